@@ -1,0 +1,51 @@
+// A plug-in file loaded the way the host loads it: the operating system's
+// loader (dlopen or LoadLibrary), and the five exports looked up by name.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "plugin/host_abi.h"
+
+namespace standin {
+
+// A plug-in file that cannot be loaded or lacks an export. The message names
+// the file and what is wrong with it.
+class PluginLoadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class PluginLibrary {
+ public:
+  // Loads the file; loading constructs the plug-in's globals.
+  // Throws PluginLoadError when the file does not load or misses an export.
+  static std::unique_ptr<PluginLibrary> Open(const std::string& path);
+
+  ~PluginLibrary();  // unloads, if Unload has not been called
+  PluginLibrary(const PluginLibrary&) = delete;
+  PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+  // Unloads the library; the plug-in's globals are destroyed. Returns false,
+  // with a reason, when the library is still mapped afterwards: a plug-in
+  // that stays in memory would carry its globals into the next load.
+  bool Unload(std::string* why);
+
+  const std::string& path() const { return path_; }
+
+  vantorel::DLLGetSDKVersionFn getSdkVersion = nullptr;
+  vantorel::DLLInitPrivateFn initPrivate = nullptr;
+  vantorel::DLLInitFn init = nullptr;
+  vantorel::DLLKillFn kill = nullptr;
+  vantorel::DLLGetReferenceNumberFn getReferenceNumber = nullptr;
+
+ private:
+  PluginLibrary(std::string path, void* module) : path_(std::move(path)), module_(module) {}
+  void* FindExport(const char* name);
+
+  std::string path_;
+  void* module_;
+};
+
+}  // namespace standin

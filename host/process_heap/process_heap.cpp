@@ -1,0 +1,57 @@
+#include "host/process_heap/process_heap.h"
+
+#include <cstdlib>
+#include <new>
+#include <unordered_set>
+
+namespace {
+
+struct Heap {
+  std::unordered_set<void*> live;
+  ProcessHeapStats stats{};
+  std::uint32_t failNext = 0;
+};
+
+Heap& TheHeap() {
+  static Heap heap;
+  return heap;
+}
+
+}  // namespace
+
+void* ProcessHeapAllocate(std::size_t bytes) {
+  Heap& heap = TheHeap();
+  if (heap.failNext > 0) {
+    --heap.failNext;
+    throw std::bad_alloc();
+  }
+  void* block = std::calloc(1, bytes == 0 ? 1 : bytes);
+  if (block == nullptr) throw std::bad_alloc();
+  heap.live.insert(block);
+  ++heap.stats.allocations;
+  heap.stats.allocatedBytes += bytes;
+  heap.stats.liveBlocks = std::uint32_t(heap.live.size());
+  return block;
+}
+
+void ProcessHeapFree(void* block) {
+  Heap& heap = TheHeap();
+  if (heap.live.erase(block) == 0) {
+    ++heap.stats.misuses;
+    return;
+  }
+  std::free(block);
+  ++heap.stats.frees;
+  heap.stats.liveBlocks = std::uint32_t(heap.live.size());
+}
+
+ProcessHeapStats ProcessHeapGetStats() { return TheHeap().stats; }
+
+void ProcessHeapResetStats() {
+  Heap& heap = TheHeap();
+  heap.stats = ProcessHeapStats{};
+  heap.stats.liveBlocks = std::uint32_t(heap.live.size());
+  heap.failNext = 0;
+}
+
+void ProcessHeapFailNext(std::uint32_t count) { TheHeap().failNext = count; }

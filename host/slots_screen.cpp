@@ -1,0 +1,16 @@
+// Host slots that announce windows and show on-screen messages.
+#include "host/stand_in_host.h"
+
+namespace standin {
+
+void StandInHost::RegisterWindowKind(std::uint32_t, vantorel::Tag, vantorel::Tag) {}
+
+void StandInHost::ShowMessage(const char* text, std::int32_t duration) {
+  if (text == nullptr) {
+    Violation("slot 229: a null message text");
+    return;
+  }
+  messages_.push_back(ScreenMessage{text, duration, frame_});
+}
+
+}  // namespace standin

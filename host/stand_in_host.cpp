@@ -1,0 +1,310 @@
+#include "host/stand_in_host.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "host/slot_entries.h"
+
+namespace standin {
+
+namespace {
+
+StandInHost* active = nullptr;
+
+template <int Slot>
+std::int32_t VANTOREL_CDECL Trap() {
+  StandInHost::Current().UnexpectedSlot(Slot);
+  return 0;
+}
+
+template <std::size_t... Slots>
+std::array<vantorel::HostSlot, sizeof...(Slots)> MakeTraps(std::index_sequence<Slots...>) {
+  return {reinterpret_cast<vantorel::HostSlot>(&Trap<int(Slots)>)...};
+}
+
+}  // namespace
+
+const char* SlotName(int slot) {
+  switch (slot) {
+#define VANTOREL_SLOT_NAME(number, Name, ...) \
+  case number:                                \
+    return #Name;
+    VANTOREL_HOST_SLOTS(VANTOREL_SLOT_NAME)
+#undef VANTOREL_SLOT_NAME
+  }
+  return "unexpected";
+}
+
+// The information record and callback table the host hands to DLLInit,
+// followed by bytes of the host's own that the plug-in must not touch.
+struct StandInHost::Records {
+  vantorel::PluginInfo info;
+  std::uint8_t afterInfo[kInfoBytes - sizeof(vantorel::PluginInfo)];
+  vantorel::PluginCallbacks callbacks;
+  vantorel::HostCallbackEntry afterCallbacks[12];
+};
+
+StandInHost::StandInHost() : records_(std::make_unique<Records>()) {
+  auto traps = MakeTraps(std::make_index_sequence<vantorel::kHostSlotCount>());
+  std::memcpy(table_.slot, traps.data(), sizeof table_.slot);
+#define VANTOREL_INSTALL_SLOT(number, Name, Result, ...)                                    \
+  table_.slot[number] = reinterpret_cast<vantorel::HostSlot>(                             \
+      &SlotEntry<number, Result(__VA_ARGS__), &StandInHost::Name>::Call);
+  VANTOREL_HOST_SLOTS(VANTOREL_INSTALL_SLOT)
+#undef VANTOREL_INSTALL_SLOT
+
+  auto* info = reinterpret_cast<std::uint8_t*>(&records_->info);
+  for (std::size_t i = 0; i < kInfoBytes; ++i) info[i] = HostInfoByte(i);
+  auto* entries = reinterpret_cast<vantorel::HostCallbackEntry*>(&records_->callbacks);
+  for (std::size_t i = 0; i < vantorel::kPluginCallbackEntries + 12; ++i) {
+    entries[i] = HostCallbackValue(i);
+  }
+}
+
+StandInHost::~StandInHost() {
+  if (loaded()) Unload();
+  if (active == this) active = nullptr;
+}
+
+StandInHost& StandInHost::Current() {
+  if (active == nullptr) {
+    std::fputs("stand-in host: a host slot was called while no plug-in is loaded\n", stderr);
+    std::abort();
+  }
+  return *active;
+}
+
+vantorel::HostCallbackEntry StandInHost::HostCallbackValue(std::size_t entry) {
+  // Values the host recognises as its own; it never calls them.
+  return reinterpret_cast<vantorel::HostCallbackEntry>(0x7E570000u + 4u * entry);
+}
+
+std::uint8_t StandInHost::HostInfoByte(std::size_t offset) {
+  return std::uint8_t(0xA5 ^ (offset * 7));
+}
+
+const vantorel::PluginInfo& StandInHost::info() const { return records_->info; }
+
+const vantorel::PluginCallbacks& StandInHost::callbacks() const { return records_->callbacks; }
+
+const std::uint8_t* StandInHost::infoBytes() const {
+  return reinterpret_cast<const std::uint8_t*>(&records_->info);
+}
+
+// --- Lifecycle ----------------------------------------------------------------
+
+namespace {
+HostEvent ExportEvent(const char* name, std::vector<Arg> args) {
+  HostEvent event;
+  event.kind = HostEvent::Kind::kExport;
+  event.name = name;
+  event.args = std::move(args);
+  return event;
+}
+}  // namespace
+
+void StandInHost::Load(const std::string& path) {
+  if (loaded()) Unload();
+  if (active != nullptr && active != this) {
+    throw PluginLoadError(path + ": another stand-in host has a plug-in loaded");
+  }
+  active = this;
+  try {
+    library_ = PluginLibrary::Open(path);
+  } catch (...) {
+    active = nullptr;
+    throw;
+  }
+}
+
+std::int32_t StandInHost::GetSdkVersion() {
+  std::size_t index = BeginEvent(ExportEvent("DLLGetSDKVersion", {}));
+  std::int32_t version = library_->getSdkVersion();
+  EndEvent(index, {}, Arg::Integer(version));
+  return version;
+}
+
+std::int32_t StandInHost::GetReferenceNumber() {
+  std::size_t index = BeginEvent(ExportEvent("DLLGetReferenceNumber", {}));
+  std::int32_t number = library_->getReferenceNumber();
+  EndEvent(index, {}, Arg::Integer(number));
+  return number;
+}
+
+std::int32_t StandInHost::InitPrivate(std::int32_t reference) {
+  return InitPrivate(reference, table_);
+}
+
+std::int32_t StandInHost::InitPrivate(std::int32_t reference,
+                                      const vantorel::HostCallTable& table) {
+  std::size_t index = BeginEvent(ExportEvent("DLLInitPrivate", {Arg::Integer(reference)}));
+  std::int32_t result = library_->initPrivate(&table, reference);
+  EndEvent(index, {}, Arg::Integer(result));
+  return result;
+}
+
+std::int32_t StandInHost::Init(std::uint32_t hostValue) {
+  std::size_t index = BeginEvent(ExportEvent("DLLInit", {Arg::Integer(hostValue)}));
+  std::int32_t result = library_->init(&records_->callbacks, &records_->info, hostValue);
+  EndEvent(index, {}, Arg::Integer(result));
+  initialised_ = true;
+  return result;
+}
+
+void StandInHost::Kill() {
+  std::size_t index = BeginEvent(ExportEvent("DLLKill", {}));
+  library_->kill();
+  EndEvent(index, {}, std::nullopt);
+}
+
+void StandInHost::Unload() {
+  if (!loaded()) return;
+  std::size_t index = BeginEvent(ExportEvent("unload", {}));
+  std::string why;
+  if (!library_->Unload(&why)) Violation(why);
+  EndEvent(index, {}, std::nullopt);
+  library_.reset();
+  initialised_ = false;
+  if (active == this) active = nullptr;
+}
+
+void StandInHost::Boot(const std::string& path) {
+  Load(path);
+  InitPrivate(kReferenceNumber);
+  Init(kInitValue);
+}
+
+// --- Callbacks ------------------------------------------------------------------
+
+void StandInHost::RequireCallback(const void* entry, const char* name) {
+  if (!initialised_) {
+    throw std::logic_error(std::string("stand-in host: ") + name + " called before DLLInit");
+  }
+  if (entry == nullptr) Violation(std::string("the plug-in installed no ") + name + " handler");
+}
+
+std::size_t StandInHost::BeginCallback(int entry, const char* name, std::vector<Arg> args) {
+  HostEvent event;
+  event.kind = HostEvent::Kind::kCallback;
+  event.number = entry;
+  event.name = name;
+  event.args = std::move(args);
+  std::size_t index = BeginEvent(std::move(event));
+  if (onEvent) onEvent(events_[index]);
+  return index;
+}
+
+std::int32_t StandInHost::RegisterKeyCommands() {
+  RequireCallback(reinterpret_cast<const void*>(callbacks().registerKeyCommands),
+                  "RegisterKeyCommands");
+  std::size_t index = BeginCallback(0, "RegisterKeyCommands", {});
+  std::int32_t result = callbacks().registerKeyCommands();
+  events_[index].result = Arg::Integer(result);
+  return result;
+}
+
+void StandInHost::ResetFleet() {
+  RequireCallback(reinterpret_cast<const void*>(callbacks().resetFleet), "ResetFleet");
+  BeginCallback(1, "ResetFleet", {});
+  callbacks().resetFleet();
+}
+
+void StandInHost::ForwardObjectWord(void* object) {
+  RequireCallback(reinterpret_cast<const void*>(callbacks().forwardObjectWord),
+                  "ForwardObjectWord");
+  BeginCallback(2, "ForwardObjectWord", {objects_.Describe(object)});
+  callbacks().forwardObjectWord(object);
+}
+
+void StandInHost::CreateWindowObject(vantorel::Tag kind, vantorel::Tag tag, void** out) {
+  RequireCallback(reinterpret_cast<const void*>(callbacks().createWindowObject),
+                  "CreateWindowObject");
+  BeginCallback(4, "CreateWindowObject", {Arg::OfTag(kind), Arg::OfTag(tag)});
+  callbacks().createWindowObject(kind, tag, out);
+}
+
+void StandInHost::TimeSlice() {
+  RequireCallback(reinterpret_cast<const void*>(callbacks().handleTimeSlice),
+                  "HandleTimeSlice");
+  ++frame_;
+  BeginCallback(6, "HandleTimeSlice", {});
+  callbacks().handleTimeSlice();
+}
+
+void StandInHost::UiEvent(vantorel::Tag window, vantorel::Tag control, vantorel::Tag event,
+                          vantorel::Tag item, std::uint32_t first) {
+  RequireCallback(reinterpret_cast<const void*>(callbacks().handleUiEvent), "HandleUiEvent");
+  BeginCallback(46, "HandleUiEvent",
+                {Arg::Integer(first), Arg::OfTag(window), Arg::OfTag(control), Arg::OfTag(event),
+                 Arg::OfTag(item)});
+  callbacks().handleUiEvent(first, window, control, event, item);
+}
+
+std::int32_t StandInHost::KeyEvent(std::int32_t first, std::int32_t second) {
+  RequireCallback(reinterpret_cast<const void*>(callbacks().handleKeyEvent), "HandleKeyEvent");
+  std::size_t index =
+      BeginCallback(50, "HandleKeyEvent", {Arg::Integer(first), Arg::Integer(second)});
+  std::int32_t result = callbacks().handleKeyEvent(first, second);
+  events_[index].result = Arg::Integer(result);
+  if (result != 0 && result != 1) {
+    Violation("HandleKeyEvent answered " + std::to_string(result) + ", not 0 or 1");
+  }
+  return result;
+}
+
+std::int32_t StandInHost::SetUpMenus() {
+  RequireCallback(reinterpret_cast<const void*>(callbacks().setUpMenus), "SetUpMenus");
+  std::size_t index = BeginCallback(51, "SetUpMenus", {});
+  std::int32_t result = callbacks().setUpMenus();
+  events_[index].result = Arg::Integer(result);
+  return result;
+}
+
+// --- Record -----------------------------------------------------------------------
+
+std::size_t StandInHost::BeginEvent(HostEvent event) {
+  events_.push_back(std::move(event));
+  return events_.size() - 1;
+}
+
+void StandInHost::EndEvent(std::size_t index, std::vector<std::optional<Arg>> outputs,
+                           std::optional<Arg> result) {
+  HostEvent& event = events_[index];
+  for (std::size_t i = 0; i < outputs.size() && i < event.args.size(); ++i) {
+    if (outputs[i]) event.args[i] = std::move(*outputs[i]);
+  }
+  event.result = std::move(result);
+  if (onEvent && event.kind != HostEvent::Kind::kCallback) onEvent(event);
+}
+
+std::vector<HostEvent> StandInHost::SlotCalls(int slot) const {
+  std::vector<HostEvent> calls;
+  for (const HostEvent& event : events_) {
+    if (event.kind == HostEvent::Kind::kSlot && (slot < 0 || event.number == slot)) {
+      calls.push_back(event);
+    }
+  }
+  return calls;
+}
+
+void StandInHost::Violation(std::string what) { violations_.push_back(std::move(what)); }
+
+void StandInHost::UnexpectedSlot(int slot) {
+  HostEvent event;
+  event.kind = HostEvent::Kind::kSlot;
+  event.number = slot;
+  event.name = "unexpected";
+  EndEvent(BeginEvent(std::move(event)), {}, std::nullopt);
+  Violation("unexpected host slot " + std::to_string(slot));
+}
+
+Arg StandInHost::DescribeUserRef(const vantorel::ObjectRef* ref) {
+  if (ref == nullptr) return Arg::Null();
+  if (std::memcmp(ref, &world_.userAircraftRef, sizeof *ref) == 0) return Arg::UserAircraft();
+  return Arg::Foreign();
+}
+
+}  // namespace standin

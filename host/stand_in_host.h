@@ -1,0 +1,139 @@
+// The stand-in host: loads a plug-in file the way the host simulator does,
+// answers every host slot that the plug-in uses, records every call in both
+// directions, and flags any misuse of the host's objects or slots as a
+// contract violation.
+//
+// Threading: like the host, it calls the plug-in on one thread, one call at a
+// time. Host slots are plain functions, so one stand-in host at a time may be
+// active in a process; it becomes active when it loads a plug-in.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host_event.h"
+#include "host/host_objects.h"
+#include "host/plugin_library.h"
+#include "host/user_interface.h"
+#include "host/world.h"
+#include "plugin/host_slots.h"
+
+namespace standin {
+
+// A text shown through host slot 229.
+struct ScreenMessage {
+  std::string text;
+  std::int32_t duration = 0;
+  std::int64_t frame = 0;  // the frame (count of time slices so far) that showed it
+};
+
+class StandInHost {
+ public:
+  StandInHost();
+  ~StandInHost();
+  StandInHost(const StandInHost&) = delete;
+  StandInHost& operator=(const StandInHost&) = delete;
+
+  // The host whose plug-in is loaded. REQUIRES: one is.
+  static StandInHost& Current();
+
+  // --- Lifecycle, in the order the host goes through it -------------------
+  // Loads the plug-in file (constructing its globals). Throws PluginLoadError.
+  void Load(const std::string& path);
+  std::int32_t GetSdkVersion();
+  std::int32_t GetReferenceNumber();
+  // Hands the plug-in the call table and a reference number.
+  std::int32_t InitPrivate(std::int32_t reference);
+  // The same with a call table other than the host's own (a test's).
+  std::int32_t InitPrivate(std::int32_t reference, const vantorel::HostCallTable& table);
+  // Hands the plug-in the information record and the callback table.
+  std::int32_t Init(std::uint32_t hostValue);
+  void Kill();
+  // Unloads the plug-in and checks that it left the process; a plug-in that
+  // stays loaded is a violation.
+  void Unload();
+  // Load, InitPrivate and Init with the host's usual values.
+  void Boot(const std::string& path);
+  bool loaded() const { return library_ != nullptr; }
+
+  static constexpr std::int32_t kReferenceNumber = 0x5A17;
+  static constexpr std::uint32_t kInitValue = 0xC0FFEE01;
+
+  // --- Calls into the plug-in through its callback table -------------------
+  std::int32_t RegisterKeyCommands();
+  void ResetFleet();
+  void ForwardObjectWord(void* object);
+  void CreateWindowObject(vantorel::Tag kind, vantorel::Tag tag, void** out);
+  void TimeSlice();  // one frame
+  void UiEvent(vantorel::Tag window, vantorel::Tag control, vantorel::Tag event,
+               vantorel::Tag item, std::uint32_t first = 0);
+  std::int32_t KeyEvent(std::int32_t first, std::int32_t second);
+  std::int32_t SetUpMenus();
+
+  // --- What the host holds ---------------------------------------------------
+  // The host's call table; changing it after DLLInitPrivate must not reach
+  // the plug-in, which keeps a copy.
+  vantorel::HostCallTable& table() { return table_; }
+  // The information record and callback table handed to DLLInit, with the
+  // host's own bytes around them.
+  const vantorel::PluginInfo& info() const;
+  const std::uint8_t* infoBytes() const;
+  static constexpr std::size_t kInfoBytes = sizeof(vantorel::PluginInfo) + 64;
+  const vantorel::PluginCallbacks& callbacks() const;
+  // The value the host puts in callback entry i before DLLInit.
+  static vantorel::HostCallbackEntry HostCallbackValue(std::size_t entry);
+  static std::uint8_t HostInfoByte(std::size_t offset);
+
+  ObjectRegistry& objects() { return objects_; }
+  World& world() { return world_; }
+  UserInterface& ui() { return ui_; }
+  const std::vector<ScreenMessage>& messages() const { return messages_; }
+  std::int64_t frame() const { return frame_; }
+
+  // --- Record -----------------------------------------------------------------
+  const std::vector<HostEvent>& events() const { return events_; }
+  // Only the calls into host slots, optionally only those of one slot.
+  std::vector<HostEvent> SlotCalls(int slot = -1) const;
+  void ClearEvents() { events_.clear(); }
+  // Called with every event as it is recorded (for traces and live checks).
+  std::function<void(const HostEvent&)> onEvent;
+
+  const std::vector<std::string>& violations() const { return violations_; }
+  void Violation(std::string what);
+
+  // --- Host slots, as generated from the slot list ---------------------------
+#define VANTOREL_DECLARE_SLOT(slot, Name, Result, ...) Result Name(__VA_ARGS__);
+  VANTOREL_HOST_SLOTS(VANTOREL_DECLARE_SLOT)
+#undef VANTOREL_DECLARE_SLOT
+
+  // Used by the generated slot entries and traps.
+  std::size_t BeginEvent(HostEvent event);
+  void EndEvent(std::size_t index, std::vector<std::optional<Arg>> outputs,
+                std::optional<Arg> result);
+  void UnexpectedSlot(int slot);
+  // Describes a pointer argument by what it points at.
+  Arg DescribeUserRef(const vantorel::ObjectRef* ref);
+
+ private:
+  struct Records;
+  void RequireCallback(const void* entry, const char* name);
+  std::size_t BeginCallback(int entry, const char* name, std::vector<Arg> args);
+
+  vantorel::HostCallTable table_{};
+  std::unique_ptr<Records> records_;
+  std::unique_ptr<PluginLibrary> library_;
+  ObjectRegistry objects_;
+  World world_;
+  UserInterface ui_;
+  std::vector<ScreenMessage> messages_;
+  std::vector<HostEvent> events_;
+  std::vector<std::string> violations_;
+  std::int64_t frame_ = 0;
+  bool initialised_ = false;
+};
+
+}  // namespace standin

@@ -1,0 +1,84 @@
+// The five functions that the host finds by name in the plug-in file, and the
+// handshake they carry out: the host hands over its call table and reference
+// number, then the information record and its callback table, which the
+// plug-in fills.
+
+#include <cstring>
+
+#include "plugin/handlers.h"
+#include "plugin/host_calls.h"
+#include "plugin/plugin_info.h"
+
+#if defined(_WIN32)
+#define VANTOREL_EXPORT  // exported by name through the module definition file
+#else
+#define VANTOREL_EXPORT __attribute__((visibility("default")))
+#endif
+
+namespace vantorel {
+
+HostCallTable HostApi;
+std::int32_t PluginReferenceNumber;
+
+namespace {
+
+constexpr Tag kViewTag = MakeTag("view");
+constexpr Tag kOptionsWindowTag = MakeTag("gldw");
+
+template <std::size_t N>
+void CopyInfoText(char (&field)[kPluginInfoTextSize], const char (&text)[N]) {
+  static_assert(N <= kPluginInfoTextSize, "an information text must fit its field");
+  std::memcpy(field, text, N);
+}
+
+}  // namespace
+
+}  // namespace vantorel
+
+using namespace vantorel;
+
+extern "C" {
+
+VANTOREL_EXPORT std::int32_t VANTOREL_CDECL DLLGetSDKVersion() { return kSdkVersion; }
+
+// REQUIRES: table points at the host's 2188-byte call table.
+// The table is copied, not kept: the plug-in never reads the host's table
+// again, so the host may reuse or change its own copy.
+VANTOREL_EXPORT std::int32_t VANTOREL_CDECL DLLInitPrivate(const HostCallTable* table,
+                                                           std::int32_t reference) {
+  std::memcpy(&HostApi, table, sizeof HostApi);
+  PluginReferenceNumber = reference;
+  return reference;
+}
+
+// REQUIRES: DLLInitPrivate has run; both records are the host's and valid.
+VANTOREL_EXPORT std::int32_t VANTOREL_CDECL DLLInit(PluginCallbacks* callbacks, PluginInfo* info,
+                                                    std::uint32_t hostValue) {
+  CopyInfoText(info->name, kPluginName);
+  CopyInfoText(info->copyright, kPluginCopyright);
+  CopyInfoText(info->author, kPluginAuthor);
+  CopyInfoText(info->version, kPluginVersion);
+  CopyInfoText(info->email, kPluginEmail);
+  info->number = kPluginNumber;
+
+  callbacks->registerKeyCommands = RegisterKeyCommands;
+  callbacks->resetFleet = ResetFleet;
+  callbacks->forwardObjectWord = ForwardObjectWord;
+  callbacks->createWindowObject = CreateWindowObject;
+  callbacks->handleTimeSlice = HandleTimeSlice;
+  callbacks->handleUiEvent = HandleUiEvent;
+  callbacks->handleKeyEvent = HandleKeyEvent;
+  callbacks->setUpMenus = SetUpMenus;
+
+  host::RegisterWindowKind(hostValue, kViewTag, kOptionsWindowTag);
+  return 1;
+}
+
+// Nothing to do: the fleet is left to the host when the library is unloaded.
+VANTOREL_EXPORT void VANTOREL_CDECL DLLKill() {}
+
+VANTOREL_EXPORT std::int32_t VANTOREL_CDECL DLLGetReferenceNumber() {
+  return PluginReferenceNumber;
+}
+
+}  // extern "C"

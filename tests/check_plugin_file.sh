@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Checks a built plug-in file's export table.
+#   windows OBJDUMP FILE.dll: the five exports, undecorated, ordinals 1 to 5 in
+#     alphabetical order, and no import of a toolchain runtime DLL.
+#   linux NM FILE.so: the five exports and no other defined dynamic symbol.
+set -euo pipefail
+mode=$1 tool=$2 file=$3
+expected="DLLGetReferenceNumber DLLGetSDKVersion DLLInit DLLInitPrivate DLLKill"
+fail() { echo "FAIL $file: $*" >&2; exit 1; }
+
+case $mode in
+  windows)
+    dump=$("$tool" -p "$file")
+    # "[Ordinal/Name Pointer] Table" lists "[   N] NAME" in name order, where
+    # N + the ordinal base is the export's ordinal.
+    base=$(sed -n 's/.*Ordinal Base[[:space:]]*\([0-9]*\).*/\1/p' <<<"$dump" | head -n 1)
+    rows=$(awk '/\[Ordinal\/Name Pointer\] Table/{t=1; next} t && /^[[:space:]]*$/{t=0} t' <<<"$dump")
+    names=$(awk '{print $NF}' <<<"$rows" | tr '\n' ' ' | sed 's/ $//')
+    [ "$names" = "$expected" ] || fail "exports are '$names', expected '$expected'"
+    ordinals=$(tr -d '[]' <<<"$rows" | awk -v base="${base:-0}" '{print $1 + base}' | tr '\n' ' ' | sed 's/ $//')
+    [ "$ordinals" = "1 2 3 4 5" ] || fail "ordinals are '$ordinals', expected '1 2 3 4 5'"
+    imports=$(awk '/DLL Name:/{print tolower($3)}' <<<"$dump" | sort -u | tr '\n' ' ')
+    for dll in $imports; do
+      case $dll in
+        kernel32.dll|msvcrt.dll|user32.dll|api-ms-win-*) ;;
+        *) fail "imports $dll, a DLL that users do not have" ;;
+      esac
+    done
+    echo "ok $file: exports $names at ordinals $ordinals; imports $imports"
+    ;;
+  linux)
+    names=$("$tool" -D --defined-only "$file" | awk '{print $NF}' | sort | tr '\n' ' ' | sed 's/ $//')
+    [ "$names" = "$expected" ] || fail "defined dynamic symbols are '$names', expected '$expected'"
+    echo "ok $file: exports $names"
+    ;;
+  *) fail "unknown mode $mode" ;;
+esac

@@ -1,0 +1,46 @@
+#include "tests/plugin_fixture.h"
+
+#include <cstdlib>
+
+namespace standin::testing {
+
+std::string PluginPath() {
+  if (const char* path = std::getenv("VANTOREL_PLUGIN"); path != nullptr && *path != '\0') {
+    return path;
+  }
+  return VANTOREL_PLUGIN_FILE;
+}
+
+std::string SourcePath(const std::string& relative) {
+  return std::string(VANTOREL_SOURCE_DIR) + "/" + relative;
+}
+
+std::string Describe(const std::vector<HostEvent>& events) {
+  std::string text;
+  for (const HostEvent& event : events) text += "  " + event.ToString() + "\n";
+  return text.empty() ? "  (none)\n" : text;
+}
+
+void LoadedPluginTest::SetUp() { host.Load(PluginPath()); }
+
+void LoadedPluginTest::TearDown() {
+  host.Unload();
+  std::string all;
+  for (const std::string& violation : host.violations()) all += "  " + violation + "\n";
+  EXPECT_EQ(host.violations().size(), expectedViolations) << "contract violations:\n" << all;
+}
+
+void LoadedPluginTest::ExpectNoViolations() {
+  std::string all;
+  for (const std::string& violation : host.violations()) all += "  " + violation + "\n";
+  EXPECT_TRUE(host.violations().empty()) << "contract violations:\n" << all;
+}
+
+void PluginTest::SetUp() {
+  LoadedPluginTest::SetUp();
+  host.InitPrivate(StandInHost::kReferenceNumber);
+  host.Init(StandInHost::kInitValue);
+  host.ClearEvents();
+}
+
+}  // namespace standin::testing

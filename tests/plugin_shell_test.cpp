@@ -1,0 +1,175 @@
+// The plug-in's face towards the host: the five exports, the information
+// record, the callback table and the call table handshake.
+#include <cstring>
+
+#include "tests/plugin_fixture.h"
+
+namespace standin::testing {
+namespace {
+
+using vantorel::HostCallTable;
+using vantorel::MakeTag;
+using vantorel::PluginCallbacks;
+using vantorel::PluginInfo;
+
+TEST_F(LoadedPluginTest, SdkVersionIs200WheneverAsked) {
+  EXPECT_EQ(host.GetSdkVersion(), 200);
+  host.InitPrivate(StandInHost::kReferenceNumber);
+  EXPECT_EQ(host.GetSdkVersion(), 200);
+  host.Init(StandInHost::kInitValue);
+  EXPECT_EQ(host.GetSdkVersion(), 200);
+  EXPECT_TRUE(host.SlotCalls(5).size() == 1) << Describe(host.SlotCalls());
+}
+
+TEST_F(LoadedPluginTest, ReferenceNumberIsZeroUntilInitPrivateThenTheLastOneGiven) {
+  EXPECT_EQ(host.GetReferenceNumber(), 0);
+  EXPECT_EQ(host.InitPrivate(1234), 1234);
+  EXPECT_EQ(host.GetReferenceNumber(), 1234);
+  EXPECT_EQ(host.InitPrivate(-7), -7);
+  EXPECT_EQ(host.GetReferenceNumber(), -7);
+  EXPECT_TRUE(host.SlotCalls().empty()) << Describe(host.SlotCalls());
+}
+
+// A call table whose slot 5 counts its calls, to tell which table the plug-in
+// kept.
+int secondTableCalls = 0;
+void VANTOREL_CDECL CountingSlot5(std::uint32_t, vantorel::Tag, vantorel::Tag) {
+  ++secondTableCalls;
+}
+
+TEST_F(LoadedPluginTest, SecondInitPrivateReplacesTheWholeTableCopy) {
+  host.InitPrivate(1);
+  HostCallTable second = host.table();
+  second.slot[5] = reinterpret_cast<vantorel::HostSlot>(&CountingSlot5);
+  secondTableCalls = 0;
+  host.InitPrivate(2, second);
+  host.Init(StandInHost::kInitValue);
+  EXPECT_EQ(secondTableCalls, 1);
+  EXPECT_TRUE(host.SlotCalls().empty()) << "the first table was called:\n"
+                                        << Describe(host.SlotCalls());
+  EXPECT_EQ(host.GetReferenceNumber(), 2);
+}
+
+TEST_F(LoadedPluginTest, TableIsCopiedSoLaterHostChangesDoNotReachThePlugin) {
+  host.InitPrivate(StandInHost::kReferenceNumber);
+  vantorel::HostSlot original = host.table().slot[5];
+  host.table().slot[5] = reinterpret_cast<vantorel::HostSlot>(&CountingSlot5);
+  secondTableCalls = 0;
+  host.Init(StandInHost::kInitValue);
+  host.table().slot[5] = original;
+  EXPECT_EQ(secondTableCalls, 0);
+  EXPECT_EQ(host.SlotCalls(5).size(), 1u) << Describe(host.SlotCalls());
+}
+
+TEST_F(LoadedPluginTest, InitFillsTheSixInfoFieldsAndNothingElse) {
+  host.InitPrivate(StandInHost::kReferenceNumber);
+  EXPECT_EQ(host.Init(StandInHost::kInitValue), 1);
+
+  const PluginInfo& info = host.info();
+  EXPECT_STREQ(info.name, "Vantorel");
+  EXPECT_STREQ(info.version, "1.00, 15/08/03 2000Z");
+  EXPECT_GT(std::strlen(info.copyright), 0u);
+  EXPECT_GT(std::strlen(info.author), 0u);
+  EXPECT_NE(std::strchr(info.email, '@'), nullptr) << info.email;
+  EXPECT_EQ(info.number, 100);
+
+  // Every byte past a text's terminator, and past the record, is the host's.
+  const std::uint8_t* bytes = host.infoBytes();
+  const char* fields[] = {info.name, info.copyright, info.author, info.version, info.email};
+  std::size_t written[StandInHost::kInfoBytes] = {};
+  for (int f = 0; f < 5; ++f) {
+    std::size_t start = std::size_t(f) * vantorel::kPluginInfoTextSize;
+    std::size_t length = std::strlen(fields[f]) + 1;
+    ASSERT_LE(length, vantorel::kPluginInfoTextSize);
+    for (std::size_t i = 0; i < length; ++i) written[start + i] = 1;
+  }
+  for (std::size_t i = 0; i < 4; ++i) written[offsetof(PluginInfo, number) + i] = 1;
+  for (std::size_t i = 0; i < StandInHost::kInfoBytes; ++i) {
+    if (!written[i]) {
+      EXPECT_EQ(bytes[i], StandInHost::HostInfoByte(i)) << "host byte at offset " << i;
+    }
+  }
+}
+
+TEST_F(LoadedPluginTest, InitInstallsTheEightHandlersAndLeavesTheHostsEntries) {
+  host.InitPrivate(StandInHost::kReferenceNumber);
+  host.Init(StandInHost::kInitValue);
+
+  const auto* entries = reinterpret_cast<const vantorel::HostCallbackEntry*>(&host.callbacks());
+  const std::size_t installed[] = {0, 1, 2, 4, 6, 46, 50, 51};
+  for (std::size_t i = 0; i < vantorel::kPluginCallbackEntries + 12; ++i) {
+    bool isPlugins = std::find(std::begin(installed), std::end(installed), i) != std::end(installed);
+    if (isPlugins) {
+      EXPECT_NE(entries[i], StandInHost::HostCallbackValue(i)) << "entry " << i << " not installed";
+      EXPECT_NE(entries[i], nullptr) << "entry " << i;
+    } else {
+      EXPECT_EQ(entries[i], StandInHost::HostCallbackValue(i)) << "host entry " << i << " changed";
+    }
+  }
+}
+
+TEST_F(LoadedPluginTest, InitMakesOneHostCallSlot5WithTheHostValueViewAndGldw) {
+  host.InitPrivate(StandInHost::kReferenceNumber);
+  host.Init(0xDEADBEEF);
+  std::vector<HostEvent> calls = host.SlotCalls();
+  ASSERT_EQ(calls.size(), 1u) << Describe(calls);
+  EXPECT_EQ(calls[0].number, 5);
+  ASSERT_EQ(calls[0].args.size(), 3u);
+  EXPECT_EQ(calls[0].args[0], Arg::Integer(0xDEADBEEF));
+  EXPECT_EQ(calls[0].args[1], Arg::OfTag(MakeTag("view")));
+  EXPECT_EQ(calls[0].args[2], Arg::OfTag(MakeTag("gldw")));
+}
+
+TEST_F(PluginTest, ForwardObjectWordHandsTheFirstWordToSlot250) {
+  std::uint32_t object[4] = {0x12345678, 0xAAAAAAAA, 0xBBBBBBBB, 0xCCCCCCCC};
+  host.ForwardObjectWord(object);
+  std::vector<HostEvent> calls = host.SlotCalls();
+  ASSERT_EQ(calls.size(), 1u) << Describe(calls);
+  EXPECT_EQ(calls[0].number, 250);
+  EXPECT_EQ(calls[0].args, std::vector<Arg>{Arg::Integer(0x12345678)});
+  EXPECT_EQ(object[0], 0x12345678u);
+  EXPECT_EQ(object[1], 0xAAAAAAAAu);
+}
+
+TEST_F(PluginTest, ForwardObjectWordIgnoresANullObject) {
+  host.ForwardObjectWord(nullptr);
+  EXPECT_TRUE(host.SlotCalls().empty()) << Describe(host.SlotCalls());
+}
+
+TEST_F(PluginTest, KillAndUnloadMakeNoHostCall) {
+  host.Kill();
+  host.Unload();
+  EXPECT_TRUE(host.SlotCalls().empty()) << Describe(host.SlotCalls());
+}
+
+TEST_F(LoadedPluginTest, EveryLoadStartsFromTheLibrarysLoadState) {
+  host.InitPrivate(99);
+  host.Init(StandInHost::kInitValue);
+  host.Unload();
+  host.Load(PluginPath());
+  EXPECT_EQ(host.GetReferenceNumber(), 0) << "a global kept its value across an unload";
+}
+
+// The stand-in host's own checks.
+
+TEST_F(PluginTest, HostFlagsACallToASlotThePluginDoesNotUse) {
+  using Unused = std::int32_t(VANTOREL_CDECL*)(int, int);
+  reinterpret_cast<Unused>(host.table().slot[300])(1, 2);
+  ASSERT_EQ(host.violations().size(), 1u);
+  EXPECT_EQ(host.violations()[0], "unexpected host slot 300");
+  expectedViolations = 1;
+}
+
+TEST(PluginLibrary, AMissingFileIsAnErrorThatNamesIt) {
+  StandInHost host;
+  try {
+    host.Load("/nonexistent/Nothing.so");
+    FAIL() << "loaded a file that does not exist";
+  } catch (const PluginLoadError& error) {
+    EXPECT_NE(std::string(error.what()).find("/nonexistent/Nothing.so"), std::string::npos)
+        << error.what();
+  }
+}
+
+}  // namespace
+}  // namespace standin::testing
