@@ -68,6 +68,10 @@ void ChoosePopupItem(StandInHost& host, const std::string& text) {
   ChoosePopupItem(host, kOptionsWindow, kCountPopup, text);
 }
 
+void CloseWindow(StandInHost& host, vantorel::Tag window) {
+  ShownWindow(host, window).visible = false;
+}
+
 void PressButton(StandInHost& host, vantorel::Tag window, vantorel::Tag button) {
   WindowControl* control = ShownWindow(host, window).FindControl(button);
   if (control == nullptr || control->kind != WindowControl::Kind::kButton) {

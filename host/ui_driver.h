@@ -15,7 +15,8 @@
 // - a menu selection: HandleUiEvent(0, "MBar", menu, "slct", entry);
 // - a button press:   HandleUiEvent(0, window, button, "clck", 0);
 // - a key press:      HandleKeyEvent(first, second) of the command's binding.
-// Choosing a pop-up item sends nothing; it sets what slot 400 copies.
+// Choosing a pop-up item and closing a window send nothing; the first sets
+// what slot 400 copies, the second hides the window.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +62,10 @@ void ChoosePopupItem(StandInHost& host, vantorel::Tag window, vantorel::Tag popu
                      const std::string& text);
 // The same in the options window's pop-up list.
 void ChoosePopupItem(StandInHost& host, const std::string& text);
+
+// Closes a window with its close box: the host hides it and tells the
+// plug-in nothing. REQUIRES: the window is shown.
+void CloseWindow(StandInHost& host, vantorel::Tag window);
 
 // Presses a button. REQUIRES: the window is shown and has that button.
 void PressButton(StandInHost& host, vantorel::Tag window, vantorel::Tag button);

@@ -56,7 +56,7 @@ TEST_F(UiTest, FirstSelectionOpensOneVisibleWindowWithTheThreeCounts) {
 TEST_F(UiTest, SelectingAgainBeforeOkReshowsTheSameWindowWithTheThreeCountsOnly) {
   SelectGliders(host);
   Window* first = &OptionsWindow();
-  first->visible = false;  // closed without OK, as the user may
+  CloseWindow(host, kOptionsWindow);
   host.ClearEvents();
 
   SelectGliders(host);
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UiTest, WhileGlidersAreRequestedAnyItemOfPluginsReshowsTheWindow) {
   ChooseGliderCount(host, 2);
   for (Tag item : {kGlidersEntry, MakeTag("gldx"), Tag(0)}) {
-    OptionsWindow().visible = false;
+    if (OptionsWindow().visible) CloseWindow(host, kOptionsWindow);
     host.ClearEvents();
     host.UiEvent(kMBar, kPluginsMenu, kSlct, item);
     EXPECT_EQ(SlotNumbers(host.SlotCalls()), (std::vector<int>{377, 520, 398, 395}))
