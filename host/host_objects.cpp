@@ -17,6 +17,12 @@ HostObject& ObjectRegistry::Create(HostObject::Kind kind, std::string model) {
   return *objects_.back();
 }
 
+bool ObjectRegistry::TakeWindowObjectFailure() {
+  if (windowObjectFailures_ <= 0) return false;
+  --windowObjectFailures_;
+  return true;
+}
+
 HostObject* ObjectRegistry::FindByAddress(const void* address) {
   for (auto& object : objects_) {
     if (object->address() == address) return object.get();

@@ -45,6 +45,11 @@ class ObjectRegistry {
   // A new live object whose first word holds a value of the host's own.
   HostObject& Create(HostObject::Kind kind, std::string model);
 
+  // Makes the next count window objects fail: slot 0 gives null for them.
+  void FailNextWindowObjects(int count) { windowObjectFailures_ = count; }
+  // True, once per failure set up, when slot 0 is to give null.
+  bool TakeWindowObjectFailure();
+
   // The object at this address or with this handle, live or released.
   HostObject* FindByAddress(const void* address);
   HostObject* FindByHandle(const void* handle);
@@ -58,6 +63,7 @@ class ObjectRegistry {
 
  private:
   std::vector<std::unique_ptr<HostObject>> objects_;
+  int windowObjectFailures_ = 0;
 };
 
 }  // namespace standin
