@@ -9,6 +9,7 @@ constexpr std::uint32_t kHostWordPattern = 0x5EED0000;
 }  // namespace
 
 std::uint32_t HostObject::HostWord(int i) const {
+  if (kind != Kind::kGlider) return 0;
   return kHostWordPattern ^ (std::uint32_t(id) << 8) ^ std::uint32_t(i);
 }
 
@@ -36,6 +37,12 @@ HostObject& ObjectRegistry::Create(HostObject::Kind kind, std::string model) {
   for (int i = 1; i < 16; ++i) object->words[i] = object->HostWord(i);
   objects_.push_back(std::move(object));
   return *objects_.back();
+}
+
+bool ObjectRegistry::TakeWindowObjectFailure() {
+  if (windowObjectFailures_ <= 0) return false;
+  --windowObjectFailures_;
+  return true;
 }
 
 HostObject* ObjectRegistry::FindByAddress(const void* address) {

@@ -50,7 +50,8 @@ struct HostObject {
   void* address() { return words; }
   void* handle() { return reinterpret_cast<std::uint8_t*>(words) + 8; }
   std::uint32_t firstWord() const { return words[0]; }
-  // The value the host keeps in word i (1 to 15) for as long as it lives.
+  // The value the host keeps in word i (1 to 15) for as long as it lives: a
+  // pattern in a glider object, 0 in a window object.
   std::uint32_t HostWord(int i) const;
   // The index of the first word past the first that the plug-in changed,
   // or 0 when all are as the host made them.
@@ -63,6 +64,11 @@ class ObjectRegistry {
  public:
   // A new live object whose words hold values of the host's own.
   HostObject& Create(HostObject::Kind kind, std::string model);
+
+  // Makes the next count window objects fail: slot 0 gives null for them.
+  void FailNextWindowObjects(int count) { windowObjectFailures_ = count; }
+  // True, once per failure set up, when slot 0 is to give null.
+  bool TakeWindowObjectFailure();
 
   // The object at this address or with this handle, live or released.
   HostObject* FindByAddress(const void* address);
@@ -87,6 +93,7 @@ class ObjectRegistry {
 
  private:
   std::vector<std::unique_ptr<HostObject>> objects_;
+  int windowObjectFailures_ = 0;
 };
 
 }  // namespace standin

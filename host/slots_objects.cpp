@@ -31,6 +31,7 @@ void* StandInHost::NewObject(std::int32_t reference) {
   if (reference != kReferenceNumber) {
     Violation("slot 0: reference number " + std::to_string(reference) + " is not the plug-in's");
   }
+  if (objects_.TakeWindowObjectFailure()) return nullptr;
   return objects_.Create(HostObject::Kind::kWindow, "").address();
 }
 
