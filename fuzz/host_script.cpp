@@ -110,7 +110,7 @@ ScriptRunner::ScriptRunner(StandInHost& host) : host_(host) {
   airport.name = "home";
   airport.runways.push_back(standin::Runway{{90.0f, {0, 0, 100}}, {270.0f, {1000, 0, 100}}});
   world.airports.push_back(airport);
-  world.userPosition = {0, 0, 100};
+  world.userPosition = {0, 0, 500};
   world.fieldElevation = 100;
   host_.objects().refuseModelObject = [this](int request) {
     return ((refusedModels_ >> (request % 8)) & 1) != 0;
@@ -188,6 +188,21 @@ void ScriptRunner::RunStep(Step step, ByteReader& in) {
       Trace("close the options window");
       window->visible = false;
       break;
+    case Step::kChooseGliderCount: {
+      int count = in.U8() % 4;
+      Trace("choose " + std::to_string(count) + " gliders");
+      host_.UiEvent(standin::UserInterface::kMenuBar, standin::kPluginsMenu, kSelectEvent,
+                    standin::kGlidersEntry);
+      window = host_.ui().FindWindow(standin::kOptionsWindow);
+      if (window == nullptr || !window->visible) break;
+      popup = window->FindPopup(standin::kCountPopup);
+      const std::string text = standin::GliderCountText(count);
+      for (std::size_t i = 0; popup != nullptr && i < popup->items.size(); ++i) {
+        if (popup->items[i].text == text) popup->chosen = int(i);
+      }
+      host_.UiEvent(standin::kOptionsWindow, standin::kOkButton, kButtonEvent, Tag(0));
+      break;
+    }
     case Step::kKeyPress: {
       std::size_t mode = in.U8() % 6;
       std::int32_t a = ReadInt(in), b = ReadInt(in);
@@ -270,6 +285,17 @@ void ScriptRunner::RunStep(Step step, ByteReader& in) {
       Trace("DLLKill");
       host_.Kill();
       break;
+    case Step::kExports: {
+      Trace("DLLGetSDKVersion and DLLGetReferenceNumber");
+      if (std::int32_t version = host_.GetSdkVersion(); version != kSdkVersion) {
+        host_.Violation("DLLGetSDKVersion answered " + std::to_string(version));
+      }
+      if (std::int32_t number = host_.GetReferenceNumber();
+          number != StandInHost::kReferenceNumber) {
+        host_.Violation("DLLGetReferenceNumber answered " + std::to_string(number));
+      }
+      break;
+    }
     case Step::kWindowObjectFailure: {
       int count = 1 + in.U8() % 4;
       Trace("the next " + std::to_string(count) + " window objects are null");
@@ -452,6 +478,12 @@ ScriptWriter& ScriptWriter::CloseWindow() {
   return *this;
 }
 
+ScriptWriter& ScriptWriter::ChooseGliderCount(int count) {
+  StepCode(Step::kChooseGliderCount);
+  out_.U8(std::uint8_t(count));
+  return *this;
+}
+
 ScriptWriter& ScriptWriter::PressAttach() {
   StepCode(Step::kKeyPress);
   out_.U8(0);
@@ -511,6 +543,11 @@ ScriptWriter& ScriptWriter::ForwardObjectWord(int object) {
 
 ScriptWriter& ScriptWriter::Kill() {
   StepCode(Step::kKill);
+  return *this;
+}
+
+ScriptWriter& ScriptWriter::Exports() {
+  StepCode(Step::kExports);
   return *this;
 }
 

@@ -32,6 +32,7 @@ enum class Step : std::uint8_t {
   kChoosePopupItem,      // one of the pop-up's items, or none
   kChoosePopupText,      // an item of the host's own with a text of up to 31 characters
   kCloseWindow,          // the options window's close box
+  kChooseGliderCount,    // "Gliders", the item for 0 to 3 if offered, OK: as a user does
   kKeyPress,             // any pair, or one of the bindings as they stand
   kRebind,               // the host's binding for a command changes
   kRegisterKeyCommands,  // the host asks the plug-in to register its commands again
@@ -39,6 +40,7 @@ enum class Step : std::uint8_t {
   kCreateWindowObject,  // the host asks for a window object of any kind and tag
   kForwardObjectWord,   // with a null, a host object or a foreign pointer
   kKill,
+  kExports,              // DLLGetSDKVersion and DLLGetReferenceNumber, at any time
   kWindowObjectFailure,  // the next 1 to 4 window objects (slot 0) are null
   kModelObjectFailure,   // which glider objects (slot 2) the host refuses
   kRunways,              // what the runway query (slot 87) answers
@@ -66,7 +68,8 @@ extern const std::size_t kScriptDoubleCount;
 // Runs scripts against a booted plug-in in a stand-in host.
 class ScriptRunner {
  public:
-  // Gives the host's world an airport with a runway near the user aircraft.
+  // Gives the host's world an airport with a runway near the user aircraft,
+  // which flies high enough above the ground for a glider to be released.
   explicit ScriptRunner(standin::StandInHost& host);
 
   // Runs the steps the input decodes into, calling afterStep after each.
@@ -96,6 +99,7 @@ class ScriptWriter {
   ScriptWriter& ChoosePopupItem(int index);  // -1: none
   ScriptWriter& ChoosePopupText(const std::string& text);
   ScriptWriter& CloseWindow();
+  ScriptWriter& ChooseGliderCount(int count);
   ScriptWriter& PressAttach();  // the attach command's binding as it stands
   ScriptWriter& PressDetach();
   ScriptWriter& KeyPress(std::int32_t first, std::int32_t second);
@@ -105,6 +109,7 @@ class ScriptWriter {
   ScriptWriter& CreateWindowObject(vantorel::Tag kind, vantorel::Tag tag);
   ScriptWriter& ForwardObjectWord(int object);  // -1: null; 0 to n-1: a host object
   ScriptWriter& Kill();
+  ScriptWriter& Exports();
   ScriptWriter& FailWindowObjects(int count);  // 1 to 4
   ScriptWriter& RefuseModelObjects(std::uint8_t mask);
   // A runway end: heading in degrees, then position.

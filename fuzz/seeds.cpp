@@ -76,7 +76,7 @@ Seed WindowAndObjects() {
   s.ChoosePopupText("0123456789012345678901234567890").PressOk(MakeTag("slct"), Tag(0));
   s.CloseWindow().UiEvent(0, standin::kOptionsWindow, standin::kOkButton, MakeTag("clck"), Tag(0));
   s.SelectGliders().ChoosePopupText("- 1 glider ").PressOk().Frames(1);
-  s.ForwardObjectWord(0).ForwardObjectWord(-1).ForwardObjectWord(40).Kill();
+  s.ForwardObjectWord(0).ForwardObjectWord(-1).ForwardObjectWord(40).Kill().Exports();
   s.ResetFleet().Frames(2);
   return {"window_and_objects", s.bytes()};
 }
