@@ -17,10 +17,11 @@ namespace bench {
 namespace {
 
 struct Observed {
-  std::vector<std::int16_t> slots;  // every host call, setup included
-  std::size_t callsPerRun = 0;      // host calls of the last timed call
+  std::vector<nullworld::TracedCall> slots;  // every host call, setup included
+  std::size_t callsPerRun = 0;               // host calls of the last timed call
   std::uint32_t minAllocations = ~0u;
   std::uint32_t maxAllocations = 0;
+  bool overflowed = false;  // more calls than the trace holds
 };
 
 constexpr int kCheckRuns = 3;
@@ -41,16 +42,24 @@ Observed Observe(const Opener& open, bool floor, Case c, int gliders) {
     seen.maxAllocations = std::max(seen.maxAllocations, allocations);
     if (NeedsRestore(c)) Restore(c, subject, gliders);
   }
+  seen.overflowed = nullworld::TraceOverflowed();
   auto trace = nullworld::Trace();
   seen.slots.assign(trace.begin(), trace.end());
   return seen;
 }
 
-std::string Around(const std::vector<std::int16_t>& slots, std::size_t at) {
+// The slots called around call `at`, the one at `at` with its digest.
+std::string Around(const std::vector<nullworld::TracedCall>& slots, std::size_t at) {
   std::string text;
   std::size_t from = at < 4 ? 0 : at - 4;
   for (std::size_t i = from; i < slots.size() && i < at + 4; ++i) {
-    text += (i == at ? "[" : "") + std::to_string(slots[i]) + (i == at ? "] " : " ");
+    if (i == at) {
+      char digest[16];
+      std::snprintf(digest, sizeof digest, "%08x", unsigned(slots[i].digest));
+      text += "[" + std::to_string(slots[i].slot) + " args " + digest + "] ";
+    } else {
+      text += std::to_string(slots[i].slot) + " ";
+    }
   }
   if (at >= slots.size()) text += "[end]";
   return text;
@@ -64,12 +73,17 @@ int Check(const Opener& open, std::span<const Case> cases, std::span<const int> 
       Observed floor = Observe(open, true, c, gliders);
       std::uint32_t expected = c == Case::kRebuild ? 1 : 0;
       bool ok = true;
+      if (plugin.overflowed || floor.overflowed) {
+        std::printf("%s/%d: too many host calls to compare\n", CaseName(c), gliders);
+        ok = false;
+      }
       auto diff = std::mismatch(plugin.slots.begin(), plugin.slots.end(), floor.slots.begin(),
                                 floor.slots.end());
       if (diff.first != plugin.slots.end() || diff.second != floor.slots.end()) {
         std::size_t at = std::size_t(diff.first - plugin.slots.begin());
         std::printf(
-            "%s/%d: the plug-in's host calls differ from the floor's at call %zu:\n"
+            "%s/%d: the plug-in's host calls or their arguments differ from the floor's at "
+            "call %zu:\n"
             "  plug-in: %s\n  floor:   %s\n",
             CaseName(c), gliders, at, Around(plugin.slots, at).c_str(),
             Around(floor.slots, at).c_str());

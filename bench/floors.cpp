@@ -125,6 +125,9 @@ void Rebuild() {
     gliders = nullptr;
   }
   gliderCount = appliedCount;
+  // The plug-in frees the tow cycle with the old fleet.
+  towFree = 1;
+  towedIndex = -1;
   if (gliderCount == 0) return;
   gliders = static_cast<Glider*>(ProcessHeapAllocate(sizeof(Glider) * gliderCount));
   double c = std::cos(lineupOrientation.heading);

@@ -40,11 +40,42 @@ vantorel::RunwayEntry MakeRunway() {
 }
 vantorel::RunwayEntry runway = MakeRunway();
 
-std::array<std::int16_t, 1 << 16> traceBuffer;
+std::array<TracedCall, 1 << 20> traceBuffer;
 std::size_t traceLength = 0;
 
-void Note(int slot) {
-  if (traceLength < traceBuffer.size()) traceBuffer[traceLength++] = std::int16_t(slot);
+// FNV-1a over the values a slot is handed. Addresses (object handles, output
+// records) differ from one run to the next and are left out.
+struct Digest {
+  std::uint32_t value = 2166136261u;
+  void Bytes(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) value = (value ^ bytes[i]) * 16777619u;
+  }
+};
+template <typename T>
+void Feed(Digest&, T) {}
+void Feed(Digest& digest, std::int32_t v) { digest.Bytes(&v, sizeof v); }
+void Feed(Digest& digest, std::uint32_t v) { digest.Bytes(&v, sizeof v); }
+void Feed(Digest& digest, vantorel::Tag v) { digest.Bytes(&v, sizeof v); }
+void Feed(Digest& digest, float v) { digest.Bytes(&v, sizeof v); }
+void Feed(Digest& digest, const char* text) {
+  if (text != nullptr) digest.Bytes(text, std::strlen(text) + 1);
+}
+void Feed(Digest& digest, const float* v) {
+  if (v != nullptr) digest.Bytes(v, sizeof *v);
+}
+void Feed(Digest& digest, const vantorel::HostPosition* v) {
+  if (v != nullptr) digest.Bytes(v, sizeof *v);
+}
+void Feed(Digest& digest, const vantorel::HostOrientation* v) {
+  if (v != nullptr) digest.Bytes(v, sizeof *v);
+}
+
+template <typename... Args>
+void Note(int slot, Args... args) {
+  Digest digest;
+  (Feed(digest, args), ...);
+  if (traceLength < traceBuffer.size()) traceBuffer[traceLength++] = {slot, digest.value};
 }
 
 // What the host writes through an output argument, by the argument's type.
@@ -127,7 +158,7 @@ struct NullSlot;
 template <int Slot, bool kTraced, typename Result, typename... Args>
 struct NullSlot<Slot, kTraced, Result(Args...)> {
   static Result VANTOREL_CDECL Call(Args... args) {
-    if constexpr (kTraced) Note(Slot);
+    if constexpr (kTraced) Note(Slot, args...);
     if constexpr (Special<Slot>::kDefined) {
       return Special<Slot>::Call(args...);
     } else {
@@ -179,7 +210,9 @@ const vantorel::HostCallTable& TracingTable() {
   return table;
 }
 
-std::span<const std::int16_t> Trace() { return {traceBuffer.data(), traceLength}; }
+bool TraceOverflowed() { return traceLength == traceBuffer.size(); }
+
+std::span<const TracedCall> Trace() { return {traceBuffer.data(), traceLength}; }
 
 void ClearTrace() { traceLength = 0; }
 

@@ -10,9 +10,10 @@
 // options window exists (slot 374 creates it, slot 377 reports it) and which
 // pop-up text slot 400 writes.
 //
-// A second table, the tracing one, answers alike and also notes the number of
-// every slot called, in order, in a fixed array: the check mode compares the
-// plug-in's calls with those of its floor through it.
+// A second table, the tracing one, answers alike and also notes every call, in
+// order, in a fixed array: the slot and a digest of the values it was handed
+// (numbers, tags, texts and the records read through pointers; not addresses).
+// The check mode compares the plug-in's calls with those of its floor by it.
 //
 // Threading: one thread, like the host.
 #pragma once
@@ -46,7 +47,15 @@ const vantorel::HostCallTable& Table();
 const vantorel::HostCallTable& TracingTable();
 
 // The slot numbers that the tracing table saw since the last ClearTrace.
-std::span<const std::int16_t> Trace();
+struct TracedCall {
+  std::int32_t slot;
+  std::uint32_t digest;  // of the values passed in
+  friend bool operator==(const TracedCall&, const TracedCall&) = default;
+};
+
+// The trace holds the first 2^20 calls; later ones are not noted.
+std::span<const TracedCall> Trace();
+bool TraceOverflowed();
 void ClearTrace();
 
 // Host objects handed out by slots 0 and 2 come from a fixed pool, round
