@@ -12,9 +12,10 @@ namespace {
 
 constexpr double kWidth = 1120;
 constexpr double kMapLeft = 70, kMapTop = 84, kMapWidth = 740, kMapMaxHeight = 620;
-constexpr double kMapMinHeight = 360;
+constexpr double kMapMinHeight = 300;
 constexpr double kSideLeft = 850, kSideWidth = 250;
 constexpr double kProfileHeight = 250;
+constexpr double kCloseUpHeight = 190;
 
 const char* const kGliderColours[] = {"#e8710a", "#12a4a4", "#9334e6",
                                       "#d93025", "#1a73e8", "#b06000"};
@@ -63,6 +64,23 @@ double NiceStep(double span, int lines) {
   return 10 * power;
 }
 
+// The largest round length not above `length`, for scale bars.
+double RoundDown(double length) {
+  double power = std::pow(10, std::floor(std::log10(length)));
+  for (double m : {5.0, 2.0, 1.0}) {
+    if (m * power <= length) return m * power;
+  }
+  return power;
+}
+
+// A step for the time axis: whole seconds or minutes, at most 10 of them.
+double TimeStep(double end) {
+  for (double step : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0, 1800.0}) {
+    if (end / step <= 10) return step;
+  }
+  return 3600;
+}
+
 std::string Distance(double metres) {
   char buffer[32];
   if (std::fabs(metres) >= 1000) {
@@ -86,9 +104,11 @@ std::string Clock(double seconds) {
 
 // Ground track: east to the right, north up, one scale for both.
 struct MapFrame {
-  double minNorth = 0, minEast = 0, scale = 1, height = kMapMinHeight;
-  double X(double east) const { return kMapLeft + (east - minEast) * scale; }
-  double Y(double north) const { return kMapTop + height - (north - minNorth) * scale; }
+  double left = kMapLeft, top = kMapTop, width = kMapWidth, height = kMapMinHeight;
+  double minNorth = 0, minEast = 0, scale = 1;
+  std::string id = "map";
+  double X(double east) const { return left + (east - minEast) * scale; }
+  double Y(double north) const { return top + height - (north - minNorth) * scale; }
   double Xp(const vantorel::HostPosition& p) const { return X(p.y); }
   double Yp(const vantorel::HostPosition& p) const { return Y(p.x); }
 };
@@ -105,7 +125,7 @@ struct Bounds {
   bool empty() const { return minN > maxN; }
 };
 
-MapFrame FitMap(const FlightRecord& r) {
+MapFrame FitMap(const FlightRecord& r, double minHeight) {
   Bounds b;
   for (const RunwaySpec& runway : r.scenario.runways) {
     b.Add(runway.first.x, runway.first.y);
@@ -123,10 +143,25 @@ MapFrame FitMap(const FlightRecord& r) {
   spanE *= 1.12;
   MapFrame f;
   f.scale = std::min(kMapWidth / spanE, kMapMaxHeight / spanN);
-  f.height = std::clamp(spanN * f.scale, kMapMinHeight, kMapMaxHeight);
+  f.height = std::clamp(spanN * f.scale, minHeight, kMapMaxHeight);
   f.scale = std::min(kMapWidth / spanE, f.height / spanN);
   f.minEast = midE - kMapWidth / f.scale / 2;
   f.minNorth = midN - f.height / f.scale / 2;
+  return f;
+}
+
+// The close-up: `across` metres wide round a point, in a rectangle.
+MapFrame CloseUp(double north, double east, double across, double left, double top, double width,
+                 double height) {
+  MapFrame f;
+  f.id = "closeup";
+  f.left = left;
+  f.top = top;
+  f.width = width;
+  f.height = height;
+  f.scale = width / across;
+  f.minEast = east - across / 2;
+  f.minNorth = north - height / f.scale / 2;
   return f;
 }
 
@@ -219,13 +254,15 @@ std::string RunwayLabel(double heading) {
   return buffer;
 }
 
-void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f) {
+// The ground track in a frame; `labels` adds the release labels, the north
+// arrow and the titles that the close-up leaves out.
+void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, bool labels) {
   const Scenario& s = r.scenario;
-  svg << "<clipPath id=\"map\"><rect x=\"" << kMapLeft << "\" y=\"" << kMapTop << "\" width=\""
-      << kMapWidth << "\" height=\"" << Num(f.height) << "\"/></clipPath>\n";
-  svg << "<rect x=\"" << kMapLeft << "\" y=\"" << kMapTop << "\" width=\"" << kMapWidth
+  svg << "<clipPath id=\"" << f.id << "\"><rect x=\"" << Num(f.left) << "\" y=\"" << Num(f.top)
+      << "\" width=\"" << Num(f.width) << "\" height=\"" << Num(f.height) << "\"/></clipPath>\n";
+  svg << "<rect x=\"" << Num(f.left) << "\" y=\"" << Num(f.top) << "\" width=\"" << Num(f.width)
       << "\" height=\"" << Num(f.height) << "\" fill=\"#eef3e8\" stroke=\"#b0bec5\"/>\n";
-  svg << "<g clip-path=\"url(#map)\">\n";
+  svg << "<g clip-path=\"url(#" << f.id << ")\">\n";
 
   // Hills.
   for (const HillSpec& hill : s.hills) {
@@ -238,16 +275,16 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f) 
   }
 
   // Grid.
-  double spanE = kMapWidth / f.scale, spanN = f.height / f.scale;
+  double spanE = f.width / f.scale, spanN = f.height / f.scale;
   double step = NiceStep(std::max(spanE, spanN), 7);
   svg << "<g stroke=\"#d5dccf\" stroke-width=\"1\">\n";
   for (double e = std::ceil(f.minEast / step) * step; e <= f.minEast + spanE; e += step) {
-    svg << "<line x1=\"" << Num(f.X(e)) << "\" y1=\"" << kMapTop << "\" x2=\"" << Num(f.X(e))
-        << "\" y2=\"" << Num(kMapTop + f.height) << "\"/>\n";
+    svg << "<line x1=\"" << Num(f.X(e)) << "\" y1=\"" << Num(f.top) << "\" x2=\"" << Num(f.X(e))
+        << "\" y2=\"" << Num(f.top + f.height) << "\"/>\n";
   }
   for (double n = std::ceil(f.minNorth / step) * step; n <= f.minNorth + spanN; n += step) {
-    svg << "<line x1=\"" << kMapLeft << "\" y1=\"" << Num(f.Y(n)) << "\" x2=\""
-        << kMapLeft + kMapWidth << "\" y2=\"" << Num(f.Y(n)) << "\"/>\n";
+    svg << "<line x1=\"" << Num(f.left) << "\" y1=\"" << Num(f.Y(n)) << "\" x2=\""
+        << Num(f.left + f.width) << "\" y2=\"" << Num(f.Y(n)) << "\"/>\n";
   }
   svg << "</g>\n";
 
@@ -315,30 +352,35 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f) 
     const GliderTrack& g = r.gliders[i];
     if (!g.released) continue;
     double x = mx(*g.released), y = my(*g.released);
-    Triangle(svg, x, y, 8, Colour(i));
+    Triangle(svg, x, y, labels ? 8 : 6, Colour(i));
+    if (!labels) continue;
     char label[64];
     std::snprintf(label, sizeof label, "%s released, %.0f m", g.name.c_str(),
                   g.released->position.altitude - g.released->ground);
-    Text(svg, x + 11, y - 6, label,
-         " font-size=\"12\" font-weight=\"bold\" fill=\"#202124\" stroke=\"#ffffff\""
-         " stroke-width=\"3\" paint-order=\"stroke\"");
+    // To the left of the marker when the right edge is near.
+    bool left = x > f.left + f.width - 190;
+    Text(svg, left ? x - 11 : x + 11, y - 6, label,
+         std::string(left ? " text-anchor=\"end\"" : "") +
+             " font-size=\"12\" font-weight=\"bold\" fill=\"#202124\" stroke=\"#ffffff\""
+             " stroke-width=\"3\" paint-order=\"stroke\"");
   }
   svg << "</g>\n";
 
-  // North arrow and scale bar.
-  double nx = kMapLeft + kMapWidth - 26, ny = kMapTop + 16;
-  svg << "<path d=\"M" << Num(nx) << "," << Num(ny)
-      << " l7,20 l-7,-5 l-7,5 Z\" fill=\"#37474f\"/>\n";
-  Text(svg, nx, ny + 34, "N", " text-anchor=\"middle\" font-size=\"12\" font-weight=\"bold\"");
-  double bar = NiceStep(spanE, 5);
-  double bx = kMapLeft + 14, by = kMapTop + f.height - 16;
+  // Scale bar, and for the big map the north arrow and the titles.
+  double bar = RoundDown(spanE / 4);
+  double bx = f.left + 12, by = f.top + f.height - 12;
   svg << "<path d=\"M" << Num(bx) << "," << Num(by - 5) << " v5 h" << Num(bar * f.scale)
       << " v-5\" fill=\"none\" stroke=\"#37474f\" stroke-width=\"1.6\"/>\n";
   Text(svg, bx + bar * f.scale / 2, by - 8, Distance(bar),
        " text-anchor=\"middle\" font-size=\"11\" fill=\"#37474f\"");
-  Text(svg, kMapLeft, kMapTop - 10, "Ground track from above",
+  if (!labels) return;
+  double nx = f.left + f.width - 26, ny = f.top + 16;
+  svg << "<path d=\"M" << Num(nx) << "," << Num(ny)
+      << " l7,20 l-7,-5 l-7,5 Z\" fill=\"#37474f\"/>\n";
+  Text(svg, nx, ny + 34, "N", " text-anchor=\"middle\" font-size=\"12\" font-weight=\"bold\"");
+  Text(svg, f.left, f.top - 10, "Ground track from above",
        " font-size=\"14\" font-weight=\"bold\" fill=\"#37474f\"");
-  Text(svg, kMapLeft + kMapWidth, kMapTop - 10, "grid " + Distance(step),
+  Text(svg, f.left + f.width, f.top - 10, "grid " + Distance(step),
        " text-anchor=\"end\" font-size=\"11\" fill=\"#78909c\"");
 }
 
@@ -370,7 +412,7 @@ void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
     svg << "<line x1=\"" << left << "\" y1=\"" << Num(Y(h)) << "\" x2=\"" << left + width
         << "\" y2=\"" << Num(Y(h)) << "\"/>\n";
   }
-  double tStep = NiceStep(end, 10);
+  double tStep = TimeStep(end);
   for (double t = 0; t <= end + 1e-9; t += tStep) {
     svg << "<line x1=\"" << Num(X(t)) << "\" y1=\"" << top << "\" x2=\"" << Num(X(t)) << "\" y2=\""
         << top + height << "\"/>\n";
@@ -439,7 +481,8 @@ void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
   }
 }
 
-void DrawSide(std::ostringstream& svg, const FlightRecord& r, double top) {
+// The legend and the gliders' final states; returns where it ends.
+double DrawSide(std::ostringstream& svg, const FlightRecord& r, double top) {
   double x = kSideLeft, y = top;
   Text(svg, x, y, "Legend", " font-size=\"14\" font-weight=\"bold\" fill=\"#37474f\"");
   y += 22;
@@ -499,20 +542,18 @@ void DrawSide(std::ostringstream& svg, const FlightRecord& r, double top) {
                             : std::to_string(r.violations.size()) + " contract violations",
        r.violations.empty() ? " font-size=\"12\" fill=\"#188038\""
                             : " font-size=\"12\" font-weight=\"bold\" fill=\"#d93025\"");
+  return y;
 }
 
 }  // namespace
 
 std::string RenderPlot(const FlightRecord& r) {
-  MapFrame map = FitMap(r);
-  double profileTop = kMapTop + map.height + 56;
-  double total = profileTop + kProfileHeight + 34;
+  // The map is at least as tall as the column beside it, close-up included.
+  std::ostringstream side;
+  double sideBottom = DrawSide(side, r, kMapTop + 6) + 34 + kCloseUpHeight;
+  MapFrame map = FitMap(r, std::max(kMapMinHeight, sideBottom - kMapTop));
 
   std::ostringstream svg;
-  svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\""
-      << Num(total) << "\" viewBox=\"0 0 " << kWidth << " " << Num(total)
-      << "\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n";
-  svg << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   std::string title = r.scenario.title.empty() ? r.scenario.file : r.scenario.title;
   Text(svg, kMapLeft, 32, title, " font-size=\"20\" font-weight=\"bold\" fill=\"#202124\"");
   char sub[200];
@@ -520,11 +561,37 @@ std::string RenderPlot(const FlightRecord& r) {
                 r.scenario.file.c_str(), r.scenario.frameRate, Clock(r.endTime).c_str(),
                 int(r.gliders.size()));
   Text(svg, kMapLeft, 54, sub, " font-size=\"12\" fill=\"#5f6368\"");
-  DrawMap(svg, r, map);
-  DrawSide(svg, r, kMapTop + 6);
+  DrawMap(svg, r, map, true);
+  double closeUpTop = DrawSide(svg, r, kMapTop + 6) + 34;
+  double closeUpBottom = closeUpTop;
+  // A close-up of the line-up when the big map shows it small.
+  if (map.scale < 0.5) {
+    double north = r.scenario.startX, east = r.scenario.startY;
+    for (const GliderTrack& g : r.gliders) {
+      if (g.linedUp) {
+        north = g.linedUp->position.x;
+        east = g.linedUp->position.y;
+        break;
+      }
+    }
+    Text(svg, kSideLeft, closeUpTop - 10, "Around the line-up",
+         " font-size=\"14\" font-weight=\"bold\" fill=\"#37474f\"");
+    closeUpBottom = closeUpTop + kCloseUpHeight;
+    DrawMap(svg, r,
+            CloseUp(north, east + 150, 500, kSideLeft, closeUpTop, kSideWidth, kCloseUpHeight),
+            false);
+  }
+  double profileTop = std::max(kMapTop + map.height, closeUpBottom) + 56;
   DrawProfile(svg, r, profileTop);
-  svg << "</svg>\n";
-  return svg.str();
+  double total = profileTop + kProfileHeight + 34;
+
+  std::ostringstream out;
+  out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\""
+      << Num(total) << "\" viewBox=\"0 0 " << kWidth << " " << Num(total)
+      << "\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n";
+  out << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  out << svg.str() << "</svg>\n";
+  return out.str();
 }
 
 }  // namespace runner

@@ -1,6 +1,7 @@
 // The flight picture, drawn from a made-up flight record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 
@@ -72,19 +73,37 @@ TEST(FlightPlot, DrawsEveryTrackInsideThePictureAndMarksTheRelease) {
   std::smatch size;
   ASSERT_TRUE(std::regex_search(svg, size, std::regex("width=\"([0-9.]+)\" height=\"([0-9.]+)\"")));
   double width = std::stod(size[1]), height = std::stod(size[2]);
-  std::regex polyline("<polyline points=\"([^\"]*)\"");
+  // Every line stays inside the picture, except in the close-up, which is
+  // clipped to its frame.
+  std::regex tag("<(/?)(g|polyline)\\b([^>]*)>");
   std::regex point("(-?[0-9.]+),(-?[0-9.]+)");
+  std::vector<bool> groups;  // open groups: true for the close-up's
   int lines = 0;
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), polyline);
-       it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), tag); it != std::sregex_iterator();
+       ++it) {
+    const std::smatch& m = *it;
+    std::string attributes = m[3];
+    if (m[2] == "g") {
+      if (m[1] == "/") {
+        ASSERT_FALSE(groups.empty());
+        groups.pop_back();
+      } else {
+        groups.push_back(attributes.find("url(#closeup)") != std::string::npos);
+      }
+      continue;
+    }
+    if (std::find(groups.begin(), groups.end(), true) != groups.end()) continue;
     ++lines;
-    std::string points = (*it)[1];
-    for (auto p = std::sregex_iterator(points.begin(), points.end(), point);
+    std::smatch points;
+    ASSERT_TRUE(std::regex_search(attributes, points, std::regex("points=\"([^\"]*)\"")));
+    std::string list = points[1];
+    for (auto p = std::sregex_iterator(list.begin(), list.end(), point);
          p != std::sregex_iterator(); ++p) {
       double x = std::stod((*p)[1]), y = std::stod((*p)[2]);
       ASSERT_TRUE(x >= 0 && x <= width && y >= 0 && y <= height) << x << "," << y;
     }
   }
+  EXPECT_TRUE(groups.empty());
   // Tow plane, towed and free glider, each on the map and over time, and the
   // release threshold.
   EXPECT_GE(lines, 7);
