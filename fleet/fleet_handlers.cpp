@@ -1,4 +1,5 @@
 #include "fleet/fleet_inputs.h"
+#include "fleet/fleet_manager.h"
 #include "plugin/handlers.h"
 
 namespace vantorel {
@@ -6,10 +7,11 @@ namespace vantorel {
 std::uint16_t RequestedGliderCount;
 std::uint8_t AttachRequest;
 
-// TODO(fleet): apply the requested count and run the tow cycle.
-void VANTOREL_CDECL HandleTimeSlice() {}
+void VANTOREL_CDECL HandleTimeSlice() {
+  Fleet.ApplyCount(RequestedGliderCount);
+  Fleet.Update(AttachRequest);
+}
 
-// TODO(fleet): apply a count of 0.
-void VANTOREL_CDECL ResetFleet() {}
+void VANTOREL_CDECL ResetFleet() { Fleet.ApplyCount(0); }
 
 }  // namespace vantorel

@@ -3,7 +3,11 @@
 
 namespace standin {
 
-void StandInHost::RegisterWindowKind(std::uint32_t, vantorel::Tag, vantorel::Tag) {}
+// The host keeps the announcement: a window built under that tag gets its
+// view object from the plug-in's CreateWindowObject (slot 374).
+void StandInHost::RegisterWindowKind(std::uint32_t, vantorel::Tag kind, vantorel::Tag tag) {
+  ui_.Announce(kind, tag);
+}
 
 void StandInHost::ShowMessage(const char* text, std::int32_t duration) {
   if (text == nullptr) {

@@ -1,40 +1,150 @@
 // Host slots that answer questions about the world: the user aircraft, the
-// runways, the terrain, and the host's angle conversions.
+// runways, the terrain, and the host's angle conversions. The answers come
+// from the World (host/world.h).
+#include <cstring>
+
 #include "host/stand_in_host.h"
 
 namespace standin {
 
 using namespace vantorel;
 
-// TODO(world): answer from the world model.
-std::int32_t StandInHost::QueryRunways(const HostPosition*, RunwayQueryResult*, std::int32_t*) {
-  Violation("host slot 87 is not answered yet");
-  return 0;
+namespace {
+
+// The bytes of host records that belong to the host: a pattern, so that a
+// plug-in reading at a wrong offset reads nonsense rather than zeros.
+std::uint8_t HostPatternByte(std::size_t offset, std::size_t salt) {
+  return std::uint8_t(0xC3 ^ (offset * 13) ^ (salt * 71));
 }
-void StandInHost::GetUserAircraft(ObjectRef* ref) { *ref = world_.userAircraftRef; }
-void StandInHost::GetAircraftPosition(const ObjectRef*, HostPosition*) {
-  Violation("host slot 118 is not answered yet");
+
+template <typename Record>
+void FillWithPattern(Record& record, std::size_t salt) {
+  auto* bytes = reinterpret_cast<std::uint8_t*>(&record);
+  for (std::size_t i = 0; i < sizeof record; ++i) bytes[i] = HostPatternByte(i, salt);
 }
-void StandInHost::GetAircraftOrientation(const ObjectRef*, HostOrientation*) {
-  Violation("host slot 120 is not answered yet");
+
+bool AllZero(const void* record, std::size_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(record);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (bytes[i] != 0) return false;
+  }
+  return true;
 }
-void StandInHost::GetTowDistanceScale(const ObjectRef*, float*) {
-  Violation("host slot 167 is not answered yet");
+
+}  // namespace
+
+RunwayEntry* StandInHost::HandOutRunways(const std::vector<Runway>& runways) {
+  if (runwayEntries_.size() != runwayEntriesHanded_.size() ||
+      (!runwayEntries_.empty() && std::memcmp(runwayEntries_.data(), runwayEntriesHanded_.data(),
+                                              runwayEntries_.size() * sizeof(RunwayEntry)) != 0)) {
+    Violation("slot 87: the plug-in wrote into the runway list of the previous query");
+  }
+  runwayEntries_.assign(runways.size(), RunwayEntry{});
+  for (std::size_t i = 0; i < runways.size(); ++i) {
+    RunwayEntry& entry = runwayEntries_[i];
+    FillWithPattern(entry, i + 1);
+    entry.firstHeadingDegrees = runways[i].first.headingDegrees;
+    entry.firstPosition = runways[i].first.position;
+    entry.secondHeadingDegrees = runways[i].second.headingDegrees;
+    entry.secondPosition = runways[i].second.position;
+    entry.next = i + 1 < runways.size() ? &runwayEntries_[i + 1] : nullptr;
+  }
+  runwayEntriesHanded_ = runwayEntries_;
+  return runwayEntries_.empty() ? nullptr : runwayEntries_.data();
 }
-double StandInHost::GroundElevation(const HostPosition*) {
-  Violation("host slot 183 is not answered yet");
-  return 0;
+
+std::int32_t StandInHost::QueryRunways(const HostPosition* position, RunwayQueryResult* result,
+                                       std::int32_t* count) {
+  if (position == nullptr || result == nullptr || count == nullptr) {
+    Violation("slot 87: a null argument");
+    return 0;
+  }
+  if (!AllZero(result, sizeof *result)) {
+    Violation("slot 87: the result record was not zero-filled");
+  }
+  if (*count != 0) Violation("slot 87: the count was not set to 0 beforehand");
+  RunwayAnswer answer = world_.runwaysNear(*position);
+  // The list stays valid, in host memory, until the next query.
+  FillWithPattern(*result, 0);
+  result->first = HandOutRunways(answer.runways);
+  *count = std::int32_t(answer.runways.size());
+  return answer.result;
 }
-void StandInHost::GetReferenceDirection(DirectionRecord*) {
-  Violation("host slot 186 is not answered yet");
+
+bool StandInHost::CheckUserRef(int slot, const ObjectRef* ref) {
+  const std::string where = "slot " + std::to_string(slot) + ": ";
+  if (ref == nullptr) {
+    Violation(where + "a null ObjectRef");
+    return false;
+  }
+  if (!userRefFilled_) {
+    Violation(where + "an ObjectRef before slot 115 filled one");
+    return false;
+  }
+  if (std::memcmp(ref, &world_.userAircraftRef, sizeof *ref) != 0) {
+    Violation(where + "an ObjectRef that slot 115 did not fill");
+    return false;
+  }
+  return true;
 }
-double StandInHost::ConvertLineupHeading(float) {
-  Violation("host slot 209 is not answered yet");
-  return 0;
+
+void StandInHost::GetUserAircraft(ObjectRef* ref) {
+  if (ref == nullptr) {
+    Violation("slot 115: a null ObjectRef");
+    return;
+  }
+  *ref = world_.userAircraftRef;
+  userRefFilled_ = true;
 }
-double StandInHost::ConvertTowHeading(float) {
-  Violation("host slot 210 is not answered yet");
-  return 0;
+
+void StandInHost::GetAircraftPosition(const ObjectRef* ref, HostPosition* position) {
+  if (!CheckUserRef(118, ref)) return;
+  if (position == nullptr) {
+    Violation("slot 118: a null position");
+    return;
+  }
+  *position = world_.userPosition;
 }
+
+void StandInHost::GetAircraftOrientation(const ObjectRef* ref, HostOrientation* orientation) {
+  if (!CheckUserRef(120, ref)) return;
+  if (orientation == nullptr) {
+    Violation("slot 120: a null orientation");
+    return;
+  }
+  *orientation = world_.userOrientation;
+}
+
+void StandInHost::GetTowDistanceScale(const ObjectRef* ref, float* scale) {
+  if (!CheckUserRef(167, ref)) return;
+  if (scale == nullptr) {
+    Violation("slot 167: a null scale");
+    return;
+  }
+  *scale = world_.towDistanceScale;
+}
+
+double StandInHost::GroundElevation(const HostPosition* position) {
+  if (position == nullptr) {
+    Violation("slot 183: a null position");
+    return 0;
+  }
+  return world_.terrain(*position);
+}
+
+void StandInHost::GetReferenceDirection(DirectionRecord* record) {
+  if (record == nullptr) {
+    Violation("slot 186: a null direction record");
+    return;
+  }
+  FillWithPattern(*record, 0);
+  record->referenceDirection = world_.referenceDirection;
+}
+
+double StandInHost::ConvertLineupHeading(float radians) {
+  return world_.convertLineupHeading(radians);
+}
+
+double StandInHost::ConvertTowHeading(float radians) { return world_.convertTowHeading(radians); }
 
 }  // namespace standin

@@ -112,6 +112,7 @@ void StandInHost::Load(const std::string& path) {
     throw PluginLoadError(path + ": another stand-in host has a plug-in loaded");
   }
   active = this;
+  userRefFilled_ = false;
   try {
     library_ = PluginLibrary::Open(path);
   } catch (...) {

@@ -122,6 +122,13 @@ class StandInHost {
   struct Records;
   void RequireCallback(const void* entry, const char* name);
   std::size_t BeginCallback(int entry, const char* name, std::vector<Arg> args);
+  // The live glider with this handle, with the call added to its history;
+  // null, after a violation, when the call must be refused.
+  HostObject* GliderForStateCall(int slot, void* handle);
+  // False, after a violation, unless ref is what slot 115 filled.
+  bool CheckUserRef(int slot, const vantorel::ObjectRef* ref);
+  // Builds the runway list of one query in host memory.
+  vantorel::RunwayEntry* HandOutRunways(const std::vector<Runway>& runways);
 
   vantorel::HostCallTable table_{};
   std::unique_ptr<Records> records_;
@@ -134,6 +141,11 @@ class StandInHost {
   std::vector<std::string> violations_;
   std::int64_t frame_ = 0;
   bool initialised_ = false;
+  bool userRefFilled_ = false;  // slot 115 has been called since the load
+  // The runway list of the last query, as the host handed it out and as the
+  // plug-in has left it (it may only read it).
+  std::vector<vantorel::RunwayEntry> runwayEntries_;
+  std::vector<vantorel::RunwayEntry> runwayEntriesHanded_;
 };
 
 }  // namespace standin

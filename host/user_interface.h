@@ -1,10 +1,129 @@
 // The host's user interface as the plug-in sees it: the menu bar, windows
-// opened from window description files, pop-up lists and key commands.
+// opened from window description files, their pop-up lists and buttons, and
+// the key commands with the bindings the host holds for them.
+//
+// UserInterface is the model alone: the host slots (slots_ui.cpp) change it
+// on the plug-in's behalf and check the plug-in's calls against it, and a
+// test or scenario reads it and presets it (key bindings, the window
+// folder). To act as the user does (select a menu entry, choose a pop-up
+// item, press a button or a key), use the driver in host/ui_driver.h, which
+// sends the plug-in the events the host would send.
+//
+// Threading: the host's thread only, like the rest of the stand-in host.
 #pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/window_file.h"
+#include "plugin/host_abi.h"
 
 namespace standin {
 
-// TODO(ui): menus, windows, pop-up lists, key bindings.
-struct UserInterface {};
+struct HostObject;
+
+// A key command's binding, as the host reports it (slot 359) and sends it
+// with a key event. (0, 0) is no binding.
+struct KeyBinding {
+  std::int32_t first = 0;
+  std::int32_t second = 0;
+  bool bound() const { return first != 0 || second != 0; }
+  friend bool operator==(const KeyBinding&, const KeyBinding&) = default;
+};
+
+// A key command the host knows: registered by the plug-in (slot 360), or
+// bound by the host's own configuration before the plug-in asked (a preset).
+struct KeyCommand {
+  vantorel::Tag tag{};
+  std::string displayName;  // empty until the plug-in registers the command
+  KeyBinding binding;
+  bool registered = false;   // slot 360 registered it
+  int acknowledgements = 0;  // slot 373 calls for it
+};
+
+struct MenuEntry {
+  vantorel::Tag tag{};
+  std::string name;
+  std::int32_t flag = 0;  // set by slot 393; shown as a check mark
+};
+
+struct Menu {
+  vantorel::Tag tag{};
+  std::string name;
+  std::vector<MenuEntry> entries;
+};
+
+// A window the plug-in opened (slot 374). It exists from then on, shown or
+// hidden; the plug-in never destroys it.
+struct Window {
+  vantorel::Tag tag{};
+  std::string file;  // the window file name the plug-in gave
+  WindowDescription description;
+  bool visible = false;
+  HostObject* object = nullptr;      // the object handed to slot 374
+  HostObject* viewObject = nullptr;  // the object CreateWindowObject gave, if any
+  bool viewRequested = false;        // the host asked CreateWindowObject for one
+
+  WindowControl* FindControl(vantorel::Tag control);
+  WindowControl* FindPopup(vantorel::Tag control);
+  // The texts of a pop-up's items, in order.
+  std::vector<std::string> PopupTexts(vantorel::Tag popup);
+};
+
+class UserInterface {
+ public:
+  // The host's menu bar, the only one a plug-in may add menus to.
+  static constexpr vantorel::Tag kMenuBar = vantorel::MakeTag("MBar");
+  // The window kind the host asks a plug-in's CreateWindowObject for.
+  static constexpr vantorel::Tag kWindowKind = vantorel::MakeTag("wind");
+  // The kind with which a plug-in announces a window tag (slot 5).
+  static constexpr vantorel::Tag kViewKind = vantorel::MakeTag("view");
+  // The event tag of a menu selection, and of a button press.
+  static constexpr vantorel::Tag kSelectEvent = vantorel::MakeTag("slct");
+  static constexpr vantorel::Tag kButtonEvent = vantorel::MakeTag("clck");
+
+  // The window folder is $VANTOREL_WINDOW_FOLDER when set, else the
+  // project's data/ folder.
+  UserInterface();
+
+  // --- Menu bar -------------------------------------------------------------
+  std::vector<Menu>& menus() { return menus_; }
+  Menu* FindMenu(vantorel::Tag menu);
+  MenuEntry* FindMenuEntry(vantorel::Tag menu, vantorel::Tag entry);
+
+  // --- Windows --------------------------------------------------------------
+  // The folder in which the host finds the window files that slot 374 names.
+  const std::string& windowFolder() const { return windowFolder_; }
+  void SetWindowFolder(std::string folder) { windowFolder_ = std::move(folder); }
+  std::string WindowFilePath(const std::string& name) const;
+
+  std::map<vantorel::Tag, Window>& windows() { return windows_; }
+  Window* FindWindow(vantorel::Tag window);
+  // The window whose own or view object this is, if any.
+  Window* FindWindowOwning(const HostObject* object);
+
+  // Window tags the plug-in announced through slot 5, by kind.
+  void Announce(vantorel::Tag kind, vantorel::Tag tag);
+  bool IsAnnounced(vantorel::Tag kind, vantorel::Tag tag) const;
+
+  // --- Key commands -----------------------------------------------------------
+  // Presets or changes the binding the host holds for a command, as the
+  // host's own key configuration does; (0, 0) removes it. The plug-in sees
+  // it at its next query (slot 359).
+  void BindKey(vantorel::Tag command, KeyBinding binding);
+  KeyBinding BindingOf(vantorel::Tag command) const;
+  KeyCommand* FindKeyCommand(vantorel::Tag command);
+  KeyCommand& KeyCommandFor(vantorel::Tag command);  // made when missing
+  const std::map<vantorel::Tag, KeyCommand>& keyCommands() const { return keyCommands_; }
+
+ private:
+  std::vector<Menu> menus_;
+  std::string windowFolder_;
+  std::map<vantorel::Tag, Window> windows_;
+  std::vector<std::pair<vantorel::Tag, vantorel::Tag>> announced_;
+  std::map<vantorel::Tag, KeyCommand> keyCommands_;
+};
 
 }  // namespace standin

@@ -1,12 +1,117 @@
+// The options window: opened from the "Gliders" menu entry, it offers in its
+// pop-up list the glider counts that may be chosen next, and its OK button
+// stores the chosen count in RequestedGliderCount, which the fleet applies on
+// the next frame. The window is created once per load and hidden, never
+// destroyed, after each OK.
+#include "ui/options_window.h"
+
+#include <cstring>
+
+#include "fleet/fleet_inputs.h"
 #include "plugin/handlers.h"
+#include "plugin/host_calls.h"
+#include "ui/window_object.h"
 
 namespace vantorel {
 
-// TODO(ui): the "Gliders" menu and the options window.
-std::int32_t VANTOREL_CDECL SetUpMenus() { return 0; }
+char PopupTextBuffer[kPopupTextBufferSize];
 
-void VANTOREL_CDECL CreateWindowObject(Tag, Tag, void**) {}
+namespace {
 
-void VANTOREL_CDECL HandleUiEvent(std::uint32_t, Tag, Tag, Tag, Tag) {}
+constexpr Tag kMenuBar = MakeTag("MBar");
+constexpr Tag kPluginsMenu = MakeTag("plug");
+constexpr Tag kGlidersEntry = MakeTag("gldw");
+constexpr Tag kOptionsWindow = MakeTag("gldw");
+constexpr Tag kCountPopup = MakeTag("npop");
+constexpr Tag kOkButton = MakeTag("okbt");
+constexpr Tag kSelectEvent = MakeTag("slct");
+constexpr char kOptionsWindowFile[] = "Vantorel_Options.win";
+
+// A pop-up item: its tag, its text (the OK handling compares it byte for
+// byte) and the count it stands for.
+struct CountItem {
+  Tag tag;
+  const char* text;
+  std::uint16_t count;
+};
+
+constexpr CountItem kNoGliders = {MakeTag("gld0"), "-NO gliders", 0};
+constexpr CountItem kCountItems[] = {
+    {MakeTag("gld1"), "- 1 glider ", 1},
+    {MakeTag("gld2"), "- 2 gliders", 2},
+    {MakeTag("gld3"), "- 3 gliders", 3},
+};
+
+bool OptionsWindowExists() { return host::WindowExists(kOptionsWindow) != 0; }
+
+void SetGlidersFlag(std::int32_t flag) {
+  host::SetMenuEntryFlag(0, kMenuBar, kPluginsMenu, kGlidersEntry, flag);
+}
+
+void AppendCountItems() {
+  for (const CountItem& item : kCountItems) {
+    host::AppendPopupItem(kOptionsWindow, kCountPopup, item.tag, item.text);
+  }
+}
+
+// "Gliders" selected while there are none: open the window the first time,
+// re-show it later, and offer 1, 2 or 3.
+void OfferCounts() {
+  if (!OptionsWindowExists()) {
+    // Without an object from the host the window cannot be opened; nothing
+    // is changed, so the next selection tries again.
+    void* object = TakeWindowObject();
+    if (object == nullptr) return;
+    host::OpenWindow(kOptionsWindow, kOptionsWindowFile, object);
+    SetGlidersFlag(1);
+    AppendCountItems();
+    return;
+  }
+  SetGlidersFlag(1);
+  host::ShowWindow(kOptionsWindow);
+  host::ClearPopup(kOptionsWindow, kCountPopup);
+  AppendCountItems();
+}
+
+// A selection while gliders are present: offer only "-NO gliders".
+void OfferNoGliders() {
+  if (!OptionsWindowExists()) return;
+  host::ShowWindow(kOptionsWindow);
+  host::ClearPopup(kOptionsWindow, kCountPopup);
+  host::AppendPopupItem(kOptionsWindow, kCountPopup, kNoGliders.tag, kNoGliders.text);
+}
+
+// OK: the chosen text sets the count when it is one of the four items; the
+// window hides either way.
+void ConfirmChoice() {
+  host::GetPopupText(kOptionsWindow, kCountPopup, PopupTextBuffer);
+  if (std::strcmp(PopupTextBuffer, kNoGliders.text) == 0) {
+    RequestedGliderCount = 0;
+    SetGlidersFlag(0);
+  } else {
+    for (const CountItem& item : kCountItems) {
+      if (std::strcmp(PopupTextBuffer, item.text) == 0) {
+        RequestedGliderCount = item.count;
+        break;
+      }
+    }
+  }
+  if (OptionsWindowExists()) host::HideWindow(kOptionsWindow);
+}
+
+}  // namespace
+
+void VANTOREL_CDECL HandleUiEvent(std::uint32_t, Tag window, Tag control, Tag event, Tag item) {
+  if (event == kSelectEvent) {
+    if (control != kPluginsMenu) return;
+    if (RequestedGliderCount != 0) {
+      OfferNoGliders();
+    } else if (item == kGlidersEntry) {
+      OfferCounts();
+    }
+    return;
+  }
+  if (window == kOptionsWindow && control == kOkButton) ConfirmChoice();
+}
 
 }  // namespace vantorel

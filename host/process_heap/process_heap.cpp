@@ -12,9 +12,12 @@ struct Heap {
   std::uint32_t failNext = 0;
 };
 
+// Like the system's, the heap lives as long as the process: it is never
+// destroyed, so blocks that a plug-in leaves behind at unload (the glider
+// array) stay reachable and live until the process ends.
 Heap& TheHeap() {
-  static Heap heap;
-  return heap;
+  static Heap* heap = new Heap;
+  return *heap;
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#include "fleet/fleet_manager.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "plugin/host_calls.h"
+
+namespace vantorel {
+
+namespace {
+
+// On-screen status lines and how long the host shows them.
+constexpr char kAttachedFormat[] = "GLIDER #%d ATTACHED";
+constexpr char kDetachedText[] = "GLIDER DETACHED";
+constexpr char kNoGlidersText[] = "NO GLIDERS : PLEASE DETACH";
+constexpr std::int32_t kStatusDuration = 10;
+constexpr std::int32_t kNoGlidersDuration = 1;
+constexpr std::size_t kStatusBufferSize = 32;
+
+// A released glider must be more than this above the ground under it.
+constexpr double kReleaseHeight = 10.0;
+
+// What a released glider is handed: its first and third angles, its speed.
+constexpr double kReleaseFirstAngle = 0.015;
+constexpr double kReleaseThirdAngle = 0.0;
+constexpr float kReleaseSpeed = 110.0f;
+
+}  // namespace
+
+FleetManager Fleet;
+
+FleetManager::FleetManager() : towFree(1), towedIndex(-1) {}
+
+FleetManager::~FleetManager() = default;
+
+void FleetManager::ApplyCount(std::uint16_t count) {
+  if (count == appliedCount) return;
+  std::srand(unsigned(std::time(nullptr)));
+  appliedCount = count;
+  if (count != 0) FindLineupOrigin();
+  Rebuild();
+}
+
+void FleetManager::Rebuild() {
+  RecreateRecords();
+  // Every glider of the old fleet is gone, the hooked one with them: a tow
+  // cycle left hooked would tow a fresh glider unannounced, or wait for an
+  // index the new fleet does not have.
+  towFree = 1;
+  towedIndex = -1;
+  if (gliderCount != 0) PlaceAll();
+}
+
+void FleetManager::PlaceAll() {
+  for (std::int32_t i = 0; i < gliderCount; ++i) {
+    gliders[i].PlaceInLineup(i);
+    gliders[i].CreateHostObject();
+  }
+}
+
+void FleetManager::Update(std::uint8_t attachRequest) {
+  for (std::int32_t i = 0; i < gliderCount; ++i) {
+    GliderRecord& glider = gliders[i];
+    if (glider.hostObject == nullptr) continue;
+
+    if (attachRequest != 0) {
+      if (towFree == 1) {
+        char status[kStatusBufferSize] = {};
+        std::snprintf(status, sizeof status, "%s", kNoGlidersText);
+        std::int32_t duration = kNoGlidersDuration;
+        if (glider.used == 0) {
+          glider.used = 1;
+          towFree = 0;
+          towedIndex = i;
+          std::snprintf(status, sizeof status, kAttachedFormat, int(i));
+          duration = kStatusDuration;
+        }
+        host::ShowMessage(status, duration);
+      } else if (i == towedIndex) {
+        TowStep(i);
+      }
+    }
+
+    if (attachRequest == 0 && towFree == 0 && i == towedIndex) {
+      double ground = host::GroundElevation(&glider.position);
+      if (ground + kReleaseHeight < glider.position.altitude) {
+        host::ShowMessage(kDetachedText, kStatusDuration);
+        towFree = 1;
+        glider.releasePending = 1;
+      }
+    }
+
+    if (glider.releasePending != 0) {
+      glider.orientation.first = kReleaseFirstAngle;
+      glider.orientation.third = kReleaseThirdAngle;
+      glider.speed = kReleaseSpeed;
+      glider.PushReleaseState();
+      glider.releasePending = 0;
+    }
+
+    if (glider.needsPush != 0) glider.PushState();
+  }
+}
+
+}  // namespace vantorel

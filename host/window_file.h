@@ -1,0 +1,60 @@
+// Window description files: the text files from which the host builds a
+// window when a plug-in opens one through slot 374. The format is described
+// at the top of window_file.cpp and in data/README.md.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "plugin/host_abi.h"
+
+namespace standin {
+
+// A pop-up item: its tag and the text the pop-up shows and slot 400 copies.
+struct PopupItem {
+  vantorel::Tag tag{};
+  std::string text;
+  friend bool operator==(const PopupItem&, const PopupItem&) = default;
+};
+
+// A control of a window: a pop-up list or a button.
+struct WindowControl {
+  enum class Kind { kPopup, kButton };
+  Kind kind = Kind::kPopup;
+  vantorel::Tag tag{};
+  std::string caption;
+  std::vector<PopupItem> items;  // a pop-up's items, in order
+  int chosen = -1;               // a pop-up's chosen item; -1 when none is
+  int line = 0;                  // where the window file declares it
+};
+
+// What a window file describes.
+struct WindowDescription {
+  std::string file;     // the path it was read from
+  std::string caption;  // the window's title
+  std::vector<WindowControl> controls;
+};
+
+// A window file that cannot be read or does not follow the format. what()
+// reads "<file>:<line>: <message>", or "<file>: <message>" when no line is to
+// blame (a missing file, or one that describes no window).
+class WindowFileError : public std::runtime_error {
+ public:
+  WindowFileError(std::string file, int line, const std::string& message);
+  const std::string& file() const { return file_; }
+  int line() const { return line_; }  // from 1; 0 when no line is to blame
+
+ private:
+  std::string file_;
+  int line_;
+};
+
+// Reads and parses the window file at path. Throws WindowFileError.
+WindowDescription ReadWindowFile(const std::string& path);
+
+// Parses the text of a window file; file names it in errors.
+// Throws WindowFileError.
+WindowDescription ParseWindowFile(const std::string& text, const std::string& file);
+
+}  // namespace standin

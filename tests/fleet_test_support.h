@@ -1,0 +1,66 @@
+// What the fleet tests start from: a booted plug-in in a world with an
+// airport near the user aircraft, and the user's two ways of driving the
+// fleet: the glider count chosen in the options window, and the attach and
+// detach key commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/ui_driver.h"
+#include "tests/plugin_fixture.h"
+
+namespace standin::testing {
+
+// Chooses `count` gliders (0 to 3) in the options window, the way a user
+// does: "Plugins" > "Gliders", the pop-up item, OK. From a nonzero count it
+// confirms "-NO gliders" first. `current` is the count chosen before. The
+// plug-in applies the new count on the next frame.
+void SetRequestedCount(StandInHost& host, int current, int count);
+// Presses the key bound to the attach or the detach command.
+void PressAttach(StandInHost& host);
+void PressDetach(StandInHost& host);
+
+// The runway of the fleet tests' airport: its first end faces 200 degrees,
+// 200 away from the reference direction 0, so the first end is the one
+// taken.
+Runway HomeRunway();
+
+// Names a parameterised case by its `name` field.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
+  return param.param.name;
+}
+
+class FleetTest : public PluginTest {
+ protected:
+  // Boots the plug-in, sets up its menus and key commands, and puts one
+  // airport with HomeRunway() next to the user aircraft; clears the record.
+  void SetUp() override;
+
+  void RequestCount(int count);  // through the options window
+  void Attach() { PressAttach(host); }
+  void Detach() { PressDetach(host); }
+  void Frame(int frames = 1);
+
+  // The glider objects the host made, live or taken back, in creation order.
+  std::vector<HostObject*> Gliders() { return host.objects().Gliders(); }
+  HostObject& Glider(std::size_t i);
+  // The messages shown in `frame`, and in the last frame.
+  std::vector<ScreenMessage> MessagesIn(std::int64_t frame) const;
+  std::vector<ScreenMessage> LastFrameMessages() const { return MessagesIn(host.frame()); }
+  // The slot calls of the last frame, or those of one slot.
+  std::vector<HostEvent> LastFrameCalls(int slot = -1) const;
+
+  // Builds `count` gliders on the next frame, then attaches and runs the
+  // hooking frame: glider 0 is hooked, not yet towed.
+  void BuildAndHook(int count);
+
+  World& world() { return host.world(); }
+
+  int requestedCount = 0;
+  std::size_t lastFrameStart = 0;  // index of the last frame's first event
+};
+
+}  // namespace standin::testing

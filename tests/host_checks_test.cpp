@@ -1,0 +1,187 @@
+// The stand-in host's own checks: each misuse of a host object or of the
+// host's records, made directly through the call table, is caught with a
+// message that names it.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numbers>
+
+#include "tests/fleet_test_support.h"
+
+namespace standin::testing {
+namespace {
+
+using vantorel::HostOrientation;
+using vantorel::HostPosition;
+using vantorel::ObjectRef;
+
+// Host slots called straight through the host's table, as a misbehaving
+// plug-in would.
+namespace slot {
+#define VANTOREL_TEST_CALLER(number, Name, Result, ...)                    \
+  template <typename... Args>                                              \
+  Result Name(StandInHost& host, Args... args) {                           \
+    using Function = Result(VANTOREL_CDECL*)(__VA_ARGS__);                 \
+    return reinterpret_cast<Function>(host.table().slot[number])(args...); \
+  }
+VANTOREL_HOST_SLOTS(VANTOREL_TEST_CALLER)
+#undef VANTOREL_TEST_CALLER
+}  // namespace slot
+
+// A glider object made the way the plug-in makes one, put into the world.
+void* NewGlider(StandInHost& host) {
+  void* object = slot::CreateModelObject(host, "buddy_gglider1.boy", StandInHost::kReferenceNumber);
+  slot::AddObjectToWorld(host, static_cast<std::uint8_t*>(object) + 8);
+  return object;
+}
+
+void* HandleOf(void* object) { return static_cast<std::uint8_t*>(object) + 8; }
+
+void TakeBack(StandInHost& host, void* object) {
+  std::memset(object, 0, 4);
+  slot::ReleaseObject(host, object);
+}
+
+struct MisuseCase {
+  const char* name;
+  std::function<void(StandInHost&)> misuse;
+  const char* expected;  // part of the one violation it must cause
+};
+
+void PrintTo(const MisuseCase& c, std::ostream* os) { *os << c.name; }
+
+const HostPosition kSomewhere{1.0, 2.0, 3.0};
+
+class HostMisuseTest : public PluginTest, public ::testing::WithParamInterface<MisuseCase> {};
+
+TEST_P(HostMisuseTest, TheHostFlagsIt) {
+  const MisuseCase& c = GetParam();
+  c.misuse(host);
+  ASSERT_EQ(host.violations().size(), 1u) << Describe(host.SlotCalls());
+  EXPECT_NE(host.violations()[0].find(c.expected), std::string::npos) << host.violations()[0];
+  expectedViolations = 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Misuses, HostMisuseTest,
+    ::testing::Values(
+        MisuseCase{"PushToAForeignHandle",
+                   [](StandInHost& host) {
+                     std::uint32_t notAnObject[16] = {};
+                     slot::SetObjectPosition(host, static_cast<void*>(notAnObject + 2),
+                                             &kSomewhere);
+                   },
+                   "slot 119: a handle that is no host object's"},
+        MisuseCase{"PushAfterRelease",
+                   [](StandInHost& host) {
+                     void* object = NewGlider(host);
+                     TakeBack(host, object);
+                     slot::SetObjectPosition(host, HandleOf(object), &kSomewhere);
+                   },
+                   "slot 119: object#1 was taken back (slot 4)"},
+        MisuseCase{"PushToTheObjectNotItsHandle",
+                   [](StandInHost& host) {
+                     void* object = NewGlider(host);
+                     slot::SetObjectPosition(host, object, &kSomewhere);
+                   },
+                   "passed where its handle (object + 8) belongs"},
+        MisuseCase{"PushBeforeIntoTheWorld",
+                   [](StandInHost& host) {
+                     void* object = slot::CreateModelObject(host, "buddy_gglider1.boy",
+                                                            StandInHost::kReferenceNumber);
+                     float speed = 1;
+                     slot::SetObjectSpeed(host, HandleOf(object), &speed);
+                   },
+                   "pushed before slot 177"},
+        MisuseCase{
+            "IntoTheWorldTwice",
+            [](StandInHost& host) { slot::AddObjectToWorld(host, HandleOf(NewGlider(host))); },
+            "already in the world"},
+        MisuseCase{"TwoDifferentNames",
+                   [](StandInHost& host) {
+                     slot::SetObjectName(host, HandleOf(NewGlider(host)), "GLD1", "GLD2");
+                   },
+                   "two different names"},
+        MisuseCase{"ReleaseTwice",
+                   [](StandInHost& host) {
+                     void* object = NewGlider(host);
+                     TakeBack(host, object);
+                     slot::ReleaseObject(host, object);
+                   },
+                   "taken back a second time"},
+        MisuseCase{"ReleaseWithoutZeroingTheFirstWord",
+                   [](StandInHost& host) { slot::ReleaseObject(host, NewGlider(host)); },
+                   "slot 4: the first word of object#1 is 0x4F420001, not 0"},
+        MisuseCase{"ReleaseByHandle",
+                   [](StandInHost& host) {
+                     void* object = NewGlider(host);
+                     std::memset(object, 0, 4);
+                     slot::ReleaseObject(host, HandleOf(object));
+                   },
+                   "the handle of object#1 passed where the object belongs"},
+        MisuseCase{"WriteIntoTheHostsWords",
+                   [](StandInHost& host) {
+                     void* object = NewGlider(host);
+                     static_cast<std::uint32_t*>(object)[3] = 7;
+                     float speed = 0;
+                     slot::SetObjectSpeed(host, HandleOf(object), &speed);
+                   },
+                   "changed word 3"},
+        MisuseCase{"AForeignObjectRef",
+                   [](StandInHost& host) {
+                     ObjectRef ref;
+                     slot::GetUserAircraft(host, &ref);
+                     ref.words[2] ^= 1;
+                     HostPosition position;
+                     slot::GetAircraftPosition(host, static_cast<const ObjectRef*>(&ref),
+                                               &position);
+                   },
+                   "slot 118: an ObjectRef that slot 115 did not fill"},
+        MisuseCase{"WriteIntoTheRunwayList",
+                   [](StandInHost& host) {
+                     Airport airport;
+                     airport.runways = {HomeRunway()};
+                     host.world().airports = {airport};
+                     vantorel::RunwayQueryResult result{};
+                     std::int32_t count = 0;
+                     slot::QueryRunways(host, static_cast<const HostPosition*>(&kSomewhere),
+                                        &result, &count);
+                     result.first->firstHeadingDegrees = 0;
+                     vantorel::RunwayQueryResult again{};
+                     count = 0;
+                     slot::QueryRunways(host, static_cast<const HostPosition*>(&kSomewhere), &again,
+                                        &count);
+                   },
+                   "wrote into the runway list of the previous query"}),
+    CaseName<MisuseCase>);
+
+TEST_F(PluginTest, OnlyKnownModelsMakeGliderObjects) {
+  EXPECT_EQ(slot::CreateModelObject(host, "other_glider.boy", StandInHost::kReferenceNumber),
+            nullptr);
+  host.objects().refuseModelObject = [](int request) { return request == 2; };
+  EXPECT_NE(slot::CreateModelObject(host, "buddy_gglider1.boy", StandInHost::kReferenceNumber),
+            nullptr);
+  EXPECT_EQ(slot::CreateModelObject(host, "buddy_gglider1.boy", StandInHost::kReferenceNumber),
+            nullptr);
+  EXPECT_EQ(host.objects().Gliders().size(), 1u);
+}
+
+struct AngleCase {
+  double radians;
+  double normalized;
+};
+
+TEST(StandInWorld, AnglesAreBroughtIntoMinusPiToPi) {
+  constexpr double kPi = std::numbers::pi;
+  const AngleCase cases[] = {{0.0, 0.0},           {1.0, 1.0},
+                             {kPi, kPi},           {-kPi, kPi},
+                             {3 * kPi, kPi},       {-3.5, 2 * kPi - 3.5},
+                             {2 * kPi + 0.5, 0.5}, {-2 * kPi - 0.5, -0.5}};
+  for (const AngleCase& c : cases) {
+    EXPECT_NEAR(NormalizeAngle(c.radians), c.normalized, 1e-12) << "for " << c.radians;
+  }
+  EXPECT_TRUE(std::isnan(NormalizeAngle(std::nan(""))));
+}
+
+}  // namespace
+}  // namespace standin::testing

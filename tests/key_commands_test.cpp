@@ -1,0 +1,121 @@
+// The attach and detach key commands: their registration against the
+// bindings the host holds, and key events matched against the bindings as
+// they stand at each press.
+#include "tests/ui_fixture.h"
+
+namespace standin::testing {
+namespace {
+
+using vantorel::MakeTag;
+
+// Registration registers a command only when the host holds no binding for
+// it, and answers with the result of its last host call.
+struct Registration {
+  const char* name;
+  KeyBinding heldAttach, heldDetach;  // (0, 0): the host holds none
+  std::vector<int> slots;             // the calls made, in order
+  KeyBinding attachAfter, detachAfter;
+};
+void PrintTo(const Registration& c, std::ostream* os) { *os << c.name; }
+
+class RegistrationTest : public PluginTest, public ::testing::WithParamInterface<Registration> {};
+
+TEST_P(RegistrationTest, RegistersOnlyCommandsWithoutABinding) {
+  const Registration& c = GetParam();
+  if (c.heldAttach.bound()) host.ui().BindKey(kAttachCommand, c.heldAttach);
+  if (c.heldDetach.bound()) host.ui().BindKey(kDetachCommand, c.heldDetach);
+
+  std::int32_t result = host.RegisterKeyCommands();
+  std::vector<HostEvent> calls = host.SlotCalls();
+  ASSERT_EQ(SlotNumbers(calls), c.slots) << Describe(calls);
+  EXPECT_EQ(calls[0].args[0], Arg::OfTag(kAttachCommand));
+  EXPECT_EQ(calls.back().args[0], Arg::OfTag(kDetachCommand));
+  EXPECT_EQ(Arg::Integer(result), *calls.back().result) << "the last host call's result";
+  EXPECT_EQ(host.ui().BindingOf(kAttachCommand), c.attachAfter);
+  EXPECT_EQ(host.ui().BindingOf(kDetachCommand), c.detachAfter);
+
+  for (const HostEvent& call : host.SlotCalls(360)) {
+    bool attach = call.args[0] == Arg::OfTag(kAttachCommand);
+    EXPECT_EQ(call.args[1], Arg::Text(attach ? "Glider Attached" : "Glider Detached"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeldBindings, RegistrationTest,
+    ::testing::Values(Registration{"NeitherHeld", {}, {}, {359, 360, 359, 360}, {14, 0}, {14, 1}},
+                      Registration{"AttachHeld", {5, 7}, {}, {359, 359, 360}, {5, 7}, {14, 1}},
+                      Registration{"DetachHeld", {}, {9, 0}, {359, 360, 359}, {14, 0}, {9, 0}},
+                      Registration{"BothHeld", {5, 7}, {0, 3}, {359, 359}, {5, 7}, {0, 3}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Key events while the menus and default bindings are set up.
+class KeyEventTest : public UiTest {
+ protected:
+  std::vector<std::string> Acknowledged() {
+    std::vector<std::string> tags;
+    for (const HostEvent& call : host.SlotCalls(373)) tags.push_back(call.args[0].ToString());
+    return tags;
+  }
+};
+
+TEST_F(KeyEventTest, KeysAreIgnoredWithoutAskingTheHostWhileNoGlidersAreRequested) {
+  EXPECT_EQ(PressKey(host, kAttachCommand), 0);
+  EXPECT_EQ(PressKey(host, kDetachCommand), 0);
+  EXPECT_TRUE(host.SlotCalls().empty()) << Describe(host.SlotCalls());
+
+  // Also after gliders were requested and given up again.
+  ChooseGliderCount(host, 1);
+  EXPECT_EQ(PressKey(host, kAttachCommand), 1);
+  ChooseGliderCount(host, 0);
+  host.ClearEvents();
+  EXPECT_EQ(PressKey(host, kDetachCommand), 0);
+  EXPECT_TRUE(host.SlotCalls().empty()) << Describe(host.SlotCalls());
+}
+
+TEST_F(KeyEventTest, EachPressReadsBothBindingsThenAcknowledgesTheMatch) {
+  ChooseGliderCount(host, 2);
+  host.ClearEvents();
+
+  EXPECT_EQ(PressKey(host, kAttachCommand), 1);
+  EXPECT_EQ(SlotNumbers(host.SlotCalls()), (std::vector<int>{359, 359, 373}))
+      << Describe(host.SlotCalls());
+  EXPECT_EQ(host.SlotCalls()[0].args[0], Arg::OfTag(kAttachCommand));
+  EXPECT_EQ(host.SlotCalls()[1].args[0], Arg::OfTag(kDetachCommand));
+  EXPECT_EQ(Acknowledged(), std::vector<std::string>{"'atch'"});
+
+  // The same command again still counts as handled.
+  EXPECT_EQ(PressKey(host, kAttachCommand), 1);
+  EXPECT_EQ(PressKey(host, kDetachCommand), 1);
+  EXPECT_EQ(Acknowledged(), (std::vector<std::string>{"'atch'", "'atch'", "'dtch'"}));
+
+  host.ClearEvents();
+  EXPECT_EQ(host.KeyEvent(14, 2), 0);
+  EXPECT_EQ(host.KeyEvent(0, 0), 0);
+  EXPECT_EQ(SlotNumbers(host.SlotCalls()), (std::vector<int>{359, 359, 359, 359}))
+      << Describe(host.SlotCalls());
+}
+
+TEST_F(KeyEventTest, BothCommandsOnOneBindingAcknowledgeAttachThenDetach) {
+  ChooseGliderCount(host, 1);
+  host.ui().BindKey(kDetachCommand, host.ui().BindingOf(kAttachCommand));
+  host.ClearEvents();
+  EXPECT_EQ(PressKey(host, kAttachCommand), 1);
+  EXPECT_EQ(Acknowledged(), (std::vector<std::string>{"'atch'", "'dtch'"}));
+}
+
+TEST_F(KeyEventTest, ARebindingIsMatchedAtTheNextPress) {
+  ChooseGliderCount(host, 3);
+  EXPECT_EQ(host.KeyEvent(14, 0), 1);
+  host.ui().BindKey(kAttachCommand, KeyBinding{31, 4});
+  host.ClearEvents();
+
+  EXPECT_EQ(host.KeyEvent(14, 0), 0) << "the old binding still matched";
+  EXPECT_EQ(host.KeyEvent(31, 4), 1);
+  EXPECT_EQ(Acknowledged(), std::vector<std::string>{"'atch'"});
+
+  host.ui().BindKey(kDetachCommand, KeyBinding{});
+  EXPECT_EQ(host.KeyEvent(14, 1), 0) << "an unbound command still matched";
+}
+
+}  // namespace
+}  // namespace standin::testing

@@ -1,0 +1,374 @@
+// The tow cycle frame by frame: hooking, towing, holding and releasing, the
+// status lines, and the fleet rebuilt when the count changes.
+#include <cmath>
+#include <limits>
+
+#if !defined(_WIN32)
+#include "host/process_heap/process_heap.h"
+#endif
+#include "tests/fleet_test_support.h"
+#include "tests/ui_fixture.h"
+
+namespace standin::testing {
+namespace {
+
+using vantorel::HostOrientation;
+using vantorel::HostPosition;
+
+std::vector<std::string> Texts(const std::vector<ScreenMessage>& messages) {
+  std::vector<std::string> texts;
+  for (const ScreenMessage& message : messages) {
+    texts.push_back(message.text + " /" + std::to_string(message.duration));
+  }
+  return texts;
+}
+
+using TextList = std::vector<std::string>;
+using SlotList = std::vector<int>;
+
+const SlotList kTowStep = {115, 120, 118, 210, 147, 119, 121, 129};
+const SlotList kReleasePush = {147, 121, 129};
+const SlotList kFullPush = {147, 119, 121, 129};
+
+// A fleet whose tow plane flies high above the field, so that a detach
+// releases at once.
+class TowCycleTest : public FleetTest {
+ protected:
+  void SetUp() override {
+    FleetTest::SetUp();
+    world().userPosition.altitude = world().fieldElevation + 200.0;
+  }
+  // Hooks the next glider, tows it for one frame and releases it.
+  void HookTowRelease() {
+    Attach();
+    Frame(2);
+    Detach();
+    Frame();
+  }
+};
+
+TEST_F(TowCycleTest, FreeSeekingTowingHoldingAndBackToFree) {
+  RequestCount(2);
+  Frame();
+  ASSERT_EQ(Gliders().size(), 2u);
+
+  // Free: nothing happens.
+  Frame();
+  EXPECT_TRUE(LastFrameCalls().empty()) << Describe(LastFrameCalls());
+
+  // Seeking: GLD1 is hooked and announced, not moved yet.
+  Attach();
+  Frame();
+  EXPECT_EQ(Texts(LastFrameMessages()), (TextList{"GLIDER #0 ATTACHED /10"}));
+  EXPECT_EQ(SlotNumbers(LastFrameCalls()), (SlotList{229}));
+
+  // Towing: one tow step and a full push per frame, for the hooked glider.
+  for (int i = 0; i < 3; ++i) {
+    Frame();
+    EXPECT_EQ(SlotNumbers(LastFrameCalls()), kTowStep) << Describe(LastFrameCalls());
+    EXPECT_TRUE(LastFrameMessages().empty());
+  }
+  EXPECT_EQ(Glider(0).position.altitude, world().userPosition.altitude);
+
+  // Holding, too low: only the ground is asked about, the glider stays put.
+  world().terrain = [](const HostPosition&) { return 1e6; };
+  Detach();
+  for (int i = 0; i < 2; ++i) {
+    Frame();
+    EXPECT_EQ(SlotNumbers(LastFrameCalls()), (SlotList{183})) << Describe(LastFrameCalls());
+  }
+
+  // Holding to towing: the same glider, without a message.
+  Attach();
+  Frame();
+  EXPECT_EQ(SlotNumbers(LastFrameCalls()), kTowStep) << Describe(LastFrameCalls());
+  EXPECT_TRUE(LastFrameMessages().empty());
+
+  // Holding to free: released, announced and pushed in one frame.
+  world().terrain = [this](const HostPosition&) { return world().fieldElevation; };
+  Detach();
+  Frame();
+  EXPECT_EQ(Texts(LastFrameMessages()), (TextList{"GLIDER DETACHED /10"}));
+  SlotList release = {183, 229};
+  release.insert(release.end(), kReleasePush.begin(), kReleasePush.end());
+  EXPECT_EQ(SlotNumbers(LastFrameCalls()), release) << Describe(LastFrameCalls());
+
+  // Free again; the next attach hooks GLD2.
+  Frame();
+  EXPECT_TRUE(LastFrameCalls().empty()) << Describe(LastFrameCalls());
+  Attach();
+  Frame();
+  EXPECT_EQ(Texts(LastFrameMessages()),
+            (TextList{"NO GLIDERS : PLEASE DETACH /1", "GLIDER #1 ATTACHED /10"}));
+}
+
+TEST_F(TowCycleTest, AReleasedGliderGetsItsReleaseStateAndNothingMore) {
+  BuildAndHook(1);
+  world().userOrientation = HostOrientation{0.3, 1.25, -0.1};
+  Frame(3);
+  const HostObject& glider = Glider(0);
+  const double heading = glider.orientation.heading;
+  const HostPosition towed = glider.position;
+  EXPECT_EQ(glider.speed, 0.0f);
+
+  Detach();
+  Frame();
+  EXPECT_EQ(glider.orientation, (HostOrientation{0.015, heading, 0.0}));
+  EXPECT_EQ(glider.speed, 110.0f);
+  EXPECT_EQ(glider.position, towed) << "the release push carries no position";
+  EXPECT_TRUE(LastFrameCalls(119).empty()) << Describe(LastFrameCalls());
+
+  // Every push before the release handed the host a speed of 0.
+  std::vector<HostEvent> speeds = host.SlotCalls(129);
+  ASSERT_FALSE(speeds.empty());
+  for (std::size_t i = 0; i + 1 < speeds.size(); ++i) {
+    EXPECT_EQ(speeds[i].args[1], Arg::Real(0.0)) << "push " << i;
+  }
+  EXPECT_EQ(speeds.back().args[1], Arg::Real(110.0));
+
+  // Left to the host from now on, whatever the keys say.
+  const std::int64_t released = host.frame();
+  Frame(2);
+  Attach();
+  Frame(2);
+  Detach();
+  Frame(2);
+  for (std::int64_t frame = released + 1; frame <= host.frame(); ++frame) {
+    EXPECT_TRUE(glider.SlotsInFrame(frame).empty()) << "frame " << frame;
+  }
+}
+
+struct ReleaseCase {
+  const char* name;
+  double ground;
+  double altitude;  // of the tow plane on the last towed frame
+  bool released;
+};
+
+void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << c.name; }
+
+class ReleaseTest : public FleetTest, public ::testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(ReleaseTest, ReleasedOnlyMoreThanTenAboveTheGround) {
+  const ReleaseCase& c = GetParam();
+  world().terrain = [c](const HostPosition&) { return c.ground; };
+  BuildAndHook(1);
+  world().userPosition.altitude = c.altitude;
+  Frame();
+  Detach();
+  Frame();
+  std::vector<HostEvent> asked = LastFrameCalls(183);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].args[0].position.altitude, c.altitude);
+  EXPECT_EQ(Texts(LastFrameMessages()), c.released ? TextList{"GLIDER DETACHED /10"} : TextList{});
+  EXPECT_EQ(Glider(0).speed, c.released ? 110.0f : 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heights, ReleaseTest,
+    ::testing::Values(ReleaseCase{"ExactlyTenIsHeld", 40.0, 50.0, false},
+                      ReleaseCase{"JustAboveTenIsReleased", 40.0, 50.000001, true},
+                      ReleaseCase{"BelowGroundIsHeld", 40.0, 20.0, false},
+                      ReleaseCase{"HighIsReleased", -5.0, 300.0, true},
+                      ReleaseCase{"GroundNotANumberIsHeld",
+                                  std::numeric_limits<double>::quiet_NaN(), 300.0, false}),
+    CaseName<ReleaseCase>);
+
+TEST_F(TowCycleTest, AGliderWithoutAHostObjectIsSkippedAndTheNextOneHooked) {
+  host.objects().refuseModelObject = [](int request) { return request == 1; };
+  RequestCount(3);
+  Frame();
+  ASSERT_EQ(Gliders().size(), 2u);
+  EXPECT_EQ(Glider(0).name, "GLD2");
+  EXPECT_EQ(Glider(1).name, "GLD3");
+  EXPECT_EQ(host.SlotCalls(2).size(), 3u);
+  EXPECT_EQ(host.SlotCalls(177).size(), 2u);
+
+  Attach();
+  Frame();
+  EXPECT_EQ(Texts(LastFrameMessages()), (TextList{"GLIDER #1 ATTACHED /10"}));
+  Frame();
+  EXPECT_EQ(Glider(0).SlotsInFrame(host.frame()), (SlotList{147, 119, 121, 129}));
+  Detach();
+  Frame();
+  Attach();
+  Frame();
+  EXPECT_EQ(Texts(LastFrameMessages()),
+            (TextList{"NO GLIDERS : PLEASE DETACH /1", "GLIDER #2 ATTACHED /10"}));
+}
+
+TEST_F(TowCycleTest, WithEveryGliderUsedEachOneWithAnObjectSaysNoGlidersEveryFrame) {
+  host.objects().refuseModelObject = [](int request) { return request == 2; };
+  RequestCount(3);
+  Frame();
+  HookTowRelease();  // GLD1
+  HookTowRelease();  // GLD3
+  Attach();
+  for (int i = 0; i < 3; ++i) {
+    Frame();
+    EXPECT_EQ(Texts(LastFrameMessages()),
+              (TextList{"NO GLIDERS : PLEASE DETACH /1", "NO GLIDERS : PLEASE DETACH /1"}));
+  }
+  Detach();
+  Frame();
+  EXPECT_TRUE(LastFrameMessages().empty());
+  EXPECT_TRUE(LastFrameCalls().empty()) << Describe(LastFrameCalls());
+}
+
+TEST_F(TowCycleTest, WithoutGlidersTheKeysDoNothing) {
+  RequestCount(1);
+  Frame();
+  Attach();
+  RequestCount(0);
+  Frame();
+  ASSERT_EQ(host.objects().LiveCount(HostObject::Kind::kGlider), 0);
+  host.ClearEvents();
+  Frame(3);
+  EXPECT_TRUE(host.SlotCalls().empty()) << Describe(host.SlotCalls());
+}
+
+TEST_F(TowCycleTest, SameCountAgainChangesNothing) {
+  RequestCount(2);
+  Frame();
+  const HostPosition placed = Glider(1).position;
+  world().userPosition.x += 5000.0;
+  RequestCount(0);
+  RequestCount(2);  // back to the applied count before any frame
+  Frame(3);
+  EXPECT_EQ(Gliders().size(), 2u);
+  EXPECT_EQ(Glider(1).position, placed);
+  EXPECT_TRUE(LastFrameCalls().empty()) << Describe(LastFrameCalls());
+}
+
+TEST_F(TowCycleTest, ACountChangeTakesEveryObjectBackInOrderBeforeTheNewFleet) {
+  RequestCount(3);
+  Frame();
+  HookTowRelease();  // GLD1 flying free, GLD2 fresh, GLD3 fresh
+  Attach();
+  Frame(2);  // GLD2 towed
+  RequestCount(1);
+  Frame();
+
+  std::vector<HostEvent> calls = LastFrameCalls();
+  std::vector<Arg> released;
+  std::size_t lastRelease = 0, firstCreation = calls.size();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].number == 4) {
+      released.push_back(calls[i].args[0]);
+      lastRelease = i;
+    }
+    if (calls[i].number == 2 && firstCreation == calls.size()) firstCreation = i;
+  }
+  EXPECT_EQ(released,
+            (std::vector<Arg>{Arg::Object(Glider(0).id, false), Arg::Object(Glider(1).id, false),
+                              Arg::Object(Glider(2).id, false)}))
+      << Describe(calls);
+  EXPECT_LT(lastRelease, firstCreation) << Describe(calls);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(Glider(i).state, HostObject::State::kReleased);
+    EXPECT_EQ(Glider(i).firstWord(), 0u);
+  }
+  ASSERT_EQ(Gliders().size(), 4u);
+  EXPECT_EQ(Glider(3).name, "GLD1");
+  EXPECT_EQ(Glider(3).state, HostObject::State::kLive);
+}
+
+TEST_F(TowCycleTest, ResetFleetTakesEveryObjectBackAndTheNextFrameBuildsAgain) {
+  RequestCount(2);
+  Frame();
+  world().userPosition = HostPosition{1100.0, 50.0, 300.0};
+  host.ClearEvents();
+  host.ResetFleet();
+  EXPECT_EQ(SlotNumbers(host.SlotCalls()), (SlotList{4, 4})) << Describe(host.SlotCalls());
+  EXPECT_EQ(host.objects().LiveCount(HostObject::Kind::kGlider), 0);
+  Frame();
+  EXPECT_EQ(host.objects().LiveCount(HostObject::Kind::kGlider), 2);
+  EXPECT_EQ(LastFrameCalls(87).at(0).args[0], Arg::Position(world().userPosition));
+}
+
+// A rebuild while a glider is hooked and the attach request stands: the tow
+// cycle starts over with the new fleet, which hooks its first glider at once.
+struct RebuildCase {
+  const char* name;
+  int before;  // gliders before the rebuild
+  int towed;   // index of the glider towed then
+  int after;   // gliders after it (0: a ResetFleet, rebuilt on the next frame)
+};
+
+void PrintTo(const RebuildCase& c, std::ostream* os) { *os << c.name; }
+
+class RebuildTest : public TowCycleTest, public ::testing::WithParamInterface<RebuildCase> {};
+
+TEST_P(RebuildTest, ARebuildPutsTheTowCycleBackToFree) {
+  const RebuildCase& c = GetParam();
+  RequestCount(c.before);
+  Frame();
+  for (int i = 0; i < c.towed; ++i) HookTowRelease();
+  Attach();
+  Frame(2);
+  ASSERT_EQ(Glider(std::size_t(c.towed)).SlotsInFrame(host.frame()), kFullPush);
+
+  std::size_t old = Gliders().size();
+  if (c.after == 0) {
+    host.ResetFleet();
+  } else {
+    RequestCount(c.after);
+  }
+  Frame();
+
+  // The new GLD1 is hooked and announced on the rebuild frame, not towed.
+  EXPECT_EQ(Texts(LastFrameMessages()), (TextList{"GLIDER #0 ATTACHED /10"}));
+  HostObject& fresh = Glider(old);
+  EXPECT_EQ(fresh.name, "GLD1");
+  EXPECT_EQ(fresh.SlotsInFrame(host.frame()), (SlotList{177, 147, 119, 121, 129}));
+  EXPECT_TRUE(LastFrameCalls(210).empty()) << Describe(LastFrameCalls());
+
+  // From the next frame on it is towed, and it alone.
+  Frame();
+  EXPECT_EQ(fresh.SlotsInFrame(host.frame()), kFullPush);
+  EXPECT_EQ(SlotNumbers(LastFrameCalls()), kTowStep) << Describe(LastFrameCalls());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rebuilds, RebuildTest,
+                         ::testing::Values(RebuildCase{"SameIndexInTheNewFleet", 2, 0, 3},
+                                           RebuildCase{"IndexBeyondTheNewFleet", 3, 2, 1},
+                                           RebuildCase{"ResetFleet", 2, 1, 0}),
+                         CaseName<RebuildCase>);
+
+// The stand-in operating system's process heap, which counts and fails
+// allocations, is the Linux build's; the Windows build uses the system's.
+#if !defined(_WIN32)
+TEST_F(TowCycleTest, OnlyARebuildFrameAllocates) {
+  ProcessHeapResetStats();
+  RequestCount(2);
+  Frame();
+  EXPECT_EQ(ProcessHeapGetStats().allocations, 1u);
+  EXPECT_EQ(ProcessHeapGetStats().allocatedBytes, 2u * 72u);
+
+  ProcessHeapResetStats();
+  HookTowRelease();
+  Attach();
+  Frame(3);
+  Detach();
+  world().terrain = [](const HostPosition&) { return 1e6; };
+  Frame(2);
+  EXPECT_EQ(ProcessHeapGetStats().allocations, 0u);
+  EXPECT_EQ(ProcessHeapGetStats().frees, 0u);
+
+  RequestCount(3);
+  Frame();
+  EXPECT_EQ(ProcessHeapGetStats().allocations, 1u);
+  EXPECT_EQ(ProcessHeapGetStats().frees, 1u);
+  EXPECT_EQ(ProcessHeapGetStats().misuses, 0u);
+}
+
+TEST_F(TowCycleTest, AFailedAllocationRaisesOutOfTheFrame) {
+  RequestCount(1);
+  ProcessHeapFailNext(1);
+  EXPECT_THROW(Frame(), std::bad_alloc);
+  EXPECT_TRUE(host.SlotCalls(2).empty()) << Describe(host.SlotCalls());
+}
+#endif
+
+}  // namespace
+}  // namespace standin::testing

@@ -1,0 +1,50 @@
+// A plug-in whose menus and key commands are set up, as the host sets them
+// up after DLLInit, for tests that drive the user interface.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/ui_driver.h"
+#include "tests/plugin_fixture.h"
+
+namespace standin::testing {
+
+// The slot numbers of the calls, in order.
+inline std::vector<int> SlotNumbers(const std::vector<HostEvent>& calls) {
+  std::vector<int> numbers;
+  for (const HostEvent& call : calls) numbers.push_back(call.number);
+  return numbers;
+}
+
+class UiTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    SetUpUserInterface(host);
+    host.ClearEvents();
+  }
+
+  Window& OptionsWindow() {
+    Window* window = host.ui().FindWindow(kOptionsWindow);
+    if (window == nullptr) throw UiDriverError("the options window was never opened");
+    return *window;
+  }
+  std::int32_t GlidersFlag() { return host.ui().FindMenuEntry(kPluginsMenu, kGlidersEntry)->flag; }
+  // What the next selection of "Gliders" offers tells the requested count
+  // apart: none requested offers the three counts, some only "-NO gliders".
+  bool GlidersRequested() {
+    SelectGliders(host);
+    return OptionsPopupTexts(host) == std::vector<std::string>{"-NO gliders"};
+  }
+  // Puts an item into the options window's pop-up as a window file would.
+  void AddPopupItem(const std::string& text) {
+    OptionsWindow()
+        .FindPopup(kCountPopup)
+        ->items.push_back(PopupItem{vantorel::MakeTag("test"), text});
+  }
+};
+
+inline const std::vector<std::string> kThreeCounts = {"- 1 glider ", "- 2 gliders", "- 3 gliders"};
+
+}  // namespace standin::testing

@@ -1,0 +1,18 @@
+// The options window: its pop-up list of glider counts and its OK button.
+#pragma once
+
+#include <cstddef>
+
+#include "plugin/host_slots.h"
+
+namespace vantorel {
+
+constexpr std::size_t kPopupTextBufferSize = 32;
+static_assert(kPopupTextBufferSize == kMaxPopupTextLength + 1,
+              "the host's longest pop-up text must fit the buffer with its terminator");
+
+// The chosen pop-up item's text, as the host wrote it on the last OK (slot
+// 400, which takes no length). All zero at load.
+extern char PopupTextBuffer[kPopupTextBufferSize];
+
+}  // namespace vantorel
