@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -101,6 +102,14 @@ std::string Clock(double seconds) {
   }
   return buffer;
 }
+
+// A label's place on the picture.
+struct Box {
+  double x, y, w, h;
+  bool Overlaps(const Box& o) const {
+    return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+  }
+};
 
 // Ground track: east to the right, north up, one scale for both.
 struct MapFrame {
@@ -348,6 +357,7 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
       Arrow(svg, mx(last), my(last), g.orientation.heading, c);
     }
   }
+  std::vector<Box> taken;
   for (std::size_t i = 0; i < r.gliders.size(); ++i) {
     const GliderTrack& g = r.gliders[i];
     if (!g.released) continue;
@@ -357,10 +367,31 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
     char label[64];
     std::snprintf(label, sizeof label, "%s released, %.0f m", g.name.c_str(),
                   g.released->position.altitude - g.released->ground);
-    // To the left of the marker when the right edge is near.
-    bool left = x > f.left + f.width - 190;
-    Text(svg, left ? x - 11 : x + 11, y - 6, label,
-         std::string(left ? " text-anchor=\"end\"" : "") +
+    // The first place round the marker, inside the map, that no other
+    // label takes.
+    double w = 7.2 * double(std::strlen(label)), h = 14;
+    struct Place {
+      double dx, dy;
+      bool end;
+    };
+    const Place places[] = {{11, -6, false},  {-11, -6, true},  {11, 18, false}, {-11, 18, true},
+                            {11, -22, false}, {-11, -22, true}, {11, 34, false}, {-11, 34, true}};
+    Place chosen = places[0];
+    for (const Place& p : places) {
+      Box box{p.end ? x + p.dx - w : x + p.dx, y + p.dy - h + 3, w, h};
+      bool inside = box.x >= f.left && box.x + box.w <= f.left + f.width && box.y >= f.top &&
+                    box.y + box.h <= f.top + f.height;
+      bool free = std::none_of(taken.begin(), taken.end(),
+                               [&](const Box& other) { return other.Overlaps(box); });
+      if (inside && free) {
+        chosen = p;
+        break;
+      }
+    }
+    double lx = chosen.end ? x + chosen.dx - w : x + chosen.dx;
+    taken.push_back({lx, y + chosen.dy - h + 3, w, h});
+    Text(svg, x + chosen.dx, y + chosen.dy, label,
+         std::string(chosen.end ? " text-anchor=\"end\"" : "") +
              " font-size=\"12\" font-weight=\"bold\" fill=\"#202124\" stroke=\"#ffffff\""
              " stroke-width=\"3\" paint-order=\"stroke\"");
   }
@@ -464,20 +495,37 @@ void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
     if (g.released) Triangle(svg, px(*g.released), py(*g.released), 7, c);
   }
 
-  // The on-screen messages along the top edge.
-  double lastX = -1000;
-  int row = 0;
+  // The on-screen messages along the top edge, each label in the first row
+  // where it fits beside its line without covering another.
+  std::vector<Box> taken;
   for (const ShownMessage& m : r.messages) {
     double x = X(m.time);
-    row = x - lastX < 150 ? (row + 1) % 3 : 0;
-    lastX = x;
     svg << "<line x1=\"" << Num(x) << "\" y1=\"" << top << "\" x2=\"" << Num(x) << "\" y2=\""
         << top + height
         << "\" stroke=\"#5f6368\" stroke-width=\"0.8\" stroke-dasharray=\"1 3\"/>\n";
     std::string text = m.text + (m.repeats > 1 ? " ×" + std::to_string(m.repeats) : "");
-    Text(svg, x + 3, top + 13 + row * 13, text,
-         " font-size=\"10\" fill=\"#3c4043\" stroke=\"#fbfcfd\" stroke-width=\"3\""
-         " paint-order=\"stroke\"");
+    double w = 6.2 * double(text.size());
+    Box box{};
+    bool atEnd = false;
+    for (int row = 0; row < 12; ++row) {
+      for (bool e : {false, true}) {
+        Box b{e ? x - 3 - w : x + 3, top + 3 + row * 13, w, 13};
+        bool fits = b.x >= left && b.x + b.w <= left + width;
+        if (fits &&
+            std::none_of(taken.begin(), taken.end(), [&](const Box& o) { return o.Overlaps(b); })) {
+          box = b;
+          atEnd = e;
+          row = 12;
+          break;
+        }
+      }
+    }
+    if (box.w == 0) continue;  // no room left: the line alone
+    taken.push_back(box);
+    Text(svg, atEnd ? x - 3 : x + 3, box.y + 10, text,
+         std::string(atEnd ? " text-anchor=\"end\"" : "") +
+             " font-size=\"10\" fill=\"#3c4043\" stroke=\"#fbfcfd\" stroke-width=\"3\""
+             " paint-order=\"stroke\"");
   }
 }
 
