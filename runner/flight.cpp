@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -72,7 +73,8 @@ class Flight {
   void LogFleetBuilt();  // the fleet built since the last call, in one line
   void Finish();
   void Check();
-  void WriteTrace() const;
+  void OpenTrace();
+  void WriteTrace();
 
   GliderTrack* Track(int objectId) {
     auto it = trackIndex_.find(objectId);
@@ -94,6 +96,7 @@ class Flight {
   FlightRecord record_;
   double now_ = 0;
   std::size_t seen_ = 0;  // host events scanned so far
+  std::ofstream trace_;
 
   std::map<int, std::size_t> trackIndex_;
   std::vector<int> fleet_;  // the object ids of the fleet built last, in order
@@ -463,9 +466,9 @@ void Flight::EndFrame() {
       phase = TrackPhase::kHolding;
     }
     if (phase == TrackPhase::kHolding && before == TrackPhase::kTowed) {
-      Log(t->name +
-          Format(" holds, %.0f m above the ground: the plug-in no longer moves it",
-                 object->position.altitude - s_.GroundAt(object->position.x, object->position.y)));
+      t->held.push_back(PointAt(object->position));
+      Log(t->name + Format(" holds, %.0f m above the ground: the plug-in no longer moves it",
+                           t->held.back().position.altitude - t->held.back().ground));
     }
     GliderPoint p;
     static_cast<TrackPoint&>(p) = PointAt(object->position);
@@ -549,19 +552,31 @@ void Flight::Check() {
   }
 }
 
-void Flight::WriteTrace() const {
-  std::ofstream out(options_.tracePath, std::ios::binary);
-  if (!out) throw FlightError(options_.tracePath + ": cannot write the trace");
+// Opens the trace file before the flight, so that a path that cannot be
+// written is refused before anything is flown.
+void Flight::OpenTrace() {
+  if (options_.tracePath.empty()) return;
+  std::filesystem::path parent = std::filesystem::path(options_.tracePath).parent_path();
+  std::error_code ignored;
+  if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
+  trace_.open(options_.tracePath, std::ios::binary | std::ios::trunc);
+  if (!trace_) throw FlightError(options_.tracePath + ": cannot write the trace");
+}
+
+void Flight::WriteTrace() {
+  std::ofstream& out = trace_;
   long frame = 0;
   for (const HostEvent& e : host_.events()) {
     if (e.kind == HostEvent::Kind::kCallback && e.number == 6) ++frame;
     std::string json = e.ToJson();
     out << "{\"frame\":" << frame << "," << json.substr(1) << "\n";
   }
+  out.close();
   if (!out) throw FlightError(options_.tracePath + ": cannot write the trace");
 }
 
 FlightRecord Flight::Run() {
+  OpenTrace();
   SetUpWorld();
   host_.EnableAiFlight(record_.frameSeconds);
   host_.Boot(options_.plugin);
@@ -595,7 +610,7 @@ FlightRecord Flight::Run() {
   record_.violations = host_.violations();
   record_.hostCalls = long(host_.SlotCalls().size());
   Check();
-  if (!options_.tracePath.empty()) WriteTrace();
+  if (trace_.is_open()) WriteTrace();
   std::stable_sort(record_.log.begin(), record_.log.end(),
                    [](const LogEntry& a, const LogEntry& b) { return a.time < b.time; });
   return record_;

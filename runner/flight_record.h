@@ -38,6 +38,7 @@ struct GliderTrack {
   std::vector<GliderPoint> points;
   std::optional<TrackPoint> linedUp;
   std::vector<TrackPoint> attached;  // where towing began (again)
+  std::vector<TrackPoint> held;      // where the plug-in stopped moving it, unreleased
   std::optional<TrackPoint> released;
   std::optional<TrackPoint> touchedDown;
   std::optional<TrackPoint> stopped;

@@ -225,6 +225,14 @@ void Triangle(std::ostringstream& svg, double x, double y, double r, const std::
       << fill << "\" stroke=\"#202124\" stroke-width=\"1.2\"/>\n";
 }
 
+// A glider held, unreleased: the release marker, hollow.
+void HollowTriangle(std::ostringstream& svg, double x, double y, double r,
+                    const std::string& colour) {
+  svg << "<path d=\"M" << Num(x) << "," << Num(y - r) << " L" << Num(x + r * 0.9) << ","
+      << Num(y + r * 0.6) << " L" << Num(x - r * 0.9) << "," << Num(y + r * 0.6)
+      << " Z\" fill=\"#ffffff\" stroke=\"" << colour << "\" stroke-width=\"2\"/>\n";
+}
+
 void Cross(std::ostringstream& svg, double x, double y, double r, const std::string& colour) {
   svg << "<path d=\"M" << Num(x - r) << "," << Num(y - r) << " L" << Num(x + r) << "," << Num(y + r)
       << " M" << Num(x - r) << "," << Num(y + r) << " L" << Num(x + r) << "," << Num(y - r)
@@ -350,6 +358,7 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
     std::string c = Colour(i);
     if (g.linedUp) Square(svg, mx(*g.linedUp), my(*g.linedUp), 3.5, "#ffffff", c);
     for (const TrackPoint& a : g.attached) Circle(svg, mx(a), my(a), 5, c, "#ffffff", 1.8);
+    for (const TrackPoint& h : g.held) HollowTriangle(svg, mx(h), my(h), 7, c);
     if (g.touchedDown) Cross(svg, mx(*g.touchedDown), my(*g.touchedDown), 5, c);
     if (g.stopped) Square(svg, mx(*g.stopped), my(*g.stopped), 3, c, c);
     if (g.alive && g.state == GliderState::kFlying && !g.points.empty()) {
@@ -490,6 +499,7 @@ void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
   for (std::size_t i = 0; i < r.gliders.size(); ++i) {
     const GliderTrack& g = r.gliders[i];
     std::string c = Colour(i);
+    for (const TrackPoint& h : g.held) HollowTriangle(svg, px(h), py(h), 6, c);
     for (const TrackPoint& a : g.attached) Circle(svg, px(a), py(a), 4.5, c, "#ffffff", 1.6);
     if (g.touchedDown) Cross(svg, px(*g.touchedDown), py(*g.touchedDown), 4.5, c);
     if (g.released) Triangle(svg, px(*g.released), py(*g.released), 7, c);
@@ -554,6 +564,9 @@ double DrawSide(std::ostringstream& svg, const FlightRecord& r, double top) {
   y += 19;
   Triangle(svg, x + 13, y - 4, 7, "#5f6368");
   Text(svg, x + 34, y, "released (detach)", " font-size=\"12\"");
+  y += 19;
+  HollowTriangle(svg, x + 13, y - 4, 6, "#5f6368");
+  Text(svg, x + 34, y, "detach too low: held", " font-size=\"12\"");
   y += 18;
   Cross(svg, x + 13, y - 4, 4.5, "#5f6368");
   Text(svg, x + 34, y, "touched down", " font-size=\"12\"");
@@ -605,9 +618,9 @@ std::string RenderPlot(const FlightRecord& r) {
   std::string title = r.scenario.title.empty() ? r.scenario.file : r.scenario.title;
   Text(svg, kMapLeft, 32, title, " font-size=\"20\" font-weight=\"bold\" fill=\"#202124\"");
   char sub[200];
-  std::snprintf(sub, sizeof sub, "%s · %d frames a second · %s · %d gliders",
+  std::snprintf(sub, sizeof sub, "%s · %d frames a second · %s · %d glider%s",
                 r.scenario.file.c_str(), r.scenario.frameRate, Clock(r.endTime).c_str(),
-                int(r.gliders.size()));
+                int(r.gliders.size()), r.gliders.size() == 1 ? "" : "s");
   Text(svg, kMapLeft, 54, sub, " font-size=\"12\" fill=\"#5f6368\"");
   DrawMap(svg, r, map, true);
   double closeUpTop = DrawSide(svg, r, kMapTop + 6) + 34;
