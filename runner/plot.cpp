@@ -482,9 +482,8 @@ void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
         << "\" fill=\"#d7ccc8\" stroke=\"#a1887f\"/>\n";
     svg << "<polyline points=\"" << threshold
         << "\" fill=\"none\" stroke=\"#d93025\" stroke-width=\"1\" stroke-dasharray=\"2 3\"/>\n";
-    Text(svg, left + width - 4, Y(r.towTrack.back().ground - field + 10) - 4,
-         "release only above ground + 10 m",
-         " text-anchor=\"end\" font-size=\"10\" fill=\"#d93025\"");
+    Text(svg, left + 4, Y(r.towTrack.front().ground - field + 10) - 4,
+         "release only above ground + 10 m", " font-size=\"10\" fill=\"#d93025\"");
   }
 
   auto px = [&](const TrackPoint& p) { return X(p.time); };
@@ -515,19 +514,24 @@ void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
         << "\" stroke=\"#5f6368\" stroke-width=\"0.8\" stroke-dasharray=\"1 3\"/>\n";
     std::string text = m.text + (m.repeats > 1 ? " ×" + std::to_string(m.repeats) : "");
     double w = 6.2 * double(text.size());
+    // Right of the line in the first four rows, then left of it, then lower.
+    std::vector<std::pair<int, bool>> places;
+    for (int row = 0; row < 4; ++row) places.push_back({row, false});
+    for (int row = 0; row < 4; ++row) places.push_back({row, true});
+    for (int row = 4; row < 12; ++row) {
+      places.push_back({row, false});
+      places.push_back({row, true});
+    }
     Box box{};
     bool atEnd = false;
-    for (int row = 0; row < 12; ++row) {
-      for (bool e : {false, true}) {
-        Box b{e ? x - 3 - w : x + 3, top + 3 + row * 13, w, 13};
-        bool fits = b.x >= left && b.x + b.w <= left + width;
-        if (fits &&
-            std::none_of(taken.begin(), taken.end(), [&](const Box& o) { return o.Overlaps(b); })) {
-          box = b;
-          atEnd = e;
-          row = 12;
-          break;
-        }
+    for (const auto& [row, e] : places) {
+      Box b{e ? x - 3 - w : x + 3, top + 3 + row * 13, w, 13};
+      bool fits = b.x >= left && b.x + b.w <= left + width;
+      if (fits &&
+          std::none_of(taken.begin(), taken.end(), [&](const Box& o) { return o.Overlaps(b); })) {
+        box = b;
+        atEnd = e;
+        break;
       }
     }
     if (box.w == 0) continue;  // no room left: the line alone
