@@ -233,6 +233,7 @@ void StandInHost::TimeSlice() {
   ++frame_;
   BeginCallback(6, "HandleTimeSlice", {});
   callbacks().handleTimeSlice();
+  if (aiFrameSeconds_ > 0) aiFlight_.Advance(objects_, aiFrameSeconds_, world_.terrain);
 }
 
 void StandInHost::UiEvent(vantorel::Tag window, vantorel::Tag control, vantorel::Tag event,
@@ -278,6 +279,9 @@ void StandInHost::EndEvent(std::size_t index, std::vector<std::optional<Arg>> ou
     if (outputs[i]) event.args[i] = std::move(*outputs[i]);
   }
   event.result = std::move(result);
+  if (aiFrameSeconds_ > 0 && event.kind == HostEvent::Kind::kSlot) {
+    aiFlight_.Observe(event, objects_);
+  }
   if (onEvent && event.kind != HostEvent::Kind::kCallback) onEvent(event);
 }
 

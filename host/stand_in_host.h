@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ai_flight.h"
 #include "host/host_event.h"
 #include "host/host_objects.h"
 #include "host/plugin_library.h"
@@ -89,6 +90,11 @@ class StandInHost {
   static std::uint8_t HostInfoByte(std::size_t offset);
 
   ObjectRegistry& objects() { return objects_; }
+  // The host's own flight of the gliders the plug-in releases. Off until
+  // enabled: then every frame, after the plug-in's time slice, each released
+  // glider flies on for frameSeconds (AiFlight, host/ai_flight.h).
+  void EnableAiFlight(double frameSeconds) { aiFrameSeconds_ = frameSeconds; }
+  AiFlight& aiFlight() { return aiFlight_; }
   World& world() { return world_; }
   UserInterface& ui() { return ui_; }
   const std::vector<ScreenMessage>& messages() const { return messages_; }
@@ -141,6 +147,8 @@ class StandInHost {
   std::vector<std::string> violations_;
   std::int64_t frame_ = 0;
   bool initialised_ = false;
+  AiFlight aiFlight_;
+  double aiFrameSeconds_ = 0;  // 0: the host does not fly released gliders
   bool userRefFilled_ = false;  // slot 115 has been called since the load
   // The runway list of the last query, as the host handed it out and as the
   // plug-in has left it (it may only read it).

@@ -1,6 +1,7 @@
 // The attach and detach key commands: their registration against the
 // bindings the host holds, and key events matched against the bindings as
 // they stand at each press.
+#include "tests/fleet_test_support.h"
 #include "tests/ui_fixture.h"
 
 namespace standin::testing {
@@ -136,6 +137,40 @@ TEST_F(KeyEventTest, AnEventOfZeroesMatchesNoCommandWhoseBindingWasRemoved) {
   host.TimeSlice();
   ASSERT_EQ(host.messages().size(), 1u);
   EXPECT_EQ(host.messages()[0].text, "GLIDER #0 ATTACHED");
+}
+
+// What the keys leave in AttachRequest, seen in the frame that follows: a
+// standing attach request hooks GLD1 and announces it.
+class AttachRequestTest : public FleetTest {
+ protected:
+  bool HookedInNextFrame() {
+    Frame();
+    for (const ScreenMessage& m : LastFrameMessages()) {
+      if (m.text == "GLIDER #0 ATTACHED") return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(AttachRequestTest, AKeyIgnoredWithNoGlidersKeepsTheAttachRequestLeftFromEarlier) {
+  ChooseGliderCount(host, 2);
+  EXPECT_EQ(PressKey(host, kAttachCommand), 1);
+  ChooseGliderCount(host, 0);
+  EXPECT_EQ(PressKey(host, kDetachCommand), 0);
+  ChooseGliderCount(host, 2);
+  EXPECT_TRUE(HookedInNextFrame()) << "the ignored detach key cleared the attach request";
+}
+
+TEST_F(AttachRequestTest, BothCommandsOnOneBindingLeaveTheDetachRequest) {
+  ChooseGliderCount(host, 1);
+  Frame();
+  host.ui().BindKey(kDetachCommand, host.ui().BindingOf(kAttachCommand));
+  EXPECT_EQ(PressKey(host, kAttachCommand), 1);
+  EXPECT_FALSE(HookedInNextFrame());
+
+  host.ui().BindKey(kDetachCommand, KeyBinding{14, 1});
+  EXPECT_EQ(PressKey(host, kAttachCommand), 1);
+  EXPECT_TRUE(HookedInNextFrame());
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+// The host flying the gliders that the plug-in lets go, as the simulator's
+// own AI does: a glider released with a heading, an attitude and a speed
+// keeps them, glides down at a shallow angle until it meets the ground, rolls
+// out and stops. Gliders the plug-in never released are not touched: a
+// lined-up glider stays where it was put, a towed one where it was last
+// pushed.
+//
+// The host recognises a release by its push: name, orientation and speed, and
+// no position (slots 147, 121, 129 without 119 between them). A push with a
+// position hands the glider back to the plug-in; taking the object back
+// (slot 4) ends its flight.
+//
+// Units: positions in metres, speeds (slot 129) in kilometres per hour.
+//
+// Threading: the host's thread only, like everything of the stand-in host.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/host_event.h"
+#include "host/host_objects.h"
+
+namespace standin {
+
+// How high above the ground an aircraft's reference point stands on its
+// wheels: where the plug-in puts a lined-up glider above its runway end.
+constexpr double kStandingHeight = 3.5;
+
+class AiFlight {
+ public:
+  struct Settings {
+    double glideRatio = 30;         // metres forward per metre down
+    double rollDeceleration = 2.5;  // metres per second², on the ground
+    double standingHeight = kStandingHeight;
+    double metresPerSecondPerSpeedUnit = 1 / 3.6;  // slot 129's speed is km/h
+  };
+
+  enum class Phase { kGliding, kRolling, kStopped };
+
+  // What happened to a glider, for the flight log.
+  struct Moment {
+    enum class Kind { kReleased, kTouchedDown, kStopped, kTakenBack };
+    Kind kind;
+    int objectId;
+    vantorel::HostPosition position;
+    double speed;  // the host's speed units
+  };
+
+  using Ground = std::function<double(const vantorel::HostPosition&)>;
+
+  AiFlight() = default;
+  explicit AiFlight(Settings settings) : settings_(settings) {}
+
+  // Watches one recorded host slot call of the plug-in.
+  void Observe(const HostEvent& event, ObjectRegistry& objects);
+
+  // Flies every released glider for `seconds`.
+  void Advance(ObjectRegistry& objects, double seconds, const Ground& ground);
+
+  // The phase of a glider the host flies, or nullptr for one it does not fly.
+  const Phase* PhaseOf(int objectId) const;
+  bool Flies(int objectId) const { return PhaseOf(objectId) != nullptr; }
+
+  // The moments since the last call, in the order they happened.
+  std::vector<Moment> TakeMoments();
+
+  const Settings& settings() const { return settings_; }
+
+ private:
+  // The push the plug-in is making to an object: started by slot 147.
+  struct Push {
+    bool named = false;
+    bool positioned = false;
+    bool oriented = false;
+  };
+
+  Settings settings_;
+  std::map<int, Push> pushes_;
+  std::map<int, Phase> flying_;
+  std::vector<Moment> moments_;
+};
+
+}  // namespace standin

@@ -1,0 +1,206 @@
+// Flights through the stand-in host: every scenario of scenarios/ meets what
+// it expects without a contract violation, a scenario the host cannot carry
+// out is refused with its line, and the trace of a flight is the same on
+// every run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "runner/flight.h"
+#include "runner/report.h"
+#include "runner/scenario_parser.h"
+#include "tests/plugin_fixture.h"
+
+namespace runner {
+namespace {
+
+using standin::testing::PluginPath;
+using standin::testing::SourcePath;
+
+FlightOptions Options(std::string trace = "") {
+  FlightOptions options;
+  options.plugin = PluginPath();
+  options.tracePath = std::move(trace);
+  return options;
+}
+
+std::vector<std::string> ScenarioFiles() {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(SourcePath("scenarios"))) {
+    if (entry.path().extension() == ".scn") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += "  " + line + "\n";
+  return all.empty() ? "  (none)\n" : all;
+}
+
+class ScenarioFlight : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ScenarioFlight, MeetsItsExpectationsWithoutAContractViolation) {
+  Scenario scenario = LoadScenario(GetParam());
+  ASSERT_TRUE(scenario.expect.messages || !scenario.expect.gliders.empty() ||
+              scenario.expect.gliderCount)
+      << GetParam() << " says nothing about what the flight must show";
+  FlightRecord record = FlyScenario(scenario, Options());
+  EXPECT_TRUE(record.violations.empty()) << "contract violations:\n" << Lines(record.violations);
+  EXPECT_TRUE(record.failures.empty()) << "expectations not met:\n"
+                                       << Lines(record.failures) << FormatReport(record);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioFlight, ::testing::ValuesIn(ScenarioFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                           std::string name = std::filesystem::path(param.param).stem().string();
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+// A flight whose expectations are wrong fails them, each with its line: the
+// check is not a formality.
+TEST(Flight, ExpectationsThatTheFlightDoesNotMeetAreReportedWithTheirLines) {
+  Scenario scenario = ParseScenario(R"(aircraft 0 50 heading 90
+runway "09/27" end 90 0 0 end 270 0 1200
+reference-direction 270
+at 1 menu "Plugins" "Gliders"
+at 2 pick "- 1 glider "
+at 3 ok
+at 4 key "Glider Attached"
+duration 6
+expect messages "GLIDER DETACHED"
+expect glider GLD1 flying
+expect glider GLD2 lined-up
+expect gliders 2
+)",
+                                    "wrong.scn");
+  FlightRecord record = FlyScenario(scenario, Options());
+  EXPECT_TRUE(record.violations.empty()) << Lines(record.violations);
+  EXPECT_EQ(record.failures,
+            (std::vector<std::string>{
+                "wrong.scn:9: expected the messages \"GLIDER DETACHED\"; the screen showed "
+                "\"GLIDER #0 ATTACHED\"",
+                "wrong.scn:10: GLD1 is towed at the end, expected flying",
+                "wrong.scn:11: no glider GLD2 at the end",
+                "wrong.scn:12: expected 2 gliders at the end, there are 1"}));
+}
+
+// What a user could not do in the host is refused with the scenario's line.
+TEST(Flight, ActionsTheHostCannotCarryOutAreRefusedWithTheirLine) {
+  struct Case {
+    const char* actions;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"at 1 menu \"Plugins\" \"Towplanes\"\n",
+       "bad.scn:3: the menu \"Plugins\" has no entry \"Towplanes\" (it has \"Gliders\")"},
+      {"at 1 menu \"Tools\" \"Gliders\"\n", "bad.scn:3: the menu bar has no menu \"Tools\""},
+      {"at 1 menu \"Plugins\" \"Gliders\"\nat 2 pick \"- 4 gliders\"\n",
+       "bad.scn:4: no open window offers the pop-up item \"- 4 gliders\" (shown: \"- 1 glider \", "
+       "\"- 2 gliders\", \"- 3 gliders\")"},
+      {"at 1 ok\n", "bad.scn:3: no open window has an OK button"},
+      {"at 1 key \"Glider Launched\"\n", "bad.scn:3: no key command \"Glider Launched\""},
+      {"at 1 key wnch\n", "bad.scn:3: no key is bound to 'wnch'"},
+  };
+  for (const Case& c : cases) {
+    Scenario scenario =
+        ParseScenario(std::string("aircraft 0 0 heading 0\nduration 3\n") + c.actions, "bad.scn");
+    try {
+      FlyScenario(scenario, Options());
+      ADD_FAILURE() << "flew:\n" << c.actions;
+    } catch (const FlightError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u)
+          << "expected: " << c.message << "\n     got: " << error.what();
+    }
+  }
+}
+
+TEST(Flight, APresetBindingIsWhatTheKeyCommandAnswersTo) {
+  // The host holds (15, 2) for the attach command before the plug-in asks, so
+  // the plug-in registers only the detach command; pressing the default
+  // (14, 0) does nothing.
+  Scenario scenario = ParseScenario(R"(aircraft 0 50 heading 90
+binding atch 15 2
+at 1 menu "Plugins" "Gliders"
+at 2 pick "- 1 glider "
+at 3 ok
+at 4 key 14 0
+at 5 key 15 2
+duration 6
+expect messages "GLIDER #0 ATTACHED"
+)",
+                                    "preset.scn");
+  FlightRecord record = FlyScenario(scenario, Options());
+  EXPECT_TRUE(record.ok()) << Lines(record.violations) << Lines(record.failures);
+  ASSERT_FALSE(record.messages.empty());
+  EXPECT_NEAR(record.messages[0].time, 5 + record.frameSeconds, 1e-9);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(Flight, TheTraceIsEveryHostCallOnceAndTheSameOnEveryRun) {
+  Scenario scenario = LoadScenario(SourcePath("scenarios/detach-too-low.scn"));
+  std::string dir = ::testing::TempDir();
+  FlightRecord first = FlyScenario(scenario, Options(dir + "runner_trace_1.jsonl"));
+  FlyScenario(scenario, Options(dir + "runner_trace_2.jsonl"));
+  std::string a = ReadFile(dir + "runner_trace_1.jsonl");
+  std::string b = ReadFile(dir + "runner_trace_2.jsonl");
+  ASSERT_FALSE(a.empty());
+  EXPECT_TRUE(a == b) << "two runs of the same flight traced differently";
+
+  // One JSON object a line, each with its frame; as many slot calls as the
+  // host answered, and one time slice per frame.
+  std::istringstream lines(a);
+  std::string line;
+  long slots = 0, slices = 0;
+  while (std::getline(lines, line)) {
+    ASSERT_EQ(line.rfind("{\"frame\":", 0), 0u) << line;
+    ASSERT_EQ(line.back(), '}') << line;
+    slots += line.find("\"kind\":\"slot\"") != std::string::npos;
+    slices += line.find("\"name\":\"HandleTimeSlice\"") != std::string::npos;
+  }
+  EXPECT_EQ(slots, first.hostCalls);
+  EXPECT_EQ(slices, first.frames);
+  EXPECT_NE(a.find("{\"frame\":1,\"kind\":\"callback\",\"entry\":6,\"name\":\"HandleTimeSlice\""),
+            std::string::npos);
+}
+
+TEST(Flight, TheLogTellsTheKeyMomentsInOrder) {
+  Scenario scenario = LoadScenario(SourcePath("scenarios/default.scn"));
+  FlightRecord record = FlyScenario(scenario, Options());
+  const char* const moments[] = {
+      "fleet built: GLD1, GLD2 lined up at the 090 end of runway 09/27",
+      "GLD1 hooked behind the tow plane",
+      "GLD1 released 400 m above the ground, 110 km/h, heading 270",
+      "GLD2 hooked behind the tow plane",
+  };
+  std::size_t next = 0;
+  for (const LogEntry& entry : record.log) {
+    if (next < std::size(moments) && entry.text.rfind(moments[next], 0) == 0) ++next;
+  }
+  EXPECT_EQ(next, std::size(moments))
+      << "missing: " << moments[std::min(next, std::size(moments) - 1)] << "\n"
+      << FormatReport(record);
+  // The released glider flew on by itself: far from where it was let go.
+  ASSERT_EQ(record.gliders.size(), 2u);
+  const GliderTrack& gld1 = record.gliders[0];
+  ASSERT_TRUE(gld1.released.has_value());
+  EXPECT_GT(std::hypot(gld1.position.x - gld1.released->position.x,
+                       gld1.position.y - gld1.released->position.y),
+            5000);
+  EXPECT_LT(gld1.position.altitude, gld1.released->position.altitude);
+}
+
+}  // namespace
+}  // namespace runner
