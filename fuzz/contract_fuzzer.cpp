@@ -48,8 +48,10 @@ struct Session {
 };
 
 std::unique_ptr<Session> previous;
-// Where the plug-in was mapped at the first load; every load must map it
-// there again, or libFuzzer would be left with counters in unmapped memory.
+// Where the plug-in was mapped at the first load. The loader maps each new
+// load into the space the last unload left, so every load lands there again;
+// were one to land elsewhere, libFuzzer would be left with pointers to
+// coverage counters in unmapped memory, so the fuzzer stops instead.
 const void* pluginBase = nullptr;
 
 [[noreturn]] void Finding(Session& session, const char* when) {
