@@ -1,0 +1,307 @@
+#include "bench/floors.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "host/process_heap/process_heap.h"
+#include "plugin/host_slots.h"
+
+namespace floors {
+
+using vantorel::HostOrientation;
+using vantorel::HostPosition;
+using vantorel::MakeTag;
+using vantorel::Tag;
+
+std::uint16_t requestedCount;
+
+namespace {
+
+// The floor's copy of the host's call table, and its typed callers.
+vantorel::HostCallTable api;
+std::int32_t referenceNumber;
+
+template <int Slot, typename Signature>
+struct Caller;
+
+template <int Slot, typename Result, typename... Args>
+struct Caller<Slot, Result(Args...)> {
+  static Result Call(Args... args) {
+    return reinterpret_cast<Result(VANTOREL_CDECL*)(Args...)>(api.slot[Slot])(args...);
+  }
+};
+
+namespace host {
+#define VANTOREL_FLOOR_CALLER(slot, Name, Result, ...) \
+  inline constexpr auto Name = &Caller<slot, Result(__VA_ARGS__)>::Call;
+VANTOREL_HOST_SLOTS(VANTOREL_FLOOR_CALLER)
+#undef VANTOREL_FLOOR_CALLER
+}  // namespace host
+
+constexpr Tag kMenuBar = MakeTag("MBar");
+constexpr Tag kPluginsMenu = MakeTag("plug");
+constexpr Tag kWindow = MakeTag("gldw");
+constexpr Tag kPopup = MakeTag("npop");
+constexpr Tag kOkButton = MakeTag("okbt");
+constexpr Tag kSelect = MakeTag("slct");
+constexpr Tag kAttach = MakeTag("atch");
+constexpr Tag kDetach = MakeTag("dtch");
+
+struct Glider {
+  std::uint8_t needsPush;
+  std::uint8_t used;
+  std::uint8_t releasePending;
+  char name[8];
+  float speed;
+  HostPosition position;
+  HostOrientation orientation;
+  void* hostObject;
+  void* objectHandle;
+};
+
+const char* const kModelNames[3] = {"buddy_gglider1.boy", "buddy_gglider1.boy",
+                                    "buddy_gglider1.boy"};
+
+std::uint8_t attachRequest;
+std::uint16_t appliedCount;
+Glider* gliders;
+std::int32_t gliderCount;
+std::uint8_t towFree;
+std::int32_t towedIndex;
+HostPosition userPosition;
+HostOrientation userOrientation;
+HostPosition lineupOrigin;
+HostOrientation lineupOrientation;
+float towDistanceScale;
+HostOrientation towSmoothed;
+char popupText[32];
+
+void ReadUserState(vantorel::ObjectRef* ref) {
+  host::GetUserAircraft(ref);
+  host::GetAircraftOrientation(ref, &userOrientation);
+  host::GetAircraftPosition(ref, &userPosition);
+}
+
+void FindLineupOrigin() {
+  vantorel::ObjectRef ref;
+  ReadUserState(&ref);
+  host::GetTowDistanceScale(&ref, &towDistanceScale);
+  vantorel::RunwayQueryResult result;
+  std::memset(&result, 0, sizeof result);
+  std::int32_t unused = 0;
+  if (host::QueryRunways(&userPosition, &result, &unused) == 0) return;
+  for (const vantorel::RunwayEntry* entry = result.first; entry != nullptr; entry = entry->next) {
+    vantorel::DirectionRecord direction;
+    host::GetReferenceDirection(&direction);
+    bool first =
+        std::abs(int(float(direction.referenceDirection) - entry->firstHeadingDegrees)) > 90;
+    float degrees = first ? entry->firstHeadingDegrees : entry->secondHeadingDegrees;
+    lineupOrigin = first ? entry->firstPosition : entry->secondPosition;
+    lineupOrientation.heading =
+        host::ConvertLineupHeading(float(degrees * 3.141592653589793 / 180));
+    lineupOrigin.altitude += 3.0;
+  }
+}
+
+void Push(Glider& g) {
+  host::SetObjectName(g.objectHandle, g.name, g.name);
+  host::SetObjectPosition(g.objectHandle, &g.position);
+  host::SetObjectOrientation(g.objectHandle, &g.orientation);
+  host::SetObjectSpeed(g.objectHandle, &g.speed);
+  g.needsPush = 0;
+}
+
+void Rebuild() {
+  if (gliders != nullptr) {
+    for (std::int32_t i = 0; i < gliderCount; ++i) {
+      if (gliders[i].hostObject == nullptr) continue;
+      *static_cast<std::uint32_t*>(gliders[i].hostObject) = 0;
+      host::ReleaseObject(gliders[i].hostObject);
+    }
+    ProcessHeapFree(gliders);
+    gliders = nullptr;
+  }
+  gliderCount = appliedCount;
+  // The plug-in frees the tow cycle with the old fleet.
+  towFree = 1;
+  towedIndex = -1;
+  if (gliderCount == 0) return;
+  gliders = static_cast<Glider*>(ProcessHeapAllocate(sizeof(Glider) * gliderCount));
+  double c = std::cos(lineupOrientation.heading);
+  double s = std::sin(lineupOrientation.heading);
+  for (std::int32_t i = 0; i < gliderCount; ++i) {
+    Glider& g = gliders[i];
+    // Fleets stop at 9999 gliders, whose names fit the field.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+    std::snprintf(g.name, sizeof g.name, "GLD%d", i + 1);
+#pragma GCC diagnostic pop
+    g.position = {lineupOrigin.x - i * c, lineupOrigin.y - i * s, lineupOrigin.altitude + 0.5};
+    g.orientation = lineupOrientation;
+    g.hostObject = host::CreateModelObject(kModelNames[std::rand() % 3], referenceNumber);
+    if (g.hostObject == nullptr) continue;
+    g.objectHandle = static_cast<char*>(g.hostObject) + 8;
+    host::AddObjectToWorld(g.objectHandle);
+    Push(g);
+  }
+}
+
+void TowStep(Glider& g) {
+  vantorel::ObjectRef ref;
+  ReadUserState(&ref);
+  double distance = -20.0f * towDistanceScale;
+  double heading = userOrientation.heading;
+  double theta = host::ConvertTowHeading(float(heading));
+  g.position = {userPosition.x + distance * std::cos(theta),
+                userPosition.y + distance * std::sin(theta), userPosition.altitude};
+  double k = heading >= -3.1f && heading <= 3.1f ? 0.025 : 1.0;
+  towSmoothed.first += k * (userOrientation.first - towSmoothed.first);
+  towSmoothed.heading += k * (userOrientation.heading - towSmoothed.heading);
+  towSmoothed.third += k * (userOrientation.third - towSmoothed.third);
+  g.orientation = towSmoothed;
+  g.needsPush = 1;
+}
+
+void Update(std::uint8_t attach) {
+  for (std::int32_t i = 0; i < gliderCount; ++i) {
+    Glider& g = gliders[i];
+    if (g.hostObject == nullptr) continue;
+    if (attach != 0) {
+      if (towFree != 0) {
+        if (g.used == 0) {
+          g.used = 1;
+          towFree = 0;
+          towedIndex = i;
+          char text[32] = {};
+          std::snprintf(text, sizeof text, "GLIDER #%d ATTACHED", i);
+          host::ShowMessage(text, 10);
+        } else {
+          host::ShowMessage("NO GLIDERS : PLEASE DETACH", 1);
+        }
+      } else if (i == towedIndex) {
+        TowStep(g);
+      }
+    } else if (towFree == 0 && i == towedIndex) {
+      if (host::GroundElevation(&g.position) + 10 < g.position.altitude) {
+        host::ShowMessage("GLIDER DETACHED", 10);
+        towFree = 1;
+        g.releasePending = 1;
+      }
+    }
+    if (g.releasePending != 0) {
+      g.orientation.first = 0.015;
+      g.orientation.third = 0;
+      g.speed = 110;
+      host::SetObjectName(g.objectHandle, g.name, g.name);
+      host::SetObjectOrientation(g.objectHandle, &g.orientation);
+      host::SetObjectSpeed(g.objectHandle, &g.speed);
+      g.needsPush = 0;
+      g.releasePending = 0;
+    }
+    if (g.needsPush != 0) Push(g);
+  }
+}
+
+void AppendCountItems() {
+  host::AppendPopupItem(kWindow, kPopup, MakeTag("gld1"), "- 1 glider ");
+  host::AppendPopupItem(kWindow, kPopup, MakeTag("gld2"), "- 2 gliders");
+  host::AppendPopupItem(kWindow, kPopup, MakeTag("gld3"), "- 3 gliders");
+}
+
+}  // namespace
+
+void Reset() {
+  requestedCount = 0;
+  attachRequest = 0;
+  appliedCount = 0;
+  gliders = nullptr;
+  gliderCount = 0;
+  towFree = 1;
+  towedIndex = -1;
+  userPosition = {};
+  userOrientation = {};
+  lineupOrigin = {};
+  lineupOrientation = {};
+  towDistanceScale = 0;
+  towSmoothed = {};
+  std::memset(popupText, 0, sizeof popupText);
+}
+
+void InitPrivate(const vantorel::HostCallTable* table, std::int32_t reference) {
+  std::memcpy(&api, table, sizeof api);
+  referenceNumber = reference;
+}
+
+void VANTOREL_CDECL HandleTimeSlice() {
+  std::uint16_t count = requestedCount;
+  if (count != appliedCount) {
+    std::srand(unsigned(std::time(nullptr)));
+    appliedCount = count;
+    if (count != 0) FindLineupOrigin();
+    Rebuild();
+  }
+  Update(attachRequest);
+}
+
+void VANTOREL_CDECL HandleUiEvent(std::uint32_t, Tag window, Tag control, Tag event, Tag item) {
+  if (event == kSelect) {
+    if (control != kPluginsMenu) return;
+    if (requestedCount == 0) {
+      if (item != kWindow) return;
+      if (host::WindowExists(kWindow) == 0) {
+        void* object = host::NewObject(referenceNumber);
+        *static_cast<std::uint32_t*>(object) = 0;
+        host::OpenWindow(kWindow, "Vantorel_Options.win", object);
+        host::SetMenuEntryFlag(0, kMenuBar, kPluginsMenu, kWindow, 1);
+      } else {
+        host::SetMenuEntryFlag(0, kMenuBar, kPluginsMenu, kWindow, 1);
+        host::ShowWindow(kWindow);
+        host::ClearPopup(kWindow, kPopup);
+      }
+      AppendCountItems();
+    } else if (host::WindowExists(kWindow) != 0) {
+      host::ShowWindow(kWindow);
+      host::ClearPopup(kWindow, kPopup);
+      host::AppendPopupItem(kWindow, kPopup, MakeTag("gld0"), "-NO gliders");
+    }
+    return;
+  }
+  if (window != kWindow || control != kOkButton) return;
+  host::GetPopupText(kWindow, kPopup, popupText);
+  if (std::strcmp(popupText, "-NO gliders") == 0) {
+    requestedCount = 0;
+    host::SetMenuEntryFlag(0, kMenuBar, kPluginsMenu, kWindow, 0);
+  } else if (std::strcmp(popupText, "- 1 glider ") == 0) {
+    requestedCount = 1;
+  } else if (std::strcmp(popupText, "- 2 gliders") == 0) {
+    requestedCount = 2;
+  } else if (std::strcmp(popupText, "- 3 gliders") == 0) {
+    requestedCount = 3;
+  }
+  if (host::WindowExists(kWindow) != 0) host::HideWindow(kWindow);
+}
+
+std::int32_t VANTOREL_CDECL HandleKeyEvent(std::int32_t first, std::int32_t second) {
+  if (requestedCount == 0) return 0;
+  std::int32_t attach[2] = {0, 0};
+  std::int32_t detach[2] = {0, 0};
+  host::GetKeyBinding(kAttach, &attach[0], &attach[1]);
+  host::GetKeyBinding(kDetach, &detach[0], &detach[1]);
+  std::int32_t handled = 0;
+  if (first == attach[0] && second == attach[1]) {
+    host::AcknowledgeKeyCommand(kAttach);
+    attachRequest = 1;
+    handled = 1;
+  }
+  if (first == detach[0] && second == detach[1]) {
+    host::AcknowledgeKeyCommand(kDetach);
+    attachRequest = 0;
+    handled = 1;
+  }
+  return handled;
+}
+
+}  // namespace floors
