@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Flies every scenario twice, through the Linux build and through the Windows
-# DLL under wine, and compares the two traces call for call.
+# DLL under wine, and compares the two traces call for call, and the two
+# flight logs line for line.
 #   scenario_traces.sh LINUX_RUNNER COMPARE EMULATOR WINDOWS_RUNNER DLL SOURCE_DIR WORK_DIR
 # LINUX_RUNNER and COMPARE come from the linux-i386 build; without them the
 # test is skipped (exit status 77). EMULATOR runs a Windows program (wine).
@@ -26,16 +27,16 @@ failures=0
 for scenario in "$source"/scenarios/*.scn; do
   name=$(basename "$scenario" .scn)
   "$linux_runner" --windows "$source/data" --trace "$work/$name.linux.jsonl" \
-    "$scenario" >"$work/$name.linux.log" 2>&1
+    "$scenario" >"$work/$name.linux.log" 2>"$work/$name.linux.err"
   linux_status=$?
   "$emulator" "$windows_runner" --plugin "$dll" --windows "$source/data" \
-    --trace "$work/$name.windows.jsonl" "$scenario" >"$work/$name.windows.log" 2>&1
+    --trace "$work/$name.windows.jsonl" "$scenario" >"$work/$name.windows.log" 2>"$work/$name.windows.err"
   windows_status=$?
   if [ "$linux_status" -ne "$windows_status" ]; then
     echo "FAIL $name.scn: the Linux flight ends with status $linux_status, the Windows one with $windows_status"
     for side in linux windows; do
-      echo "  the $side flight's log ($work/$name.$side.log) ends:"
-      tail -n 8 "$work/$name.$side.log" | sed 's/^/    /'
+      echo "  the $side flight's log ($work/$name.$side.log, .err) ends:"
+      tail -n 8 "$work/$name.$side.log" "$work/$name.$side.err" | sed 's/^/    /'
     done
     failures=$((failures + 1))
     continue
@@ -43,6 +44,16 @@ for scenario in "$source"/scenarios/*.scn; do
   if ! "$compare" "scenarios/$name.scn" linux "$work/$name.linux.jsonl" \
     windows "$work/$name.windows.jsonl"; then
     echo "  (the traces are in $work)"
+    failures=$((failures + 1))
+    continue
+  fi
+  # The flight logs too, but for the names of the plug-in and trace files.
+  for side in linux windows; do
+    tr -d '\r' <"$work/$name.$side.log" | grep -v -e '^  plug-in ' -e '^Trace: ' >"$work/$name.$side.report"
+  done
+  if ! diff -u --label "$name.scn on linux" --label "$name.scn on windows" \
+    "$work/$name.linux.report" "$work/$name.windows.report"; then
+    echo "FAIL $name.scn: the flight logs differ"
     failures=$((failures + 1))
   fi
 done
