@@ -23,8 +23,8 @@ std::string Name(const std::string& name) {
 
 struct CompareCase {
   const char* name;
-  std::vector<std::string> linux;
-  std::vector<std::string> windows;
+  std::vector<std::string> linuxLines;
+  std::vector<std::string> windowsLines;
   std::size_t firstDifferentLine;  // 0: the same
   std::size_t linesWithNearReals;
 };
@@ -33,7 +33,8 @@ class CompareTest : public ::testing::TestWithParam<CompareCase> {};
 
 TEST_P(CompareTest, PassesTheLastDigitsOfARealAndNothingElse) {
   const CompareCase& c = GetParam();
-  Comparison comparison = Compare("x.scn", Trace{"linux", c.linux}, Trace{"windows", c.windows});
+  Comparison comparison =
+      Compare("x.scn", Trace{"linux", c.linuxLines}, Trace{"windows", c.windowsLines});
   EXPECT_EQ(comparison.same, c.firstDifferentLine == 0) << comparison.report;
   EXPECT_EQ(comparison.firstDifferentLine, c.firstDifferentLine) << comparison.report;
   EXPECT_EQ(comparison.linesWithNearReals, c.linesWithNearReals) << comparison.report;
@@ -67,21 +68,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CompareCase>& param) { return param.param.name; });
 
 TEST(CompareReport, ShowsTheScenarioTheLineAndBothSidesOfIt) {
-  std::vector<std::string> linux = {kFirst, kFirst, Position("3", "0.7853981633974483"), kFirst};
-  std::vector<std::string> windows = {kFirst, kFirst, Position("3", "0.7853981852531433"), kFirst};
+  std::vector<std::string> onLinux = {kFirst, kFirst, Position("3", "0.7853981633974483"), kFirst};
+  std::vector<std::string> onWindows = {kFirst, kFirst, Position("3", "0.7853981852531433"),
+                                        kFirst};
   std::string report =
-      Compare("scenarios/x.scn", Trace{"linux", linux}, Trace{"windows", windows}).report;
+      Compare("scenarios/x.scn", Trace{"linux", onLinux}, Trace{"windows", onWindows}).report;
   EXPECT_NE(report.find("scenarios/x.scn: the traces part at line 3"), std::string::npos) << report;
-  EXPECT_NE(report.find("      3 linux    " + linux[2]), std::string::npos) << report;
-  EXPECT_NE(report.find("      3 windows  " + windows[2]), std::string::npos) << report;
+  EXPECT_NE(report.find("      3 linux    " + onLinux[2]), std::string::npos) << report;
+  EXPECT_NE(report.find("      3 windows  " + onWindows[2]), std::string::npos) << report;
   EXPECT_NE(report.find("      1          " + kFirst), std::string::npos) << report;
   EXPECT_NE(report.find("      4 linux    " + kFirst), std::string::npos) << report;
   // The caret stands under the first digit of the real that differs.
-  std::size_t text = report.find(windows[2]);
+  std::size_t text = report.find(onWindows[2]);
   std::size_t indent = text - (report.rfind('\n', text) + 1);
   std::size_t caret = report.find('^', text);
   std::size_t column = caret - (report.rfind('\n', caret) + 1) - indent;
-  EXPECT_EQ(windows[2].substr(column, 18), "0.7853981852531433") << report;
+  EXPECT_EQ(onWindows[2].substr(column, 18), "0.7853981852531433") << report;
 }
 
 }  // namespace
