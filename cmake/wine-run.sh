@@ -8,5 +8,8 @@ if [ -z "${WINEPREFIX:-}" ]; then
   WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vantorel-wine.XXXXXX")
   export WINEPREFIX
   trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
+  # Set the new prefix up first, so that wine's notes on it do not end up
+  # in the program's output.
+  wineboot --init >/dev/null 2>&1 || true
 fi
 wine "$@"

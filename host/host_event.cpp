@@ -1,5 +1,6 @@
 #include "host/host_event.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace standin {
@@ -70,15 +71,16 @@ Arg Arg::UserAircraft() {
 
 namespace {
 
-// Shortest text that reads back as the same double.
+// Shortest text that reads back as the same double, in the style of "%g".
+// std::to_chars computes it itself, so the text is the same with every C
+// library: MinGW's sscanf does not always read back the double it is given
+// (it reads "268.5584977472557" one unit in the last place too high), which
+// made the Windows host write some values with a digit too few.
 std::string RealText(double value) {
   char buffer[32];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-    double back = 0;
-    if (std::sscanf(buffer, "%lf", &back) == 1 && back == value) break;
-  }
-  return buffer;
+  std::to_chars_result end =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general);
+  return std::string(buffer, end.ptr);
 }
 
 std::string JsonReal(double value) {

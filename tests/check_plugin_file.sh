@@ -1,12 +1,28 @@
 #!/usr/bin/env bash
-# Checks a built plug-in file's export table.
+# Checks a built plug-in file's export table, and what a Windows file imports.
 #   windows OBJDUMP FILE.dll: the five exports, undecorated, ordinals 1 to 5 in
 #     alphabetical order, and no import of a toolchain runtime DLL.
+#   windows-imports OBJDUMP FILE.exe: no import of a toolchain runtime DLL (the
+#     runner and the tests, which must run where only the system's DLLs are).
 #   linux NM FILE.so: the five exports and no other defined dynamic symbol.
 set -euo pipefail
 mode=$1 tool=$2 file=$3
 expected="DLLGetReferenceNumber DLLGetSDKVersion DLLInit DLLInitPrivate DLLKill"
 fail() { echo "FAIL $file: $*" >&2; exit 1; }
+
+# The DLLs that an objdump -p listing imports, when all are the system's.
+system_imports() {
+  local imports dll
+  imports=$(awk '/DLL Name:/{print tolower($3)}' <<<"$1" | sort -u | tr '\n' ' ')
+  [ -n "$imports" ] || fail "imports no DLL at all: is this a Windows file?"
+  for dll in $imports; do
+    case $dll in
+      kernel32.dll|msvcrt.dll|user32.dll|api-ms-win-*) ;;
+      *) fail "imports $dll, a DLL that users do not have" ;;
+    esac
+  done
+  echo "$imports"
+}
 
 case $mode in
   windows)
@@ -19,14 +35,12 @@ case $mode in
     [ "$names" = "$expected" ] || fail "exports are '$names', expected '$expected'"
     ordinals=$(tr -d '[]' <<<"$rows" | awk -v base="${base:-0}" '{print $1 + base}' | tr '\n' ' ' | sed 's/ $//')
     [ "$ordinals" = "1 2 3 4 5" ] || fail "ordinals are '$ordinals', expected '1 2 3 4 5'"
-    imports=$(awk '/DLL Name:/{print tolower($3)}' <<<"$dump" | sort -u | tr '\n' ' ')
-    for dll in $imports; do
-      case $dll in
-        kernel32.dll|msvcrt.dll|user32.dll|api-ms-win-*) ;;
-        *) fail "imports $dll, a DLL that users do not have" ;;
-      esac
-    done
+    imports=$(system_imports "$dump")
     echo "ok $file: exports $names at ordinals $ordinals; imports $imports"
+    ;;
+  windows-imports)
+    imports=$(system_imports "$("$tool" -p "$file")")
+    echo "ok $file: imports $imports"
     ;;
   linux)
     names=$("$tool" -D --defined-only "$file" | awk '{print $NF}' | sort | tr '\n' ' ' | sed 's/ $//')

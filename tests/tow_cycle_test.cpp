@@ -3,11 +3,19 @@
 #include <cmath>
 #include <limits>
 
-#if !defined(_WIN32)
-#include "host/process_heap/process_heap.h"
-#endif
 #include "tests/fleet_test_support.h"
 #include "tests/ui_fixture.h"
+#if defined(_WIN32)
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "fleet/glider_record.h"
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include "host/process_heap/process_heap.h"
+#endif
 
 namespace standin::testing {
 namespace {
@@ -336,7 +344,8 @@ INSTANTIATE_TEST_SUITE_P(Rebuilds, RebuildTest,
                          CaseName<RebuildCase>);
 
 // The stand-in operating system's process heap, which counts and fails
-// allocations, is the Linux build's; the Windows build uses the system's.
+// allocations, is the Linux build's; the Windows build uses the system's,
+// which the host can only walk.
 #if !defined(_WIN32)
 TEST_F(TowCycleTest, OnlyARebuildFrameAllocates) {
   ProcessHeapResetStats();
@@ -367,6 +376,63 @@ TEST_F(TowCycleTest, AFailedAllocationRaisesOutOfTheFrame) {
   ProcessHeapFailNext(1);
   EXPECT_THROW(Frame(), std::bad_alloc);
   EXPECT_TRUE(host.SlotCalls(2).empty()) << Describe(host.SlotCalls());
+}
+#else
+// A block of the system's process heap that holds glider records.
+struct GliderArray {
+  const void* block;
+  std::size_t records;
+};
+
+// The host does not know where the plug-in keeps its glider array, but it
+// can walk the process heap: the array is the busy block that is one to
+// three whole records, named "GLD1", "GLD2", ... in order.
+std::vector<GliderArray> GliderArraysInTheProcessHeap() {
+  constexpr std::size_t kRecord = sizeof(vantorel::GliderRecord);
+  constexpr std::size_t kName = offsetof(vantorel::GliderRecord, name);
+  constexpr std::size_t kMost = 16;
+  std::vector<GliderArray> arrays;
+  arrays.reserve(kMost);  // nothing allocates while the heap is locked
+  HANDLE heap = GetProcessHeap();
+  HeapLock(heap);
+  PROCESS_HEAP_ENTRY entry{};
+  while (HeapWalk(heap, &entry) && arrays.size() < kMost) {
+    if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) == 0) continue;
+    std::size_t bytes = HeapSize(heap, 0, entry.lpData);
+    if (bytes == 0 || bytes % kRecord != 0 || bytes / kRecord > 3) continue;
+    const char* records = static_cast<const char*>(entry.lpData);
+    bool named = true;
+    for (std::size_t i = 0; i < bytes / kRecord && named; ++i) {
+      named =
+          std::strcmp(records + i * kRecord + kName, ("GLD" + std::to_string(i + 1)).c_str()) == 0;
+    }
+    if (named) arrays.push_back(GliderArray{entry.lpData, bytes / kRecord});
+  }
+  HeapUnlock(heap);
+  return arrays;
+}
+
+// The Windows build's plug-in takes its glider array from the system's
+// process heap, and hands it back there on a rebuild.
+TEST_F(TowCycleTest, TheGliderArrayIsABlockOfTheProcessHeap) {
+  EXPECT_TRUE(GliderArraysInTheProcessHeap().empty());
+
+  RequestCount(2);
+  Frame();
+  std::vector<GliderArray> arrays = GliderArraysInTheProcessHeap();
+  ASSERT_EQ(arrays.size(), 1u);
+  EXPECT_EQ(arrays[0].records, 2u);
+  EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, arrays[0].block));
+
+  RequestCount(3);
+  Frame();
+  arrays = GliderArraysInTheProcessHeap();
+  ASSERT_EQ(arrays.size(), 1u) << "the array of two is still in the heap";
+  EXPECT_EQ(arrays[0].records, 3u);
+
+  RequestCount(0);
+  Frame();
+  EXPECT_TRUE(GliderArraysInTheProcessHeap().empty()) << "the array of three is still in the heap";
 }
 #endif
 
