@@ -8,6 +8,7 @@
 #include <map>
 
 #include "host/ai_flight.h"
+#include "host/contract_monitor.h"
 #include "host/stand_in_host.h"
 #include "host/ui_driver.h"
 #include "runner/tow_plane.h"
@@ -93,6 +94,9 @@ class Flight {
   FlightOptions options_;
   TowPlane plane_;
   standin::StandInHost host_;
+  // Checks the contract across calls for the whole flight; its findings are
+  // the host's violations.
+  standin::ContractMonitor monitor_{host_};
   FlightRecord record_;
   double now_ = 0;
   std::size_t seen_ = 0;  // host events scanned so far
@@ -607,6 +611,7 @@ FlightRecord Flight::Run() {
   Finish();
   host_.Kill();
   host_.Unload();
+  monitor_.Check();
   record_.violations = host_.violations();
   record_.hostCalls = long(host_.SlotCalls().size());
   Check();

@@ -10,7 +10,15 @@ namespace runner {
 
 namespace {
 
-std::string Line(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+// The format checks of the C library the program links: GNU's (MinGW's
+// printf archetype would be Microsoft's); clang knows it as printf.
+#if defined(__clang__)
+#define RUNNER_FORMAT_CHECK(text, first) __attribute__((format(printf, text, first)))
+#else
+#define RUNNER_FORMAT_CHECK(text, first) __attribute__((format(gnu_printf, text, first)))
+#endif
+
+std::string Line(const char* format, ...) RUNNER_FORMAT_CHECK(1, 2);
 std::string Line(const char* format, ...) {
   char buffer[512];
   va_list args;

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "tests/fleet_test_support.h"
+#include "tests/slot_callers.h"
 
 namespace standin::testing {
 namespace {
@@ -14,33 +15,6 @@ namespace {
 using vantorel::HostOrientation;
 using vantorel::HostPosition;
 using vantorel::ObjectRef;
-
-// Host slots called straight through the host's table, as a misbehaving
-// plug-in would.
-namespace slot {
-#define VANTOREL_TEST_CALLER(number, Name, Result, ...)                    \
-  template <typename... Args>                                              \
-  Result Name(StandInHost& host, Args... args) {                           \
-    using Function = Result(VANTOREL_CDECL*)(__VA_ARGS__);                 \
-    return reinterpret_cast<Function>(host.table().slot[number])(args...); \
-  }
-VANTOREL_HOST_SLOTS(VANTOREL_TEST_CALLER)
-#undef VANTOREL_TEST_CALLER
-}  // namespace slot
-
-// A glider object made the way the plug-in makes one, put into the world.
-void* NewGlider(StandInHost& host) {
-  void* object = slot::CreateModelObject(host, "buddy_gglider1.boy", StandInHost::kReferenceNumber);
-  slot::AddObjectToWorld(host, static_cast<std::uint8_t*>(object) + 8);
-  return object;
-}
-
-void* HandleOf(void* object) { return static_cast<std::uint8_t*>(object) + 8; }
-
-void TakeBack(StandInHost& host, void* object) {
-  std::memset(object, 0, 4);
-  slot::ReleaseObject(host, object);
-}
 
 struct MisuseCase {
   const char* name;

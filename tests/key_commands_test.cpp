@@ -118,6 +118,27 @@ TEST_F(KeyEventTest, ARebindingIsMatchedAtTheNextPress) {
   EXPECT_EQ(host.KeyEvent(14, 1), 0) << "an unbound command still matched";
 }
 
+// The pair (0, 0) is no binding: an event that carries it matches neither
+// command once the host has removed a binding, and changes no request.
+TEST_F(KeyEventTest, AnEventOfZeroesMatchesNoCommandWhoseBindingWasRemoved) {
+  ChooseGliderCount(host, 1);
+  host.TimeSlice();  // builds the fleet of one glider
+  EXPECT_EQ(PressKey(host, kAttachCommand), 1);
+  host.ui().BindKey(kDetachCommand, KeyBinding{});
+  host.ClearEvents();
+
+  EXPECT_EQ(host.KeyEvent(0, 0), 0);
+  EXPECT_TRUE(Acknowledged().empty()) << Describe(host.SlotCalls());
+  host.ui().BindKey(kAttachCommand, KeyBinding{});
+  EXPECT_EQ(host.KeyEvent(0, 0), 0);
+  EXPECT_TRUE(Acknowledged().empty()) << Describe(host.SlotCalls());
+
+  // The attach request stands: the next frame hooks the glider.
+  host.TimeSlice();
+  ASSERT_EQ(host.messages().size(), 1u);
+  EXPECT_EQ(host.messages()[0].text, "GLIDER #0 ATTACHED");
+}
+
 // What the keys leave in AttachRequest, seen in the frame that follows: a
 // standing attach request hooks GLD1 and announces it.
 class AttachRequestTest : public FleetTest {

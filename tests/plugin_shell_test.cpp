@@ -153,8 +153,10 @@ TEST_F(LoadedPluginTest, EveryLoadStartsFromTheLibrarysLoadState) {
 // The stand-in host's own checks.
 
 TEST_F(PluginTest, HostFlagsACallToASlotThePluginDoesNotUse) {
-  using Unused = std::int32_t(VANTOREL_CDECL*)(int, int);
-  reinterpret_cast<Unused>(host.table().slot[300])(1, 2);
+  // Called through the trap's own type: a call through any other is
+  // undefined, and the sanitizer build stops at it.
+  using Unused = std::int32_t(VANTOREL_CDECL*)();
+  reinterpret_cast<Unused>(host.table().slot[300])();
   ASSERT_EQ(host.violations().size(), 1u);
   EXPECT_EQ(host.violations()[0], "unexpected host slot 300");
   expectedViolations = 1;

@@ -15,6 +15,7 @@ struct KeyBinding {
   std::int32_t first = 0;
   std::int32_t second = 0;
   bool operator==(const KeyBinding&) const = default;
+  bool bound() const { return first != 0 || second != 0; }
 };
 
 struct KeyCommand {
@@ -53,19 +54,20 @@ std::int32_t VANTOREL_CDECL RegisterKeyCommands() {
 }
 
 // Claims a key event only while gliders are requested. Both commands are
-// tested, so when they share a binding the detach command wins.
+// tested, so when they share a binding the detach command wins. A command
+// without a binding matches no event, not even one that carries (0, 0).
 std::int32_t VANTOREL_CDECL HandleKeyEvent(std::int32_t first, std::int32_t second) {
   if (RequestedGliderCount == 0) return 0;
   const KeyBinding pressed{first, second};
   const KeyBinding attach = QueryBinding(kAttach.tag, nullptr);
   const KeyBinding detach = QueryBinding(kDetach.tag, nullptr);
   std::int32_t handled = 0;
-  if (pressed == attach) {
+  if (attach.bound() && pressed == attach) {
     host::AcknowledgeKeyCommand(kAttach.tag);
     AttachRequest = kAttach.attachRequest;
     handled = 1;
   }
-  if (pressed == detach) {
+  if (detach.bound() && pressed == detach) {
     host::AcknowledgeKeyCommand(kDetach.tag);
     AttachRequest = kDetach.attachRequest;
     handled = 1;

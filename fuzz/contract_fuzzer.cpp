@@ -1,0 +1,147 @@
+// The contract fuzzer. Each input is a host script (fuzz/host_script.h) run
+// against a freshly loaded and booted plug-in in the stand-in host, with the
+// contract monitor watching; after every step, any contract violation, host
+// slot misuse or sanitizer report ends the run as a finding.
+//
+//   vantorel_contract_fuzzer -max_total_time=60 CORPUS_DIR   # fuzz
+//   vantorel_contract_fuzzer CRASH_FILE                      # replay one input
+//   vantorel_contract_fuzzer --write-seeds=DIR               # write the seeds
+//
+// VANTOREL_PLUGIN names another plug-in file; VANTOREL_FUZZ_TRACE=1 prints
+// every step as it runs (for replaying a finding).
+//
+// The plug-in of an input stays loaded until the next input begins (or the
+// program ends): libFuzzer reads the coverage counters in the plug-in's
+// memory after the input returns. It is then unloaded, and the host checks
+// that it left the process.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "fuzz/host_script.h"
+#include "fuzz/seeds.h"
+#include "host/contract_monitor.h"
+#include "host/ui_driver.h"
+
+namespace {
+
+using standin::StandInHost;
+
+std::string PluginPath() {
+  const char* path = std::getenv("VANTOREL_PLUGIN");
+  return path != nullptr && *path != '\0' ? path : VANTOREL_PLUGIN_FILE;
+}
+
+bool Tracing() {
+  const char* trace = std::getenv("VANTOREL_FUZZ_TRACE");
+  return trace != nullptr && *trace != '\0' && *trace != '0';
+}
+
+struct Session {
+  StandInHost host;
+  standin::ContractMonitor monitor{host};
+};
+
+std::unique_ptr<Session> previous;
+// Where the plug-in was mapped at the first load. The loader maps each new
+// load into the space the last unload left, so every load lands there again;
+// were one to land elsewhere, libFuzzer would be left with pointers to
+// coverage counters in unmapped memory, so the fuzzer stops instead.
+const void* pluginBase = nullptr;
+
+[[noreturn]] void Finding(Session& session, const char* when) {
+  const auto& events = session.host.events();
+  std::fprintf(stderr, "\n=== contract violation %s ===\n", when);
+  for (const std::string& violation : session.host.violations()) {
+    std::fprintf(stderr, "  %s\n", violation.c_str());
+  }
+  std::size_t from = events.size() > 40 ? events.size() - 40 : 0;
+  std::fprintf(stderr, "--- the last %zu of %zu recorded calls ---\n", events.size() - from,
+               events.size());
+  for (std::size_t i = from; i < events.size(); ++i) {
+    std::fprintf(stderr, "  %s\n", events[i].ToString().c_str());
+  }
+  std::fprintf(stderr, "(replay with VANTOREL_FUZZ_TRACE=1 to see the steps)\n");
+  std::abort();
+}
+
+void CheckNow(Session& session, const char* when) {
+  session.monitor.Check();
+  if (!session.host.violations().empty()) Finding(session, when);
+}
+
+void UnloadPrevious() {
+  if (!previous) return;
+  previous->host.Unload();
+  CheckNow(*previous, "while unloading the plug-in of the previous input");
+  previous.reset();
+}
+
+void CheckPluginBase(Session& session) {
+  Dl_info info{};
+  auto entry = reinterpret_cast<void*>(session.host.callbacks().handleTimeSlice);
+  if (dladdr(entry, &info) == 0) return;
+  if (pluginBase == nullptr) pluginBase = info.dli_fbase;
+  if (info.dli_fbase != pluginBase) {
+    std::fprintf(stderr,
+                 "contract fuzzer: the plug-in was mapped at %p, not at %p as before; "
+                 "its coverage counters would be lost (a harness fault, not a finding)\n",
+                 info.dli_fbase, pluginBase);
+    std::_Exit(3);
+  }
+}
+
+int WriteSeeds(const std::string& folder) {
+  for (const vantorel::fuzz::Seed& seed : vantorel::fuzz::Seeds()) {
+    std::string path = folder + "/" + seed.name;
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(seed.bytes.data()),
+               std::streamsize(seed.bytes.size()));
+    if (!file) {
+      std::fprintf(stderr, "contract fuzzer: cannot write %s\n", path.c_str());
+      return 1;
+    }
+    std::printf("%s (%zu bytes)\n", path.c_str(), seed.bytes.size());
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  for (int i = 1; i < *argc; ++i) {
+    const char* flag = "--write-seeds=";
+    if (std::strncmp((*argv)[i], flag, std::strlen(flag)) == 0) {
+      std::exit(WriteSeeds((*argv)[i] + std::strlen(flag)));
+    }
+  }
+  std::atexit(UnloadPrevious);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  UnloadPrevious();
+  auto session = std::make_unique<Session>();
+  session->host.Boot(PluginPath());
+  CheckPluginBase(*session);
+  standin::SetUpUserInterface(session->host);
+  CheckNow(*session, "while booting");
+
+  vantorel::fuzz::ScriptRunner runner(session->host);
+  runner.trace = Tracing();
+  vantorel::fuzz::ByteReader input(data, size);
+  runner.Run(input, [&] { CheckNow(*session, "after a step"); });
+  if (runner.trace) {
+    for (const standin::HostEvent& event : session->host.events()) {
+      std::fprintf(stderr, "  %s\n", event.ToString().c_str());
+    }
+  }
+
+  previous = std::move(session);
+  return 0;
+}

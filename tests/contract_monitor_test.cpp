@@ -1,0 +1,173 @@
+// The contract monitor: each misuse that no single host slot can see, made
+// through the call table as a misbehaving plug-in would, is flagged; the
+// real plug-in flying a whole tow cycle is not.
+#include "host/contract_monitor.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "tests/fleet_test_support.h"
+#include "tests/slot_callers.h"
+
+namespace standin::testing {
+namespace {
+
+using vantorel::HostOrientation;
+using vantorel::HostPosition;
+
+const HostPosition kSomewhere{1.0, 2.0, 3.0};
+const HostOrientation kLevel{0.0, 0.5, 0.0};
+
+// A full push (name, position, orientation, speed), as PushState makes it.
+void Push(StandInHost& host, void* object) {
+  const float speed = 0;
+  slot::SetObjectName(host, HandleOf(object), "GLD1", "GLD1");
+  slot::SetObjectPosition(host, HandleOf(object), &kSomewhere);
+  slot::SetObjectOrientation(host, HandleOf(object), &kLevel);
+  slot::SetObjectSpeed(host, HandleOf(object), &speed);
+}
+
+// A release push: no position.
+void PushRelease(StandInHost& host, void* object) {
+  const float speed = 110;
+  slot::SetObjectName(host, HandleOf(object), "GLD1", "GLD1");
+  slot::SetObjectOrientation(host, HandleOf(object), &kLevel);
+  slot::SetObjectSpeed(host, HandleOf(object), &speed);
+}
+
+struct MonitorCase {
+  const char* name;
+  std::function<void(StandInHost&)> calls;
+  const char* expected;  // part of the one violation they must cause; "" for none
+};
+
+void PrintTo(const MonitorCase& c, std::ostream* os) { *os << c.name; }
+
+class ContractMonitorTest : public PluginTest, public ::testing::WithParamInterface<MonitorCase> {};
+
+TEST_P(ContractMonitorTest, FlagsWhatBreaksTheContract) {
+  const MonitorCase& c = GetParam();
+  ContractMonitor monitor(host);
+  c.calls(host);
+  monitor.Check();
+  if (*c.expected == '\0') {
+    ExpectNoViolations();
+    return;
+  }
+  ASSERT_EQ(host.violations().size(), 1u) << Describe(host.SlotCalls());
+  EXPECT_NE(host.violations()[0].find(c.expected), std::string::npos) << host.violations()[0];
+  expectedViolations = 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ContractMonitorTest,
+    ::testing::Values(MonitorCase{"TwoGlidersTowedInOneFrame",
+                                  [](StandInHost& host) {
+                                    void* a = NewGlider(host);
+                                    void* b = NewGlider(host);
+                                    host.TimeSlice();
+                                    Push(host, a);
+                                    Push(host, b);
+                                  },
+                                  "both towed in frame"},
+                      MonitorCase{"TwoGlidersPlacedInTheirCreationFrame",
+                                  [](StandInHost& host) {
+                                    host.TimeSlice();
+                                    Push(host, NewGlider(host));
+                                    Push(host, NewGlider(host));
+                                    host.TimeSlice();
+                                  },
+                                  ""},
+                      MonitorCase{"OneGliderTowedWhileAnotherIsReleased",
+                                  [](StandInHost& host) {
+                                    void* a = NewGlider(host);
+                                    void* b = NewGlider(host);
+                                    host.TimeSlice();
+                                    Push(host, a);
+                                    PushRelease(host, b);
+                                  },
+                                  ""},
+                      MonitorCase{"APushAfterTheReleasePush",
+                                  [](StandInHost& host) {
+                                    void* a = NewGlider(host);
+                                    Push(host, a);
+                                    host.TimeSlice();
+                                    PushRelease(host, a);
+                                    host.TimeSlice();
+                                    slot::SetObjectOrientation(host, HandleOf(a), &kLevel);
+                                  },
+                                  "slot 121 to object#1 after its release push"},
+                      MonitorCase{"AFreshFleetAfterAReleaseIsPushedAgain",
+                                  [](StandInHost& host) {
+                                    void* a = NewGlider(host);
+                                    PushRelease(host, a);
+                                    TakeBack(host, a);
+                                    Push(host, NewGlider(host));
+                                  },
+                                  ""},
+                      MonitorCase{"AFourthLiveGlider",
+                                  [](StandInHost& host) {
+                                    TakeBack(host, NewGlider(host));
+                                    for (int i = 0; i < 4; ++i) NewGlider(host);
+                                  },
+                                  "4 glider objects alive at once"},
+                      MonitorCase{"ATextOtherThanTheStatusLines",
+                                  [](StandInHost& host) {
+                                    slot::ShowMessage(host, "GLIDER #3 ATTACHED", 10);
+                                  },
+                                  "\"GLIDER #3 ATTACHED\" is none of the plug-in's status lines"},
+                      MonitorCase{"ASlotCallAfterDLLKill",
+                                  [](StandInHost& host) {
+                                    host.Kill();
+                                    slot::ShowMessage(host, "GLIDER DETACHED", 10);
+                                  },
+                                  "host slot 229 called during DLLKill"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ContractMonitorStatusLines, AreTheThreeTextsByteForByte) {
+  for (const char* text : {"GLIDER #0 ATTACHED", "GLIDER #1 ATTACHED", "GLIDER #2 ATTACHED",
+                           "GLIDER DETACHED", "NO GLIDERS : PLEASE DETACH"}) {
+    EXPECT_TRUE(ContractMonitor::IsStatusLine(text)) << text;
+  }
+  for (const char* text :
+       {"GLIDER #3 ATTACHED", "GLIDER #-1 ATTACHED", "GLIDER # ATTACHED", "glider detached",
+        "GLIDER DETACHED ", "NO GLIDERS: PLEASE DETACH", ""}) {
+    EXPECT_FALSE(ContractMonitor::IsStatusLine(text)) << '"' << text << '"';
+  }
+}
+
+// The real plug-in through a whole cycle: three gliders built, one towed and
+// released, the next hooked, a count change while towing, a reset, every
+// glider used up. The monitor finds nothing.
+TEST_F(FleetTest, AWholeTowCycleKeepsTheContract) {
+  ContractMonitor monitor(host);
+  RequestCount(3);
+  Frame();
+  Attach();
+  Frame(3);
+  world().userPosition.altitude = 500;
+  Frame(2);
+  Detach();
+  Frame(2);  // released
+  Attach();
+  Frame(3);  // the second glider hooked and towed
+  RequestCount(1);
+  Frame(2);
+  host.ResetFleet();
+  Frame(2);
+  Detach();
+  Frame();
+  Attach();
+  Frame(2);  // every glider used: "NO GLIDERS : PLEASE DETACH"
+  monitor.Check();
+  ExpectNoViolations();
+  std::vector<std::string> shown;
+  for (const ScreenMessage& message : host.messages()) shown.push_back(message.text);
+  for (const char* text : {"GLIDER #0 ATTACHED", "GLIDER DETACHED", "GLIDER #1 ATTACHED",
+                           "NO GLIDERS : PLEASE DETACH"}) {
+    EXPECT_NE(std::find(shown.begin(), shown.end(), text), shown.end()) << "never shown: " << text;
+  }
+}
+
+}  // namespace
+}  // namespace standin::testing
