@@ -19,6 +19,10 @@ PositionBase::~PositionBase() = default;
 void PositionBase::SnapshotUserState() {
   // The host's name for the user aircraft; valid for these calls only.
   ObjectRef user;
+  SnapshotUserState(user);
+}
+
+void PositionBase::SnapshotUserState(ObjectRef& user) {
   host::GetUserAircraft(&user);
   host::GetAircraftOrientation(&user, &UserOrientation);
   host::GetAircraftPosition(&user, &UserPosition);

@@ -39,6 +39,11 @@ class PositionBase {
   // The tow point `distance` along the tow plane's heading (as the host
   // converts it, slot 210) from UserPosition, at the tow plane's altitude.
   static HostPosition TowPoint(double distance);
+
+ private:
+  // SnapshotUserState's three calls, with the reference slot 115 filled left
+  // in `user` for further state calls on the user aircraft.
+  static void SnapshotUserState(ObjectRef& user);
 };
 
 }  // namespace vantorel

@@ -27,9 +27,7 @@ constexpr double kGliderAboveOrigin = 0.5;
 void PositionBase::FindLineupOrigin() {
   // The host's name for the user aircraft; valid for these calls only.
   ObjectRef user;
-  host::GetUserAircraft(&user);
-  host::GetAircraftOrientation(&user, &UserOrientation);
-  host::GetAircraftPosition(&user, &UserPosition);
+  SnapshotUserState(user);
   host::GetTowDistanceScale(&user, &TowDistanceScale);
 
   RunwayQueryResult result;
