@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "placement/float_width.h"
 #include "plugin/host_calls.h"
 
 namespace vantorel {
@@ -83,8 +84,11 @@ void FleetManager::Update(std::uint8_t attachRequest) {
     }
 
     if (attachRequest == 0 && towFree == 0 && i == towedIndex) {
-      double ground = host::GroundElevation(&glider.position);
-      if (ground + kReleaseHeight < glider.position.altitude) {
+      // The host's result is a double, and so is the sum: on the x87 unit
+      // both are rounded to double before the comparison, as a host
+      // computing in double precision would see them.
+      const double ground = Narrow(host::GroundElevation(&glider.position));
+      if (Narrow(ground + kReleaseHeight) < glider.position.altitude) {
         host::ShowMessage(kDetachedText, kStatusDuration);
         towFree = 1;
         glider.releasePending = 1;

@@ -38,12 +38,14 @@ void GliderFleet::ReleaseAll() {
 
 void GliderFleet::RecreateRecords() {
   ReleaseAll();
-  gliderCount = std::int32_t(appliedCount);
-  if (gliderCount != 0) AllocateRecords();
+  gliderCount = 0;
+  if (appliedCount != 0) AllocateRecords();
 }
 
 void GliderFleet::AllocateRecords() {
-  gliders = static_cast<GliderRecord*>(Allocate(sizeof(GliderRecord) * std::size_t(gliderCount)));
+  const std::int32_t count = std::int32_t(appliedCount);
+  gliders = static_cast<GliderRecord*>(Allocate(sizeof(GliderRecord) * std::size_t(count)));
+  gliderCount = count;
   for (std::int32_t i = 0; i < gliderCount; ++i) {
     GliderRecord& glider = gliders[i];
     glider.objectHandle = nullptr;

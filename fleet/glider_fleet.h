@@ -24,7 +24,9 @@ class GliderFleet : public HeapUser {
   static void ReleaseAll();
   // Replaces the array by appliedCount fresh records (none for 0).
   static void RecreateRecords();
-  // Allocates and names gliderCount fresh records. REQUIRES: no array.
+  // Allocates and names appliedCount fresh records, and sets gliderCount to
+  // their number once the block exists: an allocation that raises leaves an
+  // empty fleet, never a count over a missing array. REQUIRES: no array.
   static void AllocateRecords();
 
   // Sets glider `index` behind the tow plane for this frame and marks it for

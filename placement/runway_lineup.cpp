@@ -53,7 +53,7 @@ void PositionBase::FindLineupOrigin() {
 
 void GliderRecord::PlaceInLineup(std::int32_t index) {
   PolarPoint place = PositionBase::PolarOffset(LineupOrigin.x, LineupOrigin.y,
-                                               LineupOrientation.heading, -double(index));
+                                               LineupOrientation.heading, double(-index));
   position = HostPosition{place.first, place.second, LineupOrigin.altitude + kGliderAboveOrigin};
   orientation = LineupOrientation;
 }

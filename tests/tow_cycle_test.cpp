@@ -163,11 +163,14 @@ TEST_P(ReleaseTest, ReleasedOnlyMoreThanTenAboveTheGround) {
   BuildAndHook(1);
   world().userPosition.altitude = c.altitude;
   Frame();
+  // The tow plane flies on; the test is made where the glider was left.
+  world().userPosition.x += 1000.0;
   Detach();
   Frame();
   std::vector<HostEvent> asked = LastFrameCalls(183);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].args[0].position.altitude, c.altitude);
+  EXPECT_EQ(asked[0].args[0].position, Glider(0).position);
   EXPECT_EQ(Texts(LastFrameMessages()), c.released ? TextList{"GLIDER DETACHED /10"} : TextList{});
   EXPECT_EQ(Glider(0).speed, c.released ? 110.0f : 0.0f);
 }
@@ -175,6 +178,9 @@ TEST_P(ReleaseTest, ReleasedOnlyMoreThanTenAboveTheGround) {
 INSTANTIATE_TEST_SUITE_P(
     Heights, ReleaseTest,
     ::testing::Values(ReleaseCase{"ExactlyTenIsHeld", 40.0, 50.0, false},
+                      // 0.3 + 10 is 10.3 in double precision, though not in
+                      // the x87 unit's wider one.
+                      ReleaseCase{"ExactlyTenInDoublePrecisionIsHeld", 0.3, 10.3, false},
                       ReleaseCase{"JustAboveTenIsReleased", 40.0, 50.000001, true},
                       ReleaseCase{"BelowGroundIsHeld", 40.0, 20.0, false},
                       ReleaseCase{"HighIsReleased", -5.0, 300.0, true},
@@ -259,9 +265,12 @@ TEST_F(TowCycleTest, ACountChangeTakesEveryObjectBackInOrderBeforeTheNewFleet) {
 
   std::vector<HostEvent> calls = LastFrameCalls();
   std::vector<Arg> released;
+  std::size_t query = calls.size(), firstRelease = calls.size();
   std::size_t lastRelease = 0, firstCreation = calls.size();
   for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].number == 87 && query == calls.size()) query = i;
     if (calls[i].number == 4) {
+      if (firstRelease == calls.size()) firstRelease = i;
       released.push_back(calls[i].args[0]);
       lastRelease = i;
     }
@@ -272,6 +281,8 @@ TEST_F(TowCycleTest, ACountChangeTakesEveryObjectBackInOrderBeforeTheNewFleet) {
                               Arg::Object(Glider(2).id, false)}))
       << Describe(calls);
   EXPECT_LT(lastRelease, firstCreation) << Describe(calls);
+  // The new line-up is found while the old fleet still stands.
+  EXPECT_LT(query, firstRelease) << Describe(calls);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(Glider(i).state, HostObject::State::kReleased);
     EXPECT_EQ(Glider(i).firstWord(), 0u);
@@ -371,11 +382,20 @@ TEST_F(TowCycleTest, OnlyARebuildFrameAllocates) {
   EXPECT_EQ(ProcessHeapGetStats().misuses, 0u);
 }
 
-TEST_F(TowCycleTest, AFailedAllocationRaisesOutOfTheFrame) {
+TEST_F(TowCycleTest, AFailedAllocationRaisesOutOfTheFrameAndLeavesNoGliders) {
   RequestCount(1);
   ProcessHeapFailNext(1);
   EXPECT_THROW(Frame(), std::bad_alloc);
   EXPECT_TRUE(host.SlotCalls(2).empty()) << Describe(host.SlotCalls());
+
+  // A host that carried on: the fleet is empty, not a count over no array.
+  Attach();
+  Frame(2);
+  EXPECT_TRUE(LastFrameCalls().empty()) << Describe(LastFrameCalls());
+  // A reset builds the requested fleet again on the next frame.
+  host.ResetFleet();
+  Frame();
+  EXPECT_EQ(host.objects().LiveCount(HostObject::Kind::kGlider), 1);
 }
 #else
 // A block of the system's process heap that holds glider records.
