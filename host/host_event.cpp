@@ -119,10 +119,18 @@ std::string JsonQuote(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c >= 0x7F) {
           char buffer[8];
@@ -138,37 +146,53 @@ std::string JsonQuote(const std::string& text) {
 
 std::string Arg::ToString() const {
   switch (kind) {
-    case Kind::kInteger: return std::to_string(integer);
-    case Kind::kTag: return TagText(vantorel::Tag(std::uint32_t(integer)));
-    case Kind::kReal: return RealText(real);
-    case Kind::kText: return "\"" + text + "\"";
-    case Kind::kNull: return "null";
-    case Kind::kObject: return text + "#" + std::to_string(integer);
-    case Kind::kForeign: return "foreign pointer";
-    case Kind::kPosition: return Triple(position.x, position.y, position.altitude);
+    case Kind::kInteger:
+      return std::to_string(integer);
+    case Kind::kTag:
+      return TagText(vantorel::Tag(std::uint32_t(integer)));
+    case Kind::kReal:
+      return RealText(real);
+    case Kind::kText:
+      return "\"" + text + "\"";
+    case Kind::kNull:
+      return "null";
+    case Kind::kObject:
+      return text + "#" + std::to_string(integer);
+    case Kind::kForeign:
+      return "foreign pointer";
+    case Kind::kPosition:
+      return Triple(position.x, position.y, position.altitude);
     case Kind::kOrientation:
       return Triple(orientation.first, orientation.heading, orientation.third);
-    case Kind::kUserAircraft: return "user aircraft";
+    case Kind::kUserAircraft:
+      return "user aircraft";
   }
   return "?";
 }
 
 std::string Arg::ToJson() const {
   switch (kind) {
-    case Kind::kInteger: return std::to_string(integer);
-    case Kind::kTag: return "{\"tag\":" + JsonQuote(ToString()) + "}";
-    case Kind::kReal: return JsonReal(real);
-    case Kind::kText: return JsonQuote(text);
-    case Kind::kNull: return "null";
+    case Kind::kInteger:
+      return std::to_string(integer);
+    case Kind::kTag:
+      return "{\"tag\":" + JsonQuote(ToString()) + "}";
+    case Kind::kReal:
+      return JsonReal(real);
+    case Kind::kText:
+      return JsonQuote(text);
+    case Kind::kNull:
+      return "null";
     case Kind::kObject:
       return "{\"" + text + "\":" + std::to_string(integer) + "}";
-    case Kind::kForeign: return "{\"foreign\":true}";
+    case Kind::kForeign:
+      return "{\"foreign\":true}";
     case Kind::kPosition:
       return "{\"position\":" + JsonTriple(position.x, position.y, position.altitude) + "}";
     case Kind::kOrientation:
       return "{\"orientation\":" +
              JsonTriple(orientation.first, orientation.heading, orientation.third) + "}";
-    case Kind::kUserAircraft: return "{\"ref\":\"user aircraft\"}";
+    case Kind::kUserAircraft:
+      return "{\"ref\":\"user aircraft\"}";
   }
   return "null";
 }
@@ -176,9 +200,15 @@ std::string Arg::ToJson() const {
 std::string HostEvent::ToString() const {
   std::string out;
   switch (kind) {
-    case Kind::kSlot: out = "slot " + std::to_string(number) + " "; break;
-    case Kind::kCallback: out = "callback " + std::to_string(number) + " "; break;
-    case Kind::kExport: out = "export "; break;
+    case Kind::kSlot:
+      out = "slot " + std::to_string(number) + " ";
+      break;
+    case Kind::kCallback:
+      out = "callback " + std::to_string(number) + " ";
+      break;
+    case Kind::kExport:
+      out = "export ";
+      break;
   }
   out += name + "(";
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -193,9 +223,15 @@ std::string HostEvent::ToString() const {
 std::string HostEvent::ToJson() const {
   std::string out = "{\"kind\":";
   switch (kind) {
-    case Kind::kSlot: out += "\"slot\",\"slot\":" + std::to_string(number); break;
-    case Kind::kCallback: out += "\"callback\",\"entry\":" + std::to_string(number); break;
-    case Kind::kExport: out += "\"export\""; break;
+    case Kind::kSlot:
+      out += "\"slot\",\"slot\":" + std::to_string(number);
+      break;
+    case Kind::kCallback:
+      out += "\"callback\",\"entry\":" + std::to_string(number);
+      break;
+    case Kind::kExport:
+      out += "\"export\"";
+      break;
   }
   out += ",\"name\":" + JsonQuote(name) + ",\"args\":[";
   for (std::size_t i = 0; i < args.size(); ++i) {

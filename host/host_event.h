@@ -54,8 +54,8 @@ struct Arg {
 struct HostEvent {
   enum class Kind { kSlot, kCallback, kExport };
   Kind kind = Kind::kSlot;
-  int number = 0;      // slot number, callback entry index, or 0 for an export
-  std::string name;    // the slot's, handler's or export's name
+  int number = 0;    // slot number, callback entry index, or 0 for an export
+  std::string name;  // the slot's, handler's or export's name
   std::vector<Arg> args;
   std::optional<Arg> result;
 

@@ -49,8 +49,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Open(const std::string& path) {
 
 void* PluginLibrary::FindExport(const char* name) {
 #if defined(_WIN32)
-  void* symbol =
-      reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module_), name));
+  void* symbol = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module_), name));
 #else
   void* symbol = dlsym(module_, name);
 #endif

@@ -50,8 +50,8 @@ struct StandInHost::Records {
 StandInHost::StandInHost() : records_(std::make_unique<Records>()) {
   auto traps = MakeTraps(std::make_index_sequence<vantorel::kHostSlotCount>());
   std::memcpy(table_.slot, traps.data(), sizeof table_.slot);
-#define VANTOREL_INSTALL_SLOT(number, Name, Result, ...)                                    \
-  table_.slot[number] = reinterpret_cast<vantorel::HostSlot>(                             \
+#define VANTOREL_INSTALL_SLOT(number, Name, Result, ...)      \
+  table_.slot[number] = reinterpret_cast<vantorel::HostSlot>( \
       &SlotEntry<number, Result(__VA_ARGS__), &StandInHost::Name>::Call);
   VANTOREL_HOST_SLOTS(VANTOREL_INSTALL_SLOT)
 #undef VANTOREL_INSTALL_SLOT
@@ -228,8 +228,7 @@ void StandInHost::CreateWindowObject(vantorel::Tag kind, vantorel::Tag tag, void
 }
 
 void StandInHost::TimeSlice() {
-  RequireCallback(reinterpret_cast<const void*>(callbacks().handleTimeSlice),
-                  "HandleTimeSlice");
+  RequireCallback(reinterpret_cast<const void*>(callbacks().handleTimeSlice), "HandleTimeSlice");
   ++frame_;
   BeginCallback(6, "HandleTimeSlice", {});
   callbacks().handleTimeSlice();

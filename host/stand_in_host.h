@@ -70,8 +70,8 @@ class StandInHost {
   void ForwardObjectWord(void* object);
   void CreateWindowObject(vantorel::Tag kind, vantorel::Tag tag, void** out);
   void TimeSlice();  // one frame
-  void UiEvent(vantorel::Tag window, vantorel::Tag control, vantorel::Tag event,
-               vantorel::Tag item, std::uint32_t first = 0);
+  void UiEvent(vantorel::Tag window, vantorel::Tag control, vantorel::Tag event, vantorel::Tag item,
+               std::uint32_t first = 0);
   std::int32_t KeyEvent(std::int32_t first, std::int32_t second);
   std::int32_t SetUpMenus();
 
@@ -148,7 +148,7 @@ class StandInHost {
   std::int64_t frame_ = 0;
   bool initialised_ = false;
   AiFlight aiFlight_;
-  double aiFrameSeconds_ = 0;  // 0: the host does not fly released gliders
+  double aiFrameSeconds_ = 0;   // 0: the host does not fly released gliders
   bool userRefFilled_ = false;  // slot 115 has been called since the load
   // The runway list of the last query, as the host handed it out and as the
   // plug-in has left it (it may only read it).

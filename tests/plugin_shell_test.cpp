@@ -98,7 +98,8 @@ TEST_F(LoadedPluginTest, InitInstallsTheEightHandlersAndLeavesTheHostsEntries) {
   const auto* entries = reinterpret_cast<const vantorel::HostCallbackEntry*>(&host.callbacks());
   const std::size_t installed[] = {0, 1, 2, 4, 6, 46, 50, 51};
   for (std::size_t i = 0; i < vantorel::kPluginCallbackEntries + 12; ++i) {
-    bool isPlugins = std::find(std::begin(installed), std::end(installed), i) != std::end(installed);
+    bool isPlugins =
+        std::find(std::begin(installed), std::end(installed), i) != std::end(installed);
     if (isPlugins) {
       EXPECT_NE(entries[i], StandInHost::HostCallbackValue(i)) << "entry " << i << " not installed";
       EXPECT_NE(entries[i], nullptr) << "entry " << i;
