@@ -43,6 +43,16 @@ void ContractMonitor::Check() {
                     "the plug-in keeps at most " + std::to_string(kMaxGliders));
   }
   tooManyGliders_ = live > kMaxGliders;
+
+  // The host keeps a taken-back object's memory, so a write through a stale
+  // pointer lands where it can be seen.
+  for (HostObject* glider : host_.objects().Gliders()) {
+    int word = glider->FirstWordWrittenSinceRelease();
+    if (word < 0 || !writtenAfterRelease_.insert(glider->id).second) continue;
+    host_.Violation("contract: the plug-in wrote word " + std::to_string(word) + " of " +
+                    GliderName(glider->id) + " after slot 4 took it back in frame " +
+                    std::to_string(glider->releasedFrame));
+  }
 }
 
 // Slot calls reach here when they return; calls into the plug-in when they

@@ -9,6 +9,7 @@
 // - a push to a glider after its release push (a push without a position),
 //   until a rebuild takes the glider back;
 // - more than three glider objects alive at once;
+// - a write into a glider object after slot 4 took it back;
 // - an on-screen text other than the three status lines.
 //
 // The host's slots check the rest themselves: unexpected slots, state calls
@@ -44,7 +45,8 @@ class ContractMonitor {
   ContractMonitor(const ContractMonitor&) = delete;
   ContractMonitor& operator=(const ContractMonitor&) = delete;
 
-  // The checks on the host's state as it stands (live glider objects). Each
+  // The checks on the host's state as it stands (live glider objects, the
+  // memory of those taken back). Each
   // recorded call is checked as it happens; call this after a call into the
   // plug-in to have the rest checked before the next one.
   void Check();
@@ -76,7 +78,8 @@ class ContractMonitor {
   // their creation frame.
   std::int64_t towFrame_ = -1;
   std::set<std::int64_t> towedThisFrame_;
-  bool tooManyGliders_ = false;  // flagged once until the count drops again
+  bool tooManyGliders_ = false;        // flagged once until the count drops again
+  std::set<int> writtenAfterRelease_;  // ids of objects flagged for it, once each
 };
 
 }  // namespace standin

@@ -20,6 +20,14 @@ int HostObject::FirstChangedHostWord() const {
   return 0;
 }
 
+int HostObject::FirstWordWrittenSinceRelease() const {
+  if (state != State::kReleased) return -1;
+  for (int i = 0; i < 16; ++i) {
+    if (words[i] != wordsAtRelease[i]) return i;
+  }
+  return -1;
+}
+
 std::vector<int> HostObject::SlotsInFrame(std::int64_t frame) const {
   std::vector<int> slots;
   for (const Call& call : history) {

@@ -46,6 +46,9 @@ struct HostObject {
   // handle for state calls is the address of the third word (object + 8).
   // Every other word keeps the host's value.
   std::uint32_t words[16] = {};
+  // The words as they stood when slot 4 took the object back; the plug-in
+  // never writes through the pointer again.
+  std::uint32_t wordsAtRelease[16] = {};
 
   void* address() { return words; }
   void* handle() { return reinterpret_cast<std::uint8_t*>(words) + 8; }
@@ -56,6 +59,9 @@ struct HostObject {
   // The index of the first word past the first that the plug-in changed,
   // or 0 when all are as the host made them.
   int FirstChangedHostWord() const;
+  // The index of the first word written since slot 4 took the object back,
+  // or -1 when none was (or the object is live).
+  int FirstWordWrittenSinceRelease() const;
   // The slots of the calls received in `frame`, in order.
   std::vector<int> SlotsInFrame(std::int64_t frame) const;
 };

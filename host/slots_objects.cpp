@@ -173,6 +173,7 @@ void StandInHost::ReleaseObject(void* address) {
               std::to_string(word) + ", which is the host's");
   }
   object->state = HostObject::State::kReleased;
+  std::memcpy(object->wordsAtRelease, object->words, sizeof object->words);
   object->releasedFrame = frame_;
   object->inWorld = false;
 }

@@ -11,6 +11,8 @@ std::string PluginPath() {
   return VANTOREL_PLUGIN_FILE;
 }
 
+std::string FaultyPluginPath() { return VANTOREL_FAULTY_PLUGIN_FILE; }
+
 std::string SourcePath(const std::string& relative) {
   return std::string(VANTOREL_SOURCE_DIR) + "/" + relative;
 }

@@ -13,6 +13,8 @@ namespace standin::testing {
 
 // The plug-in file under test: $VANTOREL_PLUGIN, or the one this build made.
 std::string PluginPath();
+// The deliberately faulty plug-in file (tests/faulty_plugin) that this build made.
+std::string FaultyPluginPath();
 // A file of the source tree, by its path from the top.
 std::string SourcePath(const std::string& relative);
 

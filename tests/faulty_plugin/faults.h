@@ -1,0 +1,24 @@
+// The faults the faulty plug-in can commit, chosen by the value the host
+// hands to its DLLInit.
+#pragma once
+
+#include <cstdint>
+
+namespace faulty {
+
+enum class Fault : std::uint32_t {
+  kNone,                    // a clean create, push and release cycle
+  kAddressForHandle,        // slot 119 with the object's address, not its handle
+  kPushAfterRelease,        // slot 119 after slot 4 took the object back
+  kReleaseWithoutZeroing,   // slot 4 with the object's first word as the host made it
+  kReleaseTwice,            // slot 4 twice for one object
+  kPushBeforeIntoTheWorld,  // slot 119 before slot 177
+  kTwoNames,                // slot 147 with two different names
+  kWriteAfterRelease,       // the first word written after slot 4
+  kSlotOutsideTheContract,  // slot 1, which the plug-in does not use
+  kFourGliders,             // four glider objects alive at once
+  kForeignText,             // an on-screen text that is no status line
+  kKeyEventAnswersTwo,      // HandleKeyEvent answers 2
+};
+
+}  // namespace faulty

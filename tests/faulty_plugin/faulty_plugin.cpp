@@ -1,0 +1,154 @@
+// A deliberately faulty plug-in: a file with the five exports that the host
+// loads like any other, which breaks the host's contract in one chosen way so
+// that the tests can prove the stand-in host catches it. The fault is picked
+// by the value the host hands to DLLInit as its third argument (a Fault);
+// kNone makes a clean create, push and release cycle.
+//
+// It keeps its own copy of the host's call table, as a plug-in must, and
+// calls the host through the typed callers generated from the slot list. It
+// shares no code with the real plug-in.
+#include <cstdint>
+
+#include "plugin/host_calls.h"
+#include "tests/faulty_plugin/faults.h"
+
+#if defined(_WIN32)
+#define FAULTY_EXPORT extern "C" __declspec(dllexport)
+#else
+#define FAULTY_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+namespace vantorel {
+HostCallTable HostApi{};
+std::int32_t PluginReferenceNumber = 0;
+}  // namespace vantorel
+
+namespace {
+
+using faulty::Fault;
+using vantorel::HostOrientation;
+using vantorel::HostPosition;
+using vantorel::PluginReferenceNumber;
+namespace host = vantorel::host;
+
+Fault chosenFault = Fault::kNone;
+
+const HostPosition kSpot{10.0, 20.0, 3.5};
+const HostOrientation kLevel{0.0, 1.0, 0.0};
+const float kStill = 0;
+
+// A new glider object, not yet in the world. Its handle is its address + 8.
+void* NewGlider() { return host::CreateModelObject("buddy_gglider1.boy", PluginReferenceNumber); }
+void* HandleOf(void* object) { return static_cast<std::uint8_t*>(object) + 8; }
+std::uint32_t* Words(void* object) { return static_cast<std::uint32_t*>(object); }
+
+void PushState(void* object) {
+  host::SetObjectName(HandleOf(object), "GLD1", "GLD1");
+  host::SetObjectPosition(HandleOf(object), &kSpot);
+  host::SetObjectOrientation(HandleOf(object), &kLevel);
+  host::SetObjectSpeed(HandleOf(object), &kStill);
+}
+
+// Zeroes the first word and hands the object back, as the contract asks.
+void Release(void* object) {
+  Words(object)[0] = 0;
+  host::ReleaseObject(object);
+}
+
+// A glider created, put into the world and pushed once.
+void* PlacedGlider() {
+  void* object = NewGlider();
+  host::AddObjectToWorld(HandleOf(object));
+  PushState(object);
+  return object;
+}
+
+// Each fault happens in the first frame; the host has the next frame to see
+// what it could not see at once.
+void CommitFault() {
+  switch (chosenFault) {
+    case Fault::kNone:
+      Release(PlacedGlider());
+      break;
+    case Fault::kAddressForHandle: {
+      void* object = NewGlider();
+      host::AddObjectToWorld(HandleOf(object));
+      host::SetObjectPosition(object, &kSpot);
+      break;
+    }
+    case Fault::kPushAfterRelease: {
+      void* object = PlacedGlider();
+      Release(object);
+      host::SetObjectPosition(HandleOf(object), &kSpot);
+      break;
+    }
+    case Fault::kReleaseWithoutZeroing:
+      host::ReleaseObject(PlacedGlider());
+      break;
+    case Fault::kReleaseTwice: {
+      void* object = PlacedGlider();
+      Release(object);
+      Release(object);
+      break;
+    }
+    case Fault::kPushBeforeIntoTheWorld:
+      host::SetObjectPosition(HandleOf(NewGlider()), &kSpot);
+      break;
+    case Fault::kTwoNames: {
+      void* object = NewGlider();
+      host::AddObjectToWorld(HandleOf(object));
+      host::SetObjectName(HandleOf(object), "GLD1", "GLD2");
+      break;
+    }
+    case Fault::kWriteAfterRelease: {
+      void* object = PlacedGlider();
+      Release(object);
+      Words(object)[0] = 1;
+      break;
+    }
+    case Fault::kSlotOutsideTheContract:
+      vantorel::SlotCaller<1, void()>::Call();
+      break;
+    case Fault::kFourGliders:
+      for (int i = 0; i < 4; ++i) NewGlider();
+      break;
+    case Fault::kForeignText:
+      host::ShowMessage("GLIDERS READY", 10);
+      break;
+    case Fault::kKeyEventAnswersTwo:
+      break;  // HandleKeyEvent commits it
+  }
+}
+
+int frame = 0;
+
+void VANTOREL_CDECL HandleTimeSlice() {
+  if (++frame == 1) CommitFault();
+}
+
+std::int32_t VANTOREL_CDECL HandleKeyEvent(std::int32_t, std::int32_t) {
+  return chosenFault == Fault::kKeyEventAnswersTwo ? 2 : 0;
+}
+
+}  // namespace
+
+FAULTY_EXPORT std::int32_t VANTOREL_CDECL DLLGetSDKVersion() { return 200; }
+
+FAULTY_EXPORT std::int32_t VANTOREL_CDECL DLLInitPrivate(const vantorel::HostCallTable* table,
+                                                         std::int32_t reference) {
+  vantorel::HostApi = *table;
+  PluginReferenceNumber = reference;
+  return reference;
+}
+
+FAULTY_EXPORT std::int32_t VANTOREL_CDECL DLLInit(vantorel::PluginCallbacks* callbacks,
+                                                  vantorel::PluginInfo*, std::uint32_t hostValue) {
+  chosenFault = static_cast<Fault>(hostValue);
+  callbacks->handleTimeSlice = &HandleTimeSlice;
+  callbacks->handleKeyEvent = &HandleKeyEvent;
+  return 1;
+}
+
+FAULTY_EXPORT void VANTOREL_CDECL DLLKill() {}
+
+FAULTY_EXPORT std::int32_t VANTOREL_CDECL DLLGetReferenceNumber() { return PluginReferenceNumber; }

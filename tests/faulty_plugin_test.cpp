@@ -1,0 +1,103 @@
+// The stand-in host against a plug-in that breaks its contract: the faulty
+// plug-in (tests/faulty_plugin), loaded and booted like the real one, commits
+// one chosen fault in its first frame, and the host must name it, either in
+// its own slots or through the contract monitor. Without a fault it keeps
+// the contract and the host flags nothing.
+#include <memory>
+
+#include "host/contract_monitor.h"
+#include "tests/faulty_plugin/faults.h"
+#include "tests/fleet_test_support.h"
+
+namespace standin::testing {
+namespace {
+
+using faulty::Fault;
+
+// Where the check that catches a fault lives.
+enum class Catcher { kHost, kMonitor };
+
+struct FaultCase {
+  const char* name;
+  Fault fault;
+  Catcher catcher;
+  const char* expected;  // part of the one violation it must cause
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+// The faulty plug-in, loaded fresh and booted with its fault as DLLInit's
+// third argument.
+class FaultyPluginTest : public LoadedPluginTest {
+ protected:
+  void SetUp() override { host.Load(FaultyPluginPath()); }
+
+  void Boot(Fault fault) {
+    host.InitPrivate(StandInHost::kReferenceNumber);
+    host.Init(static_cast<std::uint32_t>(fault));
+  }
+
+  // Two frames and a key press: the fault, then the host's next look.
+  void Run() {
+    host.TimeSlice();
+    host.TimeSlice();
+    host.KeyEvent(0, 0);
+  }
+};
+
+class FaultTest : public FaultyPluginTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FaultTest, TheHostCatchesIt) {
+  const FaultCase& c = GetParam();
+  std::unique_ptr<ContractMonitor> monitor;
+  if (c.catcher == Catcher::kMonitor) monitor = std::make_unique<ContractMonitor>(host);
+  Boot(c.fault);
+  Run();
+  if (monitor) monitor->Check();
+  ASSERT_EQ(host.violations().size(), 1u) << Describe(host.events());
+  EXPECT_NE(host.violations()[0].find(c.expected), std::string::npos)
+      << "expected \"" << c.expected << "\", got \"" << host.violations()[0] << "\"";
+  expectedViolations = 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FaultyPlugin, FaultTest,
+    ::testing::Values(FaultCase{"AddressForHandle", Fault::kAddressForHandle, Catcher::kHost,
+                                "slot 119: object#1 passed where its handle (object + 8) belongs"},
+                      FaultCase{"PushAfterRelease", Fault::kPushAfterRelease, Catcher::kHost,
+                                "slot 119: object#1 was taken back (slot 4) in frame 1"},
+                      FaultCase{"ReleaseWithoutZeroing", Fault::kReleaseWithoutZeroing,
+                                Catcher::kHost,
+                                "slot 4: the first word of object#1 is 0x4F420001, not 0"},
+                      FaultCase{"ReleaseTwice", Fault::kReleaseTwice, Catcher::kHost,
+                                "slot 4: object#1 taken back a second time"},
+                      FaultCase{"PushBeforeIntoTheWorld", Fault::kPushBeforeIntoTheWorld,
+                                Catcher::kHost, "slot 119: object#1 was pushed before slot 177"},
+                      FaultCase{"TwoNames", Fault::kTwoNames, Catcher::kHost,
+                                "two different names for object#1: \"GLD1\" and \"GLD2\""},
+                      FaultCase{"WriteAfterRelease", Fault::kWriteAfterRelease, Catcher::kMonitor,
+                                "wrote word 0 of object#1 after slot 4 took it back in frame 1"},
+                      FaultCase{"SlotOutsideTheContract", Fault::kSlotOutsideTheContract,
+                                Catcher::kHost, "unexpected host slot 1"},
+                      FaultCase{"FourGliders", Fault::kFourGliders, Catcher::kMonitor,
+                                "4 glider objects alive at once"},
+                      FaultCase{"ForeignText", Fault::kForeignText, Catcher::kMonitor,
+                                "\"GLIDERS READY\" is none of the plug-in's status lines"},
+                      FaultCase{"KeyEventAnswersTwo", Fault::kKeyEventAnswersTwo, Catcher::kHost,
+                                "HandleKeyEvent answered 2, not 0 or 1"}),
+    CaseName<FaultCase>);
+
+// The control: the same plug-in without a fault makes a whole object life
+// (create, into the world, push, release), watched by the monitor too, and
+// the host flags nothing.
+TEST_F(FaultyPluginTest, WithoutAFaultTheHostFlagsNothing) {
+  ContractMonitor monitor(host);
+  Boot(Fault::kNone);
+  Run();
+  monitor.Check();
+  EXPECT_EQ(host.SlotCalls(4).size(), 1u) << Describe(host.events());
+  ExpectNoViolations();
+}
+
+}  // namespace
+}  // namespace standin::testing
