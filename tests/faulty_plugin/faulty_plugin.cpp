@@ -107,7 +107,9 @@ void CommitFault() {
       break;
     }
     case Fault::kSlotOutsideTheContract:
-      vantorel::SlotCaller<1, void()>::Call();
+      // Through the type of the host's trap in that slot, so that the call
+      // itself is defined and the sanitizer builds let the host see it.
+      vantorel::SlotCaller<1, std::int32_t()>::Call();
       break;
     case Fault::kFourGliders:
       for (int i = 0; i < 4; ++i) NewGlider();
