@@ -60,6 +60,10 @@ double Scenario::EndTime() const {
 
 namespace {
 
+// A flight is flown frame by frame, so its length is bounded: a day.
+constexpr double kLongestFlight = 86400.0;
+constexpr char kLongestFlightText[] = "a flight lasts at most 86400 s (a day)";
+
 struct Token {
   std::string text;
   bool quoted = false;
@@ -395,12 +399,14 @@ Scenario ParseScenario(const std::string& text, const std::string& file) {
     } else if (keyword == "duration") {
       once();
       scenario.end = s.Positive("the duration");
+      if (*scenario.end > kLongestFlight) s.Fail(kLongestFlightText);
     } else if (keyword == "tow") {
       TowSegment segment = ParseTowSegment(s);
       segment.notBefore = lastTowStart;
       scenario.flight.push_back(segment);
     } else if (keyword == "at") {
       double time = s.NonNegative("the time");
+      if (time > kLongestFlight) s.Fail(kLongestFlightText);
       if (s.Accept("tow")) {
         TowSegment segment = ParseTowSegment(s);
         segment.notBefore = time;
@@ -433,7 +439,9 @@ Scenario ParseScenario(const std::string& text, const std::string& file) {
       } else if (what == "gliders") {
         if (scenario.expect.gliderCount) s.Fail("'expect gliders' is given twice");
         double count = s.NonNegative("the number of gliders");
-        if (count != std::floor(count)) s.Fail("expected a whole number of gliders");
+        if (count != std::floor(count) || count > 3) {
+          s.Fail("expected a whole number of gliders from 0 to 3");
+        }
         scenario.expect.gliderCount = int(count);
         scenario.expect.gliderCountLine = number;
       } else {

@@ -155,6 +155,13 @@ TEST(ScenarioParser, RefusesBrokenInputNamingTheFileAndLine) {
       {"elevation 10\n", "x.scn:1: no 'aircraft X Y heading H'"},
       {"aircraft 0 0 heading 0\nat 1e999 ok\n",
        "x.scn:2: expected a number for the time, found '1e999'"},
+      // Found by fuzzing the format: a count beyond any int, and flights
+      // that would run for ages frame by frame.
+      {"aircraft 0 0 heading 0\nexpect gliders 1e68\n",
+       "x.scn:2: expected a whole number of gliders from 0 to 3"},
+      {"aircraft 0 0 heading 0\nduration 1e300\n",
+       "x.scn:2: a flight lasts at most 86400 s (a day)"},
+      {"aircraft 0 0 heading 0\nat 1e12 ok\n", "x.scn:2: a flight lasts at most 86400 s (a day)"},
   };
   for (const Case& c : cases) {
     try {
