@@ -1,6 +1,11 @@
 #include "tests/plugin_fixture.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <float.h>
+#endif
 
 namespace standin::testing {
 
@@ -23,7 +28,17 @@ std::string Describe(const std::vector<HostEvent>& events) {
   return text.empty() ? "  (none)\n" : text;
 }
 
-void LoadedPluginTest::SetUp() { host.Load(PluginPath()); }
+void LoadedPluginTest::SetUp() {
+#if defined(_WIN32)
+  // Hosts built with the system's usual compiler run their threads with the
+  // x87 unit rounding to 53 bits, not the 64 of this program's start-up;
+  // VANTOREL_X87_PRECISION=53 runs the plug-in the way such a host would.
+  if (const char* bits = std::getenv("VANTOREL_X87_PRECISION"); bits && !std::strcmp(bits, "53")) {
+    _controlfp(_PC_53, _MCW_PC);
+  }
+#endif
+  host.Load(PluginPath());
+}
 
 void LoadedPluginTest::TearDown() {
   host.Unload();
