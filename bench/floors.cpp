@@ -143,7 +143,7 @@ void Rebuild() {
     g.orientation = lineupOrientation;
     g.hostObject = host::CreateModelObject(kModelNames[std::rand() % 3], referenceNumber);
     if (g.hostObject == nullptr) continue;
-    g.objectHandle = static_cast<char*>(g.hostObject) + 8;
+    g.objectHandle = static_cast<char*>(g.hostObject) + vantorel::kObjectHandleOffset;
     host::AddObjectToWorld(g.objectHandle);
     Push(g);
   }

@@ -13,11 +13,6 @@ const char* const GliderModelNames[kGliderModelCount] = {
     "buddy_gglider1.boy",
 };
 
-namespace {
-// The host's state calls take the object's address plus 8 bytes.
-constexpr std::size_t kObjectHandleOffset = 8;
-}  // namespace
-
 void GliderRecord::CreateHostObject() {
   const char* model = GliderModelNames[std::rand() % kGliderModelCount];
   hostObject = host::CreateModelObject(model, PluginReferenceNumber);

@@ -51,7 +51,7 @@ struct HostObject {
   std::uint32_t wordsAtRelease[16] = {};
 
   void* address() { return words; }
-  void* handle() { return reinterpret_cast<std::uint8_t*>(words) + 8; }
+  void* handle() { return reinterpret_cast<std::uint8_t*>(words) + vantorel::kObjectHandleOffset; }
   std::uint32_t firstWord() const { return words[0]; }
   // The value the host keeps in word i (1 to 15) for as long as it lives: a
   // pattern in a glider object, 0 in a window object.

@@ -45,6 +45,9 @@ struct HostPosition {
   friend bool operator==(const HostPosition&, const HostPosition&) = default;
 };
 static_assert(sizeof(HostPosition) == 24);
+static_assert(offsetof(HostPosition, x) == 0);
+static_assert(offsetof(HostPosition, y) == 8);
+static_assert(offsetof(HostPosition, altitude) == 16);
 
 // Three angles in radians; the second is the heading.
 struct HostOrientation {
@@ -54,6 +57,14 @@ struct HostOrientation {
   friend bool operator==(const HostOrientation&, const HostOrientation&) = default;
 };
 static_assert(sizeof(HostOrientation) == 24);
+static_assert(offsetof(HostOrientation, first) == 0);
+static_assert(offsetof(HostOrientation, heading) == 8);
+static_assert(offsetof(HostOrientation, third) == 16);
+
+// A host object's handle, which the object state calls (119, 121, 129, 147,
+// 177) take, is the object's address plus this many bytes; the object itself
+// goes to slot 4 and its first word to slot 250.
+constexpr std::size_t kObjectHandleOffset = 8;
 
 // The host's name for the user aircraft, filled by host slot 115 and passed
 // back, unread, to the host's state calls.

@@ -88,6 +88,15 @@
 
 namespace vantorel {
 
+// The slot numbers by name, `slots::kSetObjectPosition` for 119, for every
+// place that names a slot by its number: the host's checks, its records of
+// calls and the texts that report them.
+namespace slots {
+#define VANTOREL_SLOT_NUMBER(slot, Name, ...) inline constexpr int k##Name = slot;
+VANTOREL_HOST_SLOTS(VANTOREL_SLOT_NUMBER)
+#undef VANTOREL_SLOT_NUMBER
+}  // namespace slots
+
 // The longest pop-up text that the plug-in's 32-byte buffer takes with its
 // terminator; the host refuses longer item texts where they enter.
 constexpr int kMaxPopupTextLength = 31;

@@ -125,8 +125,8 @@ void Flight::SetUpWorld() {
     // One airport, where its runways are, listing them in the file's order.
     standin::Airport airport;
     airport.name = "field";
-    for (const RunwaySpec& r : s_.runways) {
-      auto end = [this](const RunwayEndSpec& e) {
+    for (const ScenarioRunway& r : s_.runways) {
+      auto end = [this](const ScenarioRunwayEnd& e) {
         return standin::RunwayEnd{float(e.headingDegrees),
                                   {e.x, e.y, e.altitude ? *e.altitude : s_.GroundAt(e.x, e.y)}};
       };
@@ -282,8 +282,8 @@ void Flight::Act(const UserAction& action) {
 }
 
 std::string Flight::RunwayEndNear(const HostPosition& p) const {
-  for (const RunwaySpec& r : s_.runways) {
-    for (const RunwayEndSpec* e : {&r.first, &r.second}) {
+  for (const ScenarioRunway& r : s_.runways) {
+    for (const ScenarioRunwayEnd* e : {&r.first, &r.second}) {
       if (std::hypot(p.x - e->x, p.y - e->y) < 1.0) {
         char text[96];
         std::snprintf(text, sizeof text, "at the %03.0f end of runway %s", e->headingDegrees,

@@ -136,7 +136,7 @@ struct Bounds {
 
 MapFrame FitMap(const FlightRecord& r, double minHeight) {
   Bounds b;
-  for (const RunwaySpec& runway : r.scenario.runways) {
+  for (const ScenarioRunway& runway : r.scenario.runways) {
     b.Add(runway.first.x, runway.first.y);
     b.Add(runway.second.x, runway.second.y);
   }
@@ -282,7 +282,7 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
   svg << "<g clip-path=\"url(#" << f.id << ")\">\n";
 
   // Hills.
-  for (const HillSpec& hill : s.hills) {
+  for (const ScenarioHill& hill : s.hills) {
     for (int ring = 4; ring >= 1; --ring) {
       double radius = hill.radius * ring / 4 * f.scale;
       svg << "<circle cx=\"" << Num(f.X(hill.y)) << "\" cy=\"" << Num(f.Y(hill.x)) << "\" r=\""
@@ -306,7 +306,7 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
   svg << "</g>\n";
 
   // Runways.
-  for (const RunwaySpec& runway : s.runways) {
+  for (const ScenarioRunway& runway : s.runways) {
     double x1 = f.X(runway.first.y), y1 = f.Y(runway.first.x);
     double x2 = f.X(runway.second.y), y2 = f.Y(runway.second.x);
     double length = std::hypot(x2 - x1, y2 - y1);

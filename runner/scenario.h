@@ -17,23 +17,23 @@
 namespace runner {
 
 // One end of a runway: where a take-off in its direction starts.
-struct RunwayEndSpec {
+struct ScenarioRunwayEnd {
   double headingDegrees = 0;
   double x = 0;
   double y = 0;
   std::optional<double> altitude;  // the ground there when not given
 };
 
-struct RunwaySpec {
+struct ScenarioRunway {
   std::string name;
-  RunwayEndSpec first;
-  RunwayEndSpec second;
+  ScenarioRunwayEnd first;
+  ScenarioRunwayEnd second;
   double width = 30;
 };
 
 // A round hill on top of the field elevation: height × (1 + cos(π d / r)) / 2
 // at a distance d < r from its centre.
-struct HillSpec {
+struct ScenarioHill {
   double x = 0;
   double y = 0;
   double radius = 0;
@@ -122,11 +122,11 @@ struct Scenario {
 
   int frameRate = 30;
   double elevation = 0;
-  std::vector<HillSpec> hills;
+  std::vector<ScenarioHill> hills;
   std::int32_t referenceDirection = 0;
   float towDistanceScale = 2.5f;
   double airportRange = 20000;
-  std::vector<RunwaySpec> runways;
+  std::vector<ScenarioRunway> runways;
 
   double startX = 0, startY = 0, startHeadingDegrees = 0;
 

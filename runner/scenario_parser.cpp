@@ -16,48 +16,6 @@ ScenarioError::ScenarioError(const std::string& file, int line, const std::strin
                                   : file + ": " + what),
       line_(line) {}
 
-const char* GliderStateName(GliderState state) {
-  switch (state) {
-    case GliderState::kLinedUp:
-      return "lined-up";
-    case GliderState::kTowed:
-      return "towed";
-    case GliderState::kHolding:
-      return "holding";
-    case GliderState::kFlying:
-      return "flying";
-    case GliderState::kLanded:
-      return "landed";
-  }
-  return "?";
-}
-
-std::optional<GliderState> GliderStateFromName(const std::string& name) {
-  for (GliderState state : {GliderState::kLinedUp, GliderState::kTowed, GliderState::kHolding,
-                            GliderState::kFlying, GliderState::kLanded}) {
-    if (name == GliderStateName(state)) return state;
-  }
-  return std::nullopt;
-}
-
-double Scenario::GroundAt(double x, double y) const {
-  double ground = elevation;
-  for (const HillSpec& hill : hills) {
-    double d = std::hypot(x - hill.x, y - hill.y);
-    if (d < hill.radius)
-      ground += hill.height * (1 + std::cos(std::numbers::pi * d / hill.radius)) / 2;
-  }
-  return ground;
-}
-
-double Scenario::EndTime() const {
-  if (end) return *end;
-  double last = 0;
-  for (const UserAction& action : actions) last = std::max(last, action.time);
-  for (const TowSegment& segment : flight) last = std::max(last, segment.notBefore);
-  return last + 10;
-}
-
 namespace {
 
 // A flight is flown frame by frame, so its length is bounded: a day.
@@ -190,9 +148,9 @@ class Statement {
   int line_;
 };
 
-RunwayEndSpec ParseRunwayEnd(Statement& s) {
+ScenarioRunwayEnd ParseRunwayEnd(Statement& s) {
   s.Expect("end", "before each runway end");
-  RunwayEndSpec end;
+  ScenarioRunwayEnd end;
   end.headingDegrees = s.Number("the runway end's heading");
   end.x = s.Number("the runway end's first component");
   end.y = s.Number("the runway end's second component");
@@ -355,7 +313,7 @@ Scenario ParseScenario(const std::string& text, const std::string& file) {
       once();
       scenario.elevation = s.Number("the field elevation");
     } else if (keyword == "hill") {
-      HillSpec hill;
+      ScenarioHill hill;
       hill.x = s.Number("the hill's first component");
       hill.y = s.Number("the hill's second component");
       hill.radius = s.Positive("the hill's radius");
@@ -371,7 +329,7 @@ Scenario ParseScenario(const std::string& text, const std::string& file) {
       once();
       scenario.airportRange = s.NonNegative("the airport range");
     } else if (keyword == "runway") {
-      RunwaySpec runway;
+      ScenarioRunway runway;
       runway.name = s.Text("the runway's name");
       runway.first = ParseRunwayEnd(s);
       runway.second = ParseRunwayEnd(s);
