@@ -5,75 +5,30 @@
 
 namespace standin {
 
-namespace {
-
-// The object that a state call names by its handle, or 0.
-int HandleId(const HostEvent& event) {
-  if (event.args.empty()) return 0;
-  const Arg& arg = event.args[0];
-  if (arg.kind != Arg::Kind::kObject || arg.text != "handle") return 0;
-  return int(arg.integer);
-}
-
-HostObject* FindById(ObjectRegistry& objects, int id) {
-  for (const auto& object : objects.all()) {
-    if (object->id == id) return object.get();
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-void AiFlight::Observe(const HostEvent& event, ObjectRegistry& objects) {
-  if (event.kind != HostEvent::Kind::kSlot) return;
-  if (event.number == 4) {
-    // The object itself, not its handle.
-    if (event.args.empty() || event.args[0].kind != Arg::Kind::kObject) return;
-    int id = int(event.args[0].integer);
-    pushes_.erase(id);
-    if (flying_.erase(id) > 0) {
-      HostObject* object = FindById(objects, id);
-      moments_.push_back(
-          {Moment::Kind::kTakenBack, id, object ? object->position : vantorel::HostPosition{}, 0});
-    }
-    return;
-  }
-  int id = HandleId(event);
-  if (id == 0) return;
-  switch (event.number) {
-    case 147:
-      pushes_[id] = Push{true, false, false};
+void AiFlight::OnStage(const HostObject& object, ObjectStage stage) {
+  switch (stage) {
+    case ObjectStage::kReleased:
+      flying_[object.id] = Phase::kGliding;
+      moments_.push_back({Moment::Kind::kReleased, object.id, object.position, object.speed});
       break;
-    case 119:
-      pushes_[id].positioned = true;
-      // The plug-in places the glider again: it is the plug-in's once more.
-      flying_.erase(id);
+    case ObjectStage::kTakenBack:
+      if (flying_.erase(object.id) > 0) {
+        moments_.push_back({Moment::Kind::kTakenBack, object.id, object.position, 0});
+      }
       break;
-    case 121:
-      pushes_[id].oriented = true;
-      break;
-    case 129: {
-      Push push = pushes_[id];
-      pushes_.erase(id);
-      if (!push.named || !push.oriented || push.positioned || flying_.count(id) > 0) break;
-      HostObject* object = FindById(objects, id);
-      if (object == nullptr || object->state != HostObject::State::kLive) break;
-      double speed = event.args.size() > 1 ? event.args[1].real : 0;
-      flying_[id] = Phase::kGliding;
-      moments_.push_back({Moment::Kind::kReleased, id, object->position, speed});
-      break;
-    }
-    default:
+    case ObjectStage::kCreated:
+    case ObjectStage::kInWorld:
+    case ObjectStage::kPushed:
       break;
   }
 }
 
 void AiFlight::Advance(ObjectRegistry& objects, double seconds, const Ground& ground) {
   for (auto& [id, phase] : flying_) {
-    HostObject* object = FindById(objects, id);
-    if (object == nullptr || object->state != HostObject::State::kLive) continue;
+    HostObject* object = objects.FindById(id);
+    if (object == nullptr || !object->live()) continue;
     if (phase == Phase::kStopped) continue;
-    vantorel::HostPosition& p = object->position;
+    vantorel::HostPosition& position = object->position;
     double speed = double(object->speed) * settings_.metresPerSecondPerSpeedUnit;
     double heading = object->orientation.heading;
     double distance = speed * seconds;
@@ -82,24 +37,24 @@ void AiFlight::Advance(ObjectRegistry& objects, double seconds, const Ground& gr
       distance = (speed + slower) / 2 * seconds;
       speed = slower;
     }
-    p.x += distance * std::cos(heading);
-    p.y += distance * std::sin(heading);
-    double floor = ground(p) + settings_.standingHeight;
+    position.x += distance * std::cos(heading);
+    position.y += distance * std::sin(heading);
+    double floor = ground(position) + settings_.standingHeight;
     if (phase == Phase::kGliding) {
-      p.altitude -= distance / settings_.glideRatio;
-      if (p.altitude <= floor) {
-        p.altitude = floor;
+      position.altitude -= distance / settings_.glideRatio;
+      if (position.altitude <= floor) {
+        position.altitude = floor;
         phase = Phase::kRolling;
         object->orientation.first = 0;
         object->orientation.third = 0;
-        moments_.push_back({Moment::Kind::kTouchedDown, id, p, double(object->speed)});
+        moments_.push_back({Moment::Kind::kTouchedDown, id, position, double(object->speed)});
       }
     } else {
-      p.altitude = floor;
+      position.altitude = floor;
       object->speed = float(speed / settings_.metresPerSecondPerSpeedUnit);
       if (speed == 0) {
         phase = Phase::kStopped;
-        moments_.push_back({Moment::Kind::kStopped, id, p, 0});
+        moments_.push_back({Moment::Kind::kStopped, id, position, 0});
       }
     }
   }
@@ -111,9 +66,9 @@ const AiFlight::Phase* AiFlight::PhaseOf(int objectId) const {
 }
 
 std::vector<AiFlight::Moment> AiFlight::TakeMoments() {
-  std::vector<Moment> out;
-  out.swap(moments_);
-  return out;
+  std::vector<Moment> taken;
+  taken.swap(moments_);
+  return taken;
 }
 
 }  // namespace standin

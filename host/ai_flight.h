@@ -5,10 +5,9 @@
 // lined-up glider stays where it was put, a towed one where it was last
 // pushed.
 //
-// The host recognises a release by its push: name, orientation and speed, and
-// no position (slots 147, 121, 129 without 119 between them). A push with a
-// position hands the glider back to the plug-in; taking the object back
-// (slot 4) ends its flight.
+// The host takes a glider over when its life reaches the stage of the release
+// push (ObjectStage::kReleased, host/object_lifecycle.h); taking the object
+// back (slot 4) ends its flight. It reads no slot calls of its own.
 //
 // Units: positions in metres, speeds (slot 129) in kilometres per hour.
 //
@@ -20,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "host/host_event.h"
 #include "host/host_objects.h"
 
 namespace standin {
@@ -54,8 +52,8 @@ class AiFlight {
   AiFlight() = default;
   explicit AiFlight(Settings settings) : settings_(settings) {}
 
-  // Watches one recorded host slot call of the plug-in.
-  void Observe(const HostEvent& event, ObjectRegistry& objects);
+  // Told of every step in an object's life (ObjectRegistry::StageListener).
+  void OnStage(const HostObject& object, ObjectStage stage);
 
   // Flies every released glider for `seconds`.
   void Advance(ObjectRegistry& objects, double seconds, const Ground& ground);
@@ -70,15 +68,7 @@ class AiFlight {
   const Settings& settings() const { return settings_; }
 
  private:
-  // The push the plug-in is making to an object: started by slot 147.
-  struct Push {
-    bool named = false;
-    bool positioned = false;
-    bool oriented = false;
-  };
-
   Settings settings_;
-  std::map<int, Push> pushes_;
   std::map<int, Phase> flying_;
   std::vector<Moment> moments_;
 };

@@ -5,16 +5,7 @@
 
 namespace standin {
 
-namespace {
-
-// The slots that change a glider object's state, by handle.
-bool IsStateCall(int slot) {
-  return slot == 147 || slot == 119 || slot == 121 || slot == 129 || slot == 177;
-}
-
-std::string GliderName(std::int64_t id) { return "object#" + std::to_string(id); }
-
-}  // namespace
+namespace slots = vantorel::slots;
 
 ContractMonitor::ContractMonitor(StandInHost& host)
     : host_(host), previous_(std::move(host.onEvent)) {
@@ -22,9 +13,14 @@ ContractMonitor::ContractMonitor(StandInHost& host)
     if (previous_) previous_(event);
     See(event);
   };
+  stageListener_ = host_.objects().AddStageListener(
+      [this](const HostObject& object, ObjectStage stage) { SeeStage(object, stage); });
 }
 
-ContractMonitor::~ContractMonitor() { host_.onEvent = std::move(previous_); }
+ContractMonitor::~ContractMonitor() {
+  host_.objects().RemoveStageListener(stageListener_);
+  host_.onEvent = std::move(previous_);
+}
 
 bool ContractMonitor::IsStatusLine(const std::string& text) {
   if (text == "GLIDER DETACHED" || text == "NO GLIDERS : PLEASE DETACH") return true;
@@ -50,8 +46,8 @@ void ContractMonitor::Check() {
     int word = glider->FirstWordWrittenSinceRelease();
     if (word < 0 || !writtenAfterRelease_.insert(glider->id).second) continue;
     host_.Violation("contract: the plug-in wrote word " + std::to_string(word) + " of " +
-                    GliderName(glider->id) + " after slot 4 took it back in frame " +
-                    std::to_string(glider->releasedFrame));
+                    ObjectName(*glider) + " after slot " + std::to_string(slots::kReleaseObject) +
+                    " took it back in frame " + std::to_string(glider->takenBackFrame()));
   }
 }
 
@@ -86,12 +82,7 @@ void ContractMonitor::SeeSlot(const HostEvent& event) {
                     enclosing->name + ", outside the plug-in's callbacks");
   }
 
-  if (event.number == 2 && event.result && event.result->kind == Arg::Kind::kObject) {
-    gliders_[event.result->integer] = Glider{host_.frame()};
-    Check();
-  } else if (IsStateCall(event.number)) {
-    SeeStateCall(event);
-  } else if (event.number == 229 && !event.args.empty()) {
+  if (event.number == slots::kShowMessage && !event.args.empty()) {
     const Arg& text = event.args[0];
     if (text.kind == Arg::Kind::kText && !IsStatusLine(text.text)) {
       host_.Violation("contract: on-screen text \"" + text.text +
@@ -100,46 +91,25 @@ void ContractMonitor::SeeSlot(const HostEvent& event) {
   }
 }
 
-void ContractMonitor::SeeStateCall(const HostEvent& event) {
-  if (event.args.empty() || event.args[0].kind != Arg::Kind::kObject) return;
-  auto it = gliders_.find(event.args[0].integer);
-  if (it == gliders_.end()) return;  // no glider: the host's slot has said so
-  const std::int64_t id = it->first;
-  Glider& glider = it->second;
-
-  if (glider.releasePushed) {
-    host_.Violation("contract: slot " + std::to_string(event.number) + " to " + GliderName(id) +
-                    " after its release push");
+void ContractMonitor::SeeStage(const HostObject& object, ObjectStage stage) {
+  if (object.kind != HostObject::Kind::kGlider) return;
+  if (stage == ObjectStage::kCreated) {
+    Check();
+    return;
   }
-  switch (event.number) {
-    case 147:
-      glider.positionInPush = false;
-      break;
-    case 119:
-      glider.positionInPush = true;
-      if (host_.frame() != glider.createdFrame) {
-        if (towFrame_ != host_.frame()) {
-          towFrame_ = host_.frame();
-          towedThisFrame_.clear();
-        }
-        towedThisFrame_.insert(id);
-        if (towedThisFrame_.size() == 2) {
-          std::string towed;
-          for (std::int64_t other : towedThisFrame_) {
-            towed += (towed.empty() ? "" : " and ") + GliderName(other);
-          }
-          host_.Violation("contract: " + towed + " both towed in frame " +
-                          std::to_string(host_.frame()) + "; one glider is towed at a time");
-        }
-      }
-      break;
-    case 129:
-      // The speed ends a push; one that carried no position is a release.
-      if (!glider.positionInPush) glider.releasePushed = true;
-      glider.positionInPush = false;
-      break;
-    default:
-      break;
+  if (stage != ObjectStage::kPushed || host_.frame() == object.createdFrame) return;
+  if (towFrame_ != host_.frame()) {
+    towFrame_ = host_.frame();
+    towedThisFrame_.clear();
+  }
+  towedThisFrame_.insert(object.id);
+  if (towedThisFrame_.size() == 2) {
+    std::string towed;
+    for (int id : towedThisFrame_) {
+      towed += (towed.empty() ? "" : " and ") + ObjectName(*host_.objects().FindById(id));
+    }
+    host_.Violation("contract: " + towed + " both towed in frame " + std::to_string(host_.frame()) +
+                    "; one glider is towed at a time");
   }
 }
 

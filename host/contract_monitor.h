@@ -4,17 +4,21 @@
 //
 // - a host slot called outside the plug-in's callbacks and DLLInit (while the
 //   host loads, initialises, kills or unloads it);
-// - more than one glider towed at a time: position pushes to two gliders in
-//   one frame, not counting each glider's pushes in the frame it was created;
-// - a push to a glider after its release push (a push without a position),
-//   until a rebuild takes the glider back;
+// - more than one glider towed at a time: full pushes (ObjectStage::kPushed)
+//   to two gliders in one frame, not counting each glider's pushes in the
+//   frame it was created;
 // - more than three glider objects alive at once;
 // - a write into a glider object after slot 4 took it back;
 // - an on-screen text other than the three status lines.
 //
 // The host's slots check the rest themselves: unexpected slots, state calls
-// on a handle that is no live glider's, objects taken back twice or with
-// their first word not zeroed, and HandleKeyEvent answering other than 0 or 1.
+// on a handle that is no live glider's, every call that fits no stage of an
+// object's life (a push after the release push among them, see
+// host/object_lifecycle.h), objects taken back with their first word not
+// zeroed, and HandleKeyEvent answering other than 0 or 1.
+//
+// The monitor reads the objects' lifecycle (it is told of every step); it
+// decodes no sequence of slot calls of its own.
 //
 //   StandInHost host;
 //   ContractMonitor monitor(host);   // before or after Boot
@@ -27,7 +31,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 
@@ -38,7 +41,8 @@ namespace standin {
 class ContractMonitor {
  public:
   // Starts watching. The monitor chains to the host's onEvent handler in
-  // place; REQUIRES: nothing replaces host.onEvent while the monitor lives.
+  // place and listens to the objects' stages; REQUIRES: nothing replaces
+  // host.onEvent while the monitor lives.
   explicit ContractMonitor(StandInHost& host);
   // Stops watching and puts back the handler it found.
   ~ContractMonitor();
@@ -58,26 +62,19 @@ class ContractMonitor {
   static constexpr int kMaxGliders = 3;
 
  private:
-  // What the monitor knows of one glider object, by object id.
-  struct Glider {
-    std::int64_t createdFrame = 0;
-    bool positionInPush = false;  // slot 119 since the last 147
-    bool releasePushed = false;   // a push without a position has ended
-  };
-
   void See(const HostEvent& event);
   void SeeSlot(const HostEvent& event);
-  void SeeStateCall(const HostEvent& event);
+  void SeeStage(const HostObject& object, ObjectStage stage);
   // The call into the plug-in that the latest slot call belongs to.
   const HostEvent* EnclosingCall() const;
 
   StandInHost& host_;
   std::function<void(const HostEvent&)> previous_;
-  std::map<std::int64_t, Glider> gliders_;
-  // Gliders whose position was pushed in the current frame, not counting
-  // their creation frame.
+  int stageListener_ = 0;  // the number ObjectRegistry::AddStageListener gave
+  // Gliders that had a full push in the current frame, not counting their
+  // creation frame, by object id.
   std::int64_t towFrame_ = -1;
-  std::set<std::int64_t> towedThisFrame_;
+  std::set<int> towedThisFrame_;
   bool tooManyGliders_ = false;        // flagged once until the count drops again
   std::set<int> writtenAfterRelease_;  // ids of objects flagged for it, once each
 };

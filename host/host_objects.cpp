@@ -1,5 +1,7 @@
 #include "host/host_objects.h"
 
+#include <cstring>
+
 namespace standin {
 
 namespace {
@@ -20,8 +22,10 @@ int HostObject::FirstChangedHostWord() const {
   return 0;
 }
 
+std::string ObjectName(const HostObject& object) { return "object#" + std::to_string(object.id); }
+
 int HostObject::FirstWordWrittenSinceRelease() const {
-  if (state != State::kReleased) return -1;
+  if (live()) return -1;
   for (int i = 0; i < 16; ++i) {
     if (words[i] != wordsAtRelease[i]) return i;
   }
@@ -36,15 +40,56 @@ std::vector<int> HostObject::SlotsInFrame(std::int64_t frame) const {
   return slots;
 }
 
-HostObject& ObjectRegistry::Create(HostObject::Kind kind, std::string model) {
+HostObject& ObjectRegistry::Create(HostObject::Kind kind, std::string model, std::int64_t frame) {
   auto object = std::make_unique<HostObject>();
   object->id = int(objects_.size()) + 1;
   object->kind = kind;
   object->model = std::move(model);
+  object->createdFrame = frame;
   object->words[0] = kHostWordMarker | std::uint32_t(object->id);
   for (int i = 1; i < 16; ++i) object->words[i] = object->HostWord(i);
   objects_.push_back(std::move(object));
+  TellListeners(*objects_.back());
   return *objects_.back();
+}
+
+int ObjectRegistry::AddStageListener(StageListener listener) {
+  stageListeners_.emplace_back(nextListener_, std::move(listener));
+  return nextListener_++;
+}
+
+void ObjectRegistry::RemoveStageListener(int number) {
+  std::erase_if(stageListeners_, [number](const auto& entry) { return entry.first == number; });
+}
+
+void ObjectRegistry::TellListeners(const HostObject& object) {
+  for (const auto& [number, listener] : stageListeners_) listener(object, object.stage());
+}
+
+ObjectLifecycle::Verdict ObjectRegistry::Advance(
+    HostObject& object, int slot, std::int64_t frame,
+    const std::function<void(HostObject&)>& takeValues) {
+  ObjectLifecycle::Verdict verdict = object.lifecycle_.Advance(slot, ObjectName(object), frame);
+  if (!verdict.refused && takeValues) takeValues(object);
+  if (!verdict.stepped) return verdict;
+  // The host keeps a taken-back object's memory as it stood, so that a
+  // later write through a stale pointer can be seen.
+  if (object.stage() == ObjectStage::kTakenBack) {
+    std::memcpy(object.wordsAtRelease, object.words, sizeof object.words);
+  }
+  TellListeners(object);
+  return verdict;
+}
+
+std::optional<ObjectStage> ObjectRegistry::StageOf(int id) const {
+  if (const HostObject* object = FindById(id)) return object->stage();
+  return std::nullopt;
+}
+
+HostObject* ObjectRegistry::FindById(int id) const {
+  // Ids are the creation order, from 1.
+  if (id < 1 || std::size_t(id) > objects_.size()) return nullptr;
+  return objects_[std::size_t(id) - 1].get();
 }
 
 bool ObjectRegistry::TakeWindowObjectFailure() {
@@ -79,7 +124,7 @@ Arg ObjectRegistry::Describe(const void* pointer) const {
 int ObjectRegistry::LiveCount(HostObject::Kind kind) const {
   int count = 0;
   for (const auto& object : objects_) {
-    if (object->kind == kind && object->state == HostObject::State::kLive) ++count;
+    if (object->kind == kind && object->live()) ++count;
   }
   return count;
 }

@@ -7,17 +7,19 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host_event.h"
+#include "host/object_lifecycle.h"
 #include "plugin/host_abi.h"
 
 namespace standin {
 
 struct HostObject {
   enum class Kind { kWindow, kGlider };
-  enum class State { kLive, kReleased };
 
   // A call the object received: a state call (177, 147, 119, 121, 129) or
   // its release (4), also when the host refused it as a violation.
@@ -28,18 +30,21 @@ struct HostObject {
 
   int id = 0;  // creation order, from 1
   Kind kind = Kind::kWindow;
-  State state = State::kLive;
   std::string model;  // the model file a glider was built from
   std::int64_t createdFrame = 0;
-  std::int64_t releasedFrame = -1;  // -1 while live
+
+  // Where the object is in its life; advanced by ObjectRegistry::Advance.
+  ObjectStage stage() const { return lifecycle_.stage(); }
+  PushProgress push() const { return lifecycle_.push(); }
+  bool live() const { return stage() != ObjectStage::kTakenBack; }
+  // The frame of slot 4, or -1 while live.
+  std::int64_t takenBackFrame() const { return lifecycle_.takenBackFrame(); }
 
   // What the plug-in has told the host about a glider.
-  bool inWorld = false;  // slot 177 has been called, and no release since
   std::string name;
   vantorel::HostPosition position{};
   vantorel::HostOrientation orientation{};
   float speed = 0;
-  int pushCalls = 0;  // state calls (147, 119, 121, 129) accepted
   std::vector<Call> history;
 
   // The object's memory: 16 words. The plug-in may write the first word; the
@@ -64,19 +69,48 @@ struct HostObject {
   int FirstWordWrittenSinceRelease() const;
   // The slots of the calls received in `frame`, in order.
   std::vector<int> SlotsInFrame(std::int64_t frame) const;
+
+ private:
+  friend class ObjectRegistry;
+  ObjectLifecycle lifecycle_;
 };
+
+// "object#1": how violation texts name an object.
+std::string ObjectName(const HostObject& object);
 
 class ObjectRegistry {
  public:
-  // A new live object whose words hold values of the host's own.
-  HostObject& Create(HostObject::Kind kind, std::string model);
+  // A new live object whose words hold values of the host's own, created in
+  // `frame`; the stage listeners are told (ObjectStage::kCreated).
+  HostObject& Create(HostObject::Kind kind, std::string model, std::int64_t frame = 0);
+
+  // --- Lifecycle -------------------------------------------------------------
+  // Told of every step an object makes in its life, with the stage it is in
+  // after it: its creation, slot 177, every full push (kPushed again), the
+  // release push and slot 4. Called from within the slot, before the slot
+  // call's HostEvent is complete.
+  using StageListener = std::function<void(const HostObject& object, ObjectStage stage)>;
+  // Returns the number RemoveStageListener takes.
+  int AddStageListener(StageListener listener);
+  void RemoveStageListener(int number);
+  // Advances the object's life by one call of `slot` in `frame`. Unless the
+  // call is refused, takeValues then stores what it carries in the object,
+  // and the listeners are told when it made a step. The host reports the
+  // verdict's violation.
+  ObjectLifecycle::Verdict Advance(HostObject& object, int slot, std::int64_t frame,
+                                   const std::function<void(HostObject&)>& takeValues = {});
+  // The stage of the object with this id, or none for an id the host never
+  // handed out.
+  std::optional<ObjectStage> StageOf(int id) const;
 
   // Makes the next count window objects fail: slot 0 gives null for them.
   void FailNextWindowObjects(int count) { windowObjectFailures_ = count; }
   // True, once per failure set up, when slot 0 is to give null.
   bool TakeWindowObjectFailure();
 
-  // The object at this address or with this handle, live or released.
+  // The object at this address, with this handle or with this id, live or
+  // taken back.
+  HostObject* FindById(int id) const;
   HostObject* FindByAddress(const void* address);
   HostObject* FindByHandle(const void* handle);
 
@@ -98,8 +132,12 @@ class ObjectRegistry {
   int modelRequests = 0;  // slot 2 requests so far
 
  private:
+  void TellListeners(const HostObject& object);
+
   std::vector<std::unique_ptr<HostObject>> objects_;
   int windowObjectFailures_ = 0;
+  std::vector<std::pair<int, StageListener>> stageListeners_;
+  int nextListener_ = 1;
 };
 
 }  // namespace standin

@@ -1,10 +1,12 @@
 // Host slots that create, change and take back host objects.
 //
-// A glider object goes through created (slot 2), in the world (177), pushed
-// (147, 119, 121, 129, any number of times) and taken back (4). Every call is
-// checked against that life: a handle that is no live glider's, a push before
-// 177, a second 177, a release of an object that is not live or whose first
-// word was not zeroed, and two different names in one 147 are violations.
+// Every call to a glider object advances its life (ObjectRegistry::Advance,
+// host/object_lifecycle.h), which names a call that fits no stage: a push
+// before 177, a second 177, a push that is neither a full push nor the
+// release push, a push after the release push, anything after slot 4. The
+// slots check the rest: a handle that is no glider's, words of the host's
+// that the plug-in changed, a first word not zeroed at slot 4, null
+// arguments and two different names in one 147.
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +16,7 @@ namespace standin {
 
 using vantorel::HostOrientation;
 using vantorel::HostPosition;
+namespace slots = vantorel::slots;
 
 namespace {
 
@@ -23,25 +26,27 @@ std::string Hex(std::uint32_t value) {
   return buffer;
 }
 
-std::string ObjectName(const HostObject& object) { return "object#" + std::to_string(object.id); }
+std::string SlotText(int slot) { return "slot " + std::to_string(slot) + ": "; }
 
 }  // namespace
 
 void* StandInHost::NewObject(std::int32_t reference) {
   if (reference != kReferenceNumber) {
-    Violation("slot 0: reference number " + std::to_string(reference) + " is not the plug-in's");
+    Violation(SlotText(slots::kNewObject) + "reference number " + std::to_string(reference) +
+              " is not the plug-in's");
   }
   if (objects_.TakeWindowObjectFailure()) return nullptr;
-  return objects_.Create(HostObject::Kind::kWindow, "").address();
+  return objects_.Create(HostObject::Kind::kWindow, "", frame_).address();
 }
 
 void* StandInHost::CreateModelObject(const char* model, std::int32_t reference) {
   if (reference != kReferenceNumber) {
-    Violation("slot 2: reference number " + std::to_string(reference) + " is not the plug-in's");
+    Violation(SlotText(slots::kCreateModelObject) + "reference number " +
+              std::to_string(reference) + " is not the plug-in's");
     return nullptr;
   }
   if (model == nullptr) {
-    Violation("slot 2: a null model file name");
+    Violation(SlotText(slots::kCreateModelObject) + "a null model file name");
     return nullptr;
   }
   bool known = false;
@@ -49,133 +54,118 @@ void* StandInHost::CreateModelObject(const char* model, std::int32_t reference) 
   if (!known) return nullptr;
   int request = ++objects_.modelRequests;
   if (objects_.refuseModelObject && objects_.refuseModelObject(request)) return nullptr;
-  HostObject& object = objects_.Create(HostObject::Kind::kGlider, model);
-  object.createdFrame = frame_;
-  return object.address();
+  return objects_.Create(HostObject::Kind::kGlider, model, frame_).address();
 }
 
-HostObject* StandInHost::GliderForStateCall(int slot, void* handle) {
-  const std::string where = "slot " + std::to_string(slot) + ": ";
+void StandInHost::StateCall(int slot, void* handle,
+                            const std::function<void(HostObject&)>& takeValues) {
+  const std::string where = SlotText(slot);
   HostObject* object = objects_.FindByHandle(handle);
   if (object == nullptr) {
     if (HostObject* byAddress = objects_.FindByAddress(handle)) {
-      Violation(where + ObjectName(*byAddress) + " passed where its handle (object + 8) belongs");
+      Violation(where + ObjectName(*byAddress) + " passed where its handle (object + " +
+                std::to_string(vantorel::kObjectHandleOffset) + ") belongs");
     } else {
       Violation(where + "a handle that is no host object's");
     }
-    return nullptr;
+    return;
   }
   object->history.push_back({slot, frame_});
   if (object->kind != HostObject::Kind::kGlider) {
     Violation(where + ObjectName(*object) + " is a window object, not a glider");
-    return nullptr;
+    return;
   }
-  if (object->state == HostObject::State::kReleased) {
-    Violation(where + ObjectName(*object) + " was taken back (slot 4) in frame " +
-              std::to_string(object->releasedFrame));
-    return nullptr;
+  // A call to an object taken back is refused before anything else is
+  // looked at: its memory is no longer the plug-in's.
+  if (object->stage() != ObjectStage::kTakenBack) {
+    if (int word = object->FirstChangedHostWord(); word != 0) {
+      Violation(where + ObjectName(*object) + ": the plug-in changed word " + std::to_string(word) +
+                ", which is the host's");
+    }
   }
-  if (int word = object->FirstChangedHostWord(); word != 0) {
-    Violation(where + ObjectName(*object) + ": the plug-in changed word " + std::to_string(word) +
-              ", which is the host's");
-  }
-  if (slot != 177 && !object->inWorld) {
-    Violation(where + ObjectName(*object) + " was pushed before slot 177 put it into the world");
-  }
-  return object;
+  ObjectLifecycle::Verdict verdict = objects_.Advance(*object, slot, frame_, takeValues);
+  if (!verdict.violation.empty()) Violation(verdict.violation);
 }
 
 void StandInHost::AddObjectToWorld(void* handle) {
-  HostObject* object = GliderForStateCall(177, handle);
-  if (object == nullptr) return;
-  if (object->inWorld) {
-    Violation("slot 177: " + ObjectName(*object) + " is already in the world");
-    return;
-  }
-  object->inWorld = true;
+  StateCall(slots::kAddObjectToWorld, handle, {});
 }
 
 void StandInHost::SetObjectName(void* handle, const char* name, const char* again) {
-  HostObject* object = GliderForStateCall(147, handle);
-  if (object == nullptr) return;
-  if (name == nullptr || again == nullptr) {
-    Violation("slot 147: a null name for " + ObjectName(*object));
-    return;
-  }
-  if (std::strcmp(name, again) != 0) {
-    Violation("slot 147: two different names for " + ObjectName(*object) + ": \"" + name +
-              "\" and \"" + again + "\"");
-  }
-  object->name = name;
-  ++object->pushCalls;
+  StateCall(slots::kSetObjectName, handle, [&](HostObject& object) {
+    const std::string where = SlotText(slots::kSetObjectName);
+    if (name == nullptr || again == nullptr) {
+      Violation(where + "a null name for " + ObjectName(object));
+      return;
+    }
+    if (std::strcmp(name, again) != 0) {
+      Violation(where + "two different names for " + ObjectName(object) + ": \"" + name +
+                "\" and \"" + again + "\"");
+    }
+    object.name = name;
+  });
 }
 
 void StandInHost::SetObjectPosition(void* handle, const HostPosition* position) {
-  HostObject* object = GliderForStateCall(119, handle);
-  if (object == nullptr) return;
-  if (position == nullptr) {
-    Violation("slot 119: a null position for " + ObjectName(*object));
-    return;
-  }
-  object->position = *position;
-  ++object->pushCalls;
+  StateCall(slots::kSetObjectPosition, handle, [&](HostObject& object) {
+    if (position == nullptr) {
+      Violation(SlotText(slots::kSetObjectPosition) + "a null position for " + ObjectName(object));
+      return;
+    }
+    object.position = *position;
+  });
 }
 
 void StandInHost::SetObjectOrientation(void* handle, const HostOrientation* orientation) {
-  HostObject* object = GliderForStateCall(121, handle);
-  if (object == nullptr) return;
-  if (orientation == nullptr) {
-    Violation("slot 121: a null orientation for " + ObjectName(*object));
-    return;
-  }
-  object->orientation = *orientation;
-  ++object->pushCalls;
+  StateCall(slots::kSetObjectOrientation, handle, [&](HostObject& object) {
+    if (orientation == nullptr) {
+      Violation(SlotText(slots::kSetObjectOrientation) + "a null orientation for " +
+                ObjectName(object));
+      return;
+    }
+    object.orientation = *orientation;
+  });
 }
 
 void StandInHost::SetObjectSpeed(void* handle, const float* speed) {
-  HostObject* object = GliderForStateCall(129, handle);
-  if (object == nullptr) return;
-  if (speed == nullptr) {
-    Violation("slot 129: a null speed for " + ObjectName(*object));
-    return;
-  }
-  object->speed = *speed;
-  ++object->pushCalls;
+  StateCall(slots::kSetObjectSpeed, handle, [&](HostObject& object) {
+    if (speed == nullptr) {
+      Violation(SlotText(slots::kSetObjectSpeed) + "a null speed for " + ObjectName(object));
+      return;
+    }
+    object.speed = *speed;
+  });
 }
 
 void StandInHost::ReleaseObject(void* address) {
+  const std::string where = SlotText(slots::kReleaseObject);
   HostObject* object = objects_.FindByAddress(address);
   if (object == nullptr) {
     if (HostObject* byHandle = objects_.FindByHandle(address)) {
-      Violation("slot 4: the handle of " + ObjectName(*byHandle) +
+      Violation(where + "the handle of " + ObjectName(*byHandle) +
                 " passed where the object belongs");
     } else {
-      Violation("slot 4: a pointer that is no host object");
+      Violation(where + "a pointer that is no host object");
     }
     return;
   }
-  object->history.push_back({4, frame_});
+  object->history.push_back({slots::kReleaseObject, frame_});
   if (object->kind != HostObject::Kind::kGlider) {
-    Violation("slot 4: " + ObjectName(*object) + " is a window object; the host keeps those");
+    Violation(where + ObjectName(*object) + " is a window object; the host keeps those");
     return;
   }
-  if (object->state == HostObject::State::kReleased) {
-    Violation("slot 4: " + ObjectName(*object) + " taken back a second time (first in frame " +
-              std::to_string(object->releasedFrame) + ")");
-    return;
+  if (object->stage() != ObjectStage::kTakenBack) {
+    if (object->firstWord() != 0) {
+      Violation(where + "the first word of " + ObjectName(*object) + " is " +
+                Hex(object->firstWord()) + ", not 0");
+    }
+    if (int word = object->FirstChangedHostWord(); word != 0) {
+      Violation(where + ObjectName(*object) + ": the plug-in changed word " + std::to_string(word) +
+                ", which is the host's");
+    }
   }
-  if (object->firstWord() != 0) {
-    Violation("slot 4: the first word of " + ObjectName(*object) + " is " +
-              Hex(object->firstWord()) + ", not 0");
-  }
-  if (int word = object->FirstChangedHostWord(); word != 0) {
-    Violation("slot 4: " + ObjectName(*object) + ": the plug-in changed word " +
-              std::to_string(word) + ", which is the host's");
-  }
-  object->state = HostObject::State::kReleased;
-  std::memcpy(object->wordsAtRelease, object->words, sizeof object->words);
-  object->releasedFrame = frame_;
-  object->inWorld = false;
+  ObjectLifecycle::Verdict verdict = objects_.Advance(*object, slots::kReleaseObject, frame_);
+  if (!verdict.violation.empty()) Violation(verdict.violation);
 }
 
 void StandInHost::TakeObjectWord(std::uint32_t) {}

@@ -71,10 +71,10 @@ void StandInHost::AcknowledgeKeyCommand(Tag command) {
 namespace {
 
 // Why an object may not back a window, or empty when it may.
-std::string UnfitWindowObject(UserInterface& ui, const HostObject* object) {
+std::string WhyNotAWindowObject(UserInterface& ui, const HostObject* object) {
   if (object == nullptr) return "an object that is not one the host handed out (slot 0)";
   if (object->kind != HostObject::Kind::kWindow) return "a glider object, not a window object";
-  if (object->state != HostObject::State::kLive) return "a released object";
+  if (!object->live()) return "a released object";
   if (object->firstWord() != 0) return "an object whose first word is not 0";
   if (ui.FindWindowOwning(object) != nullptr) return "an object that already backs a window";
   return {};
@@ -100,7 +100,7 @@ void StandInHost::OpenWindow(Tag tag, const char* file, void* object) {
     Violation(SlotText(374) + "a null window object for " + TagText(tag));
     return;
   }
-  if (std::string why = UnfitWindowObject(ui_, owner); !why.empty()) {
+  if (std::string why = WhyNotAWindowObject(ui_, owner); !why.empty()) {
     Violation(SlotText(374) + "window " + TagText(tag) + " was given " + why);
     return;
   }
@@ -124,7 +124,7 @@ void StandInHost::OpenWindow(Tag tag, const char* file, void* object) {
     CreateWindowObject(UserInterface::kWindowKind, tag, &view);
     if (view != nullptr) {
       HostObject* viewObject = objects_.FindByAddress(view);
-      if (std::string why = UnfitWindowObject(ui_, viewObject); !why.empty()) {
+      if (std::string why = WhyNotAWindowObject(ui_, viewObject); !why.empty()) {
         Violation("CreateWindowObject gave window " + TagText(tag) + " " + why);
       } else {
         window.viewObject = viewObject;

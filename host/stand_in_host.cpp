@@ -56,6 +56,11 @@ StandInHost::StandInHost() : records_(std::make_unique<Records>()) {
   VANTOREL_HOST_SLOTS(VANTOREL_INSTALL_SLOT)
 #undef VANTOREL_INSTALL_SLOT
 
+  // The host's AI takes over the gliders released to it, when it flies them.
+  objects_.AddStageListener([this](const HostObject& object, ObjectStage stage) {
+    if (aiFrameSeconds_ > 0) aiFlight_.OnStage(object, stage);
+  });
+
   auto* info = reinterpret_cast<std::uint8_t*>(&records_->info);
   for (std::size_t i = 0; i < kInfoBytes; ++i) info[i] = HostInfoByte(i);
   auto* entries = reinterpret_cast<vantorel::HostCallbackEntry*>(&records_->callbacks);
@@ -278,9 +283,6 @@ void StandInHost::EndEvent(std::size_t index, std::vector<std::optional<Arg>> ou
     if (outputs[i]) event.args[i] = std::move(*outputs[i]);
   }
   event.result = std::move(result);
-  if (aiFrameSeconds_ > 0 && event.kind == HostEvent::Kind::kSlot) {
-    aiFlight_.Observe(event, objects_);
-  }
   if (onEvent && event.kind != HostEvent::Kind::kCallback) onEvent(event);
 }
 

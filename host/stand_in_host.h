@@ -128,9 +128,11 @@ class StandInHost {
   struct Records;
   void RequireCallback(const void* entry, const char* name);
   std::size_t BeginCallback(int entry, const char* name, std::vector<Arg> args);
-  // The live glider with this handle, with the call added to its history;
-  // null, after a violation, when the call must be refused.
-  HostObject* GliderForStateCall(int slot, void* handle);
+  // A state call (177, 147, 119, 121, 129) to the glider with this handle:
+  // adds it to the glider's history, checks it, advances the glider's life
+  // (ObjectRegistry::Advance) and, unless the host refuses it, has
+  // takeValues store what it carries.
+  void StateCall(int slot, void* handle, const std::function<void(HostObject&)>& takeValues);
   // False, after a violation, unless ref is what slot 115 filled.
   bool CheckUserRef(int slot, const vantorel::ObjectRef* ref);
   // Builds the runway list of one query in host memory.

@@ -1,38 +1,34 @@
 #include "runner/flight.h"
 
+// The conductor of a flight: sets up the host's world from the scenario,
+// plays the user's actions and the tow plane's flight frame by frame, and
+// hands what the host records to the flight log (runner/flight_log.h), the
+// trace writer (runner/trace_writer.h) and, at the end, the expectation
+// checks (runner/expectations.h).
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <map>
+#include <optional>
 
-#include "host/ai_flight.h"
 #include "host/contract_monitor.h"
 #include "host/stand_in_host.h"
 #include "host/ui_driver.h"
+#include "runner/expectations.h"
+#include "runner/flight_log.h"
 #include "runner/tow_plane.h"
+#include "runner/trace_writer.h"
 
 namespace runner {
 
 namespace {
 
-using standin::Arg;
 using standin::HostEvent;
-using standin::HostObject;
 using vantorel::HostPosition;
-
-std::string Format(const char* format, double a, double b = 0, double c = 0) {
-  char buffer[128];
-  std::snprintf(buffer, sizeof buffer, format, a, b, c);
-  return buffer;
-}
 
 // A four-letter word as a tag, like the host's tags.
 std::optional<vantorel::Tag> TagOf(const std::string& word) {
   if (word.size() != 4) return std::nullopt;
   std::uint32_t value = 0;
-  for (char c : word) value = (value << 8) | std::uint8_t(c);
+  for (char letter : word) value = (value << 8) | std::uint8_t(letter);
   return vantorel::Tag(value);
 }
 
@@ -41,23 +37,45 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 class Flight {
  public:
   Flight(const Scenario& scenario, const FlightOptions& options)
-      : s_(scenario),
+      : scenario_(scenario),
         options_(options),
         plane_(scenario.flight, scenario.startX, scenario.startY, scenario.startHeadingDegrees,
                scenario.elevation, standin::kStandingHeight,
-               [this](double x, double y) { return s_.GroundAt(x, y); }) {
+               [this](double x, double y) { return scenario_.GroundAt(x, y); }),
+        log_(scenario, host_, record_) {
     record_.scenario = scenario;
     record_.plugin = options.plugin;
     record_.frameSeconds = 1.0 / scenario.frameRate;
+    // The log hears each slot call as the host records it, and each step of
+    // a glider's life as the host makes it; the monitor chains to the
+    // handler set here.
+    host_.onEvent = [this](const HostEvent& event) {
+      if (event.kind == HostEvent::Kind::kSlot) log_.OnSlotCall(event);
+    };
+    stageListener_ = host_.objects().AddStageListener(
+        [this](const standin::HostObject& object, standin::ObjectStage stage) {
+          log_.OnStage(object, stage);
+        });
+    monitor_.emplace(host_);
   }
+  ~Flight() {
+    monitor_.reset();
+    host_.objects().RemoveStageListener(stageListener_);
+    host_.onEvent = nullptr;
+  }
+  Flight(const Flight&) = delete;
+  Flight& operator=(const Flight&) = delete;
 
   FlightRecord Run();
 
  private:
   [[noreturn]] void Fail(int line, const std::string& what) const {
-    throw FlightError(s_.file + ":" + std::to_string(line) + ": " + what);
+    throw FlightError(scenario_.file + ":" + std::to_string(line) + ": " + what);
   }
-  void Log(const std::string& text) { record_.log.push_back({now_, text}); }
+  void SetClock(double seconds) {
+    now_ = seconds;
+    log_.SetClock(seconds);
+  }
 
   void SetUpWorld();
   void PlaceUserAircraft();
@@ -67,75 +85,53 @@ class Flight {
   void Pick(const UserAction& action);
   void PressOk(const UserAction& action);
   void LogOpenWindows();
-  void Scan();
-  void TakeAiMoments();
-  void EndFrame();
-  void LogTakenBack();   // the objects handed back since the last call, in one line
-  void LogFleetBuilt();  // the fleet built since the last call, in one line
-  void Finish();
-  void Check();
-  void OpenTrace();
-  void WriteTrace();
+  // Hands the host calls recorded since the last read, each complete, to
+  // the trace writer; called after every call into the plug-in.
+  void ReadNewHostCalls();
 
-  GliderTrack* Track(int objectId) {
-    auto it = trackIndex_.find(objectId);
-    return it == trackIndex_.end() ? nullptr : &record_.gliders[it->second];
-  }
-  const HostObject* Object(int id) {
-    for (const auto& object : host_.objects().all()) {
-      if (object->id == id) return object.get();
-    }
-    return nullptr;
-  }
-  TrackPoint PointAt(const HostPosition& p) const { return {now_, p, s_.GroundAt(p.x, p.y)}; }
-  std::string RunwayEndNear(const HostPosition& p) const;
-
-  const Scenario& s_;
+  const Scenario& scenario_;
   FlightOptions options_;
   TowPlane plane_;
   standin::StandInHost host_;
+  FlightRecord record_;
+  FlightLog log_;
   // Checks the contract across calls for the whole flight; its findings are
   // the host's violations.
-  standin::ContractMonitor monitor_{host_};
-  FlightRecord record_;
+  std::optional<standin::ContractMonitor> monitor_;
+  int stageListener_ = 0;
+  TraceWriter trace_;
   double now_ = 0;
-  std::size_t seen_ = 0;  // host events scanned so far
-  std::ofstream trace_;
-
-  std::map<int, std::size_t> trackIndex_;
-  std::vector<int> fleet_;  // the object ids of the fleet built last, in order
-  int fleetCount_ = 0;
-  std::int64_t fleetFrame_ = -1;        // the frame of the last fleet build
-  std::int64_t lastMessageFrame_ = -2;  // the frame of the last on-screen message
-  std::vector<int> builtThisFrame_;
-  std::vector<std::string> takenBackThisFrame_;
-  std::map<int, bool> pushedThisFrame_;
-  std::size_t messageRunLog_ = 0;  // the log line of the current run of one message
+  std::size_t hostEventsRead_ = 0;
 };
 
 void Flight::SetUpWorld() {
-  standin::World& w = host_.world();
-  w.fieldElevation = s_.elevation;
-  w.terrain = [this](const HostPosition& p) { return s_.GroundAt(p.x, p.y); };
-  w.referenceDirection = s_.referenceDirection;
-  w.towDistanceScale = s_.towDistanceScale;
-  w.nearDistance = s_.airportRange;
-  w.airports.clear();
-  if (!s_.runways.empty()) {
+  standin::World& world = host_.world();
+  world.fieldElevation = scenario_.elevation;
+  world.terrain = [this](const HostPosition& p) { return scenario_.GroundAt(p.x, p.y); };
+  world.referenceDirection = scenario_.referenceDirection;
+  world.towDistanceScale = scenario_.towDistanceScale;
+  world.nearDistance = scenario_.airportRange;
+  world.airports.clear();
+  if (!scenario_.runways.empty()) {
     // One airport, where its runways are, listing them in the file's order.
     standin::Airport airport;
     airport.name = "field";
-    for (const ScenarioRunway& r : s_.runways) {
-      auto end = [this](const ScenarioRunwayEnd& e) {
-        return standin::RunwayEnd{float(e.headingDegrees),
-                                  {e.x, e.y, e.altitude ? *e.altitude : s_.GroundAt(e.x, e.y)}};
+    for (const ScenarioRunway& runway : scenario_.runways) {
+      auto end = [this](const ScenarioRunwayEnd& runwayEnd) {
+        return standin::RunwayEnd{
+            float(runwayEnd.headingDegrees),
+            {runwayEnd.x, runwayEnd.y,
+             runwayEnd.altitude ? *runwayEnd.altitude
+                                : scenario_.GroundAt(runwayEnd.x, runwayEnd.y)}};
       };
-      airport.runways.push_back({end(r.first), end(r.second)});
-      airport.location.x += (r.first.x + r.second.x) / 2 / double(s_.runways.size());
-      airport.location.y += (r.first.y + r.second.y) / 2 / double(s_.runways.size());
+      airport.runways.push_back({end(runway.first), end(runway.second)});
+      airport.location.x +=
+          (runway.first.x + runway.second.x) / 2 / double(scenario_.runways.size());
+      airport.location.y +=
+          (runway.first.y + runway.second.y) / 2 / double(scenario_.runways.size());
     }
-    airport.location.altitude = s_.elevation;
-    w.airports.push_back(airport);
+    airport.location.altitude = scenario_.elevation;
+    world.airports.push_back(airport);
   }
   PlaceUserAircraft();
   if (!options_.windowFolder.empty()) host_.ui().SetWindowFolder(options_.windowFolder);
@@ -217,8 +213,8 @@ void Flight::LogOpenWindows() {
       for (const standin::PopupItem& item : control.items) {
         items += (items.empty() ? "" : ", ") + Quoted(item.text);
       }
-      Log("window " + Quoted(window.description.caption) + " offers " +
-          (items.empty() ? "nothing" : items));
+      log_.Note("window " + Quoted(window.description.caption) + " offers " +
+                (items.empty() ? "nothing" : items));
     }
   }
 }
@@ -227,16 +223,16 @@ void Flight::Act(const UserAction& action) {
   try {
     switch (action.kind) {
       case UserAction::Kind::kMenu:
-        Log("user selects " + Quoted(action.menu) + " > " + Quoted(action.text));
+        log_.Note("user selects " + Quoted(action.menu) + " > " + Quoted(action.text));
         PressMenuEntry(action);
         LogOpenWindows();
         break;
       case UserAction::Kind::kPick:
-        Log("user chooses " + Quoted(action.text));
+        log_.Note("user chooses " + Quoted(action.text));
         Pick(action);
         break;
       case UserAction::Kind::kOk:
-        Log("user presses OK");
+        log_.Note("user presses OK");
         PressOk(action);
         break;
       case UserAction::Kind::kKey:
@@ -259,365 +255,83 @@ void Flight::Act(const UserAction& action) {
                  std::to_string(binding.second) + ")";
         }
         std::int32_t handled = host_.KeyEvent(binding.first, binding.second);
-        Log("user presses " + what + (handled ? "" : ": not for the plug-in"));
+        log_.Note("user presses " + what + (handled ? "" : ": not for the plug-in"));
         break;
       }
       case UserAction::Kind::kBind: {
         vantorel::Tag tag = KeyCommand(action);
         host_.ui().BindKey(tag, standin::KeyBinding{action.first, action.second});
-        Log((action.time < 0 ? "host holds " : "user binds ") + standin::TagText(tag) + " to (" +
-            std::to_string(action.first) + ", " + std::to_string(action.second) + ")");
+        log_.Note((action.time < 0 ? "host holds " : "user binds ") + standin::TagText(tag) +
+                  " to (" + std::to_string(action.first) + ", " + std::to_string(action.second) +
+                  ")");
         break;
       }
       case UserAction::Kind::kReset:
-        Log("host resets the fleet");
+        log_.Note("host resets the fleet");
         host_.ResetFleet();
         break;
     }
   } catch (const standin::UiDriverError& error) {
     Fail(action.line, error.what());
   }
-  Scan();
-  LogTakenBack();
+  ReadNewHostCalls();
+  log_.AfterUserAction();
 }
 
-std::string Flight::RunwayEndNear(const HostPosition& p) const {
-  for (const ScenarioRunway& r : s_.runways) {
-    for (const ScenarioRunwayEnd* e : {&r.first, &r.second}) {
-      if (std::hypot(p.x - e->x, p.y - e->y) < 1.0) {
-        char text[96];
-        std::snprintf(text, sizeof text, "at the %03.0f end of runway %s", e->headingDegrees,
-                      r.name.c_str());
-        return text;
-      }
-    }
-  }
-  return Format("at (%.0f, %.0f), no runway end there", p.x, p.y);
-}
-
-// Reads the host calls recorded since the last scan.
-void Flight::Scan() {
+void Flight::ReadNewHostCalls() {
   const std::vector<HostEvent>& events = host_.events();
-  for (; seen_ < events.size(); ++seen_) {
-    const HostEvent& e = events[seen_];
-    if (e.kind != HostEvent::Kind::kSlot) continue;
-    auto handle = [&]() -> int {
-      return !e.args.empty() && e.args[0].kind == Arg::Kind::kObject ? int(e.args[0].integer) : 0;
-    };
-    switch (e.number) {
-      case 2:
-        // The glider objects asked for in one frame are one fleet, in array
-        // order; a glider the host gave no object keeps its place as 0.
-        LogTakenBack();
-        if (host_.frame() != fleetFrame_) {
-          fleet_.clear();
-          ++fleetCount_;
-          fleetFrame_ = host_.frame();
-        }
-        if (e.result && e.result->kind == Arg::Kind::kObject) {
-          GliderTrack track;
-          track.objectId = int(e.result->integer);
-          track.fleet = fleetCount_;
-          trackIndex_[track.objectId] = record_.gliders.size();
-          record_.gliders.push_back(track);
-          builtThisFrame_.push_back(track.objectId);
-          fleet_.push_back(track.objectId);
-        } else {
-          fleet_.push_back(0);
-          Log("the host gave no glider object for " +
-              (e.args.empty() ? "?" : e.args[0].ToString()));
-        }
-        break;
-      case 147:
-        if (GliderTrack* t = Track(handle());
-            t != nullptr && t->name.empty() && e.args.size() > 1) {
-          t->name = e.args[1].text;
-        }
-        break;
-      case 119:
-        if (GliderTrack* t = Track(handle()); t != nullptr && e.args.size() > 1) {
-          if (!t->linedUp) {
-            t->linedUp = PointAt(e.args[1].position);
-          } else {
-            pushedThisFrame_[t->objectId] = true;
-            TrackPhase phase = t->points.empty() ? TrackPhase::kLinedUp : t->points.back().phase;
-            if (phase == TrackPhase::kLinedUp || phase == TrackPhase::kHolding) {
-              t->attached.push_back(t->points.empty() ? *t->linedUp : t->points.back());
-              t->attached.back().time = now_;
-              if (phase == TrackPhase::kHolding) Log(t->name + " follows the tow plane again");
-            }
-          }
-        }
-        break;
-      case 229: {
-        LogFleetBuilt();
-        std::string text = e.args.empty() ? "" : e.args[0].text;
-        int duration = e.args.size() > 1 ? int(e.args[1].integer) : 0;
-        // The same text on this frame or the one before continues a run.
-        if (!record_.messages.empty() && record_.messages.back().text == text &&
-            host_.frame() - lastMessageFrame_ <= 1) {
-          lastMessageFrame_ = host_.frame();
-          ShownMessage& run = record_.messages.back();
-          ++run.repeats;
-          double since = record_.messages.back().time;
-          record_.log[messageRunLog_].text =
-              "screen shows " + Quoted(text) + " (" + std::to_string(duration) + ") " +
-              std::to_string(run.repeats) + " times" +
-              (now_ > since ? Format(" over %.2f s", now_ - since) : " in one frame");
-        } else {
-          lastMessageFrame_ = host_.frame();
-          record_.messages.push_back({now_, text, duration, 1});
-          Log("screen shows " + Quoted(text) + " (" + std::to_string(duration) + ")");
-          messageRunLog_ = record_.log.size() - 1;
-          int index = -1;
-          if (std::sscanf(text.c_str(), "GLIDER #%d ATTACHED", &index) == 1 && index >= 0 &&
-              std::size_t(index) < fleet_.size()) {
-            if (GliderTrack* t = Track(fleet_[std::size_t(index)])) {
-              Log(t->name + " hooked behind the tow plane");
-            }
-          }
-        }
-        break;
-      }
-      case 4:
-        if (GliderTrack* t = Track(handle())) {
-          t->takenBack = now_;
-          t->alive = false;
-          takenBackThisFrame_.push_back(t->name);
-        }
-        break;
-      default:
-        break;
-    }
+  for (; hostEventsRead_ < events.size(); ++hostEventsRead_) {
+    const HostEvent& event = events[hostEventsRead_];
+    if (event.kind == HostEvent::Kind::kSlot) ++record_.hostCalls;
+    trace_.Write(event);
   }
-}
-
-void Flight::TakeAiMoments() {
-  for (const standin::AiFlight::Moment& m : host_.aiFlight().TakeMoments()) {
-    GliderTrack* t = Track(m.objectId);
-    if (t == nullptr) continue;
-    TrackPoint at = PointAt(m.position);
-    double height = m.position.altitude - at.ground;
-    switch (m.kind) {
-      case standin::AiFlight::Moment::Kind::kReleased: {
-        t->released = at;
-        const HostObject* o = Object(m.objectId);
-        double heading = o != nullptr ? o->orientation.heading : 0;
-        Log(t->name + " released " + Format("%.0f m above the ground", height) +
-            Format(", %.0f km/h, heading %03.0f", m.speed, CompassDegrees(heading)));
-        break;
-      }
-      case standin::AiFlight::Moment::Kind::kTouchedDown: {
-        t->touchedDown = at;
-        double away = t->released ? std::hypot(m.position.x - t->released->position.x,
-                                               m.position.y - t->released->position.y)
-                                  : 0;
-        double flown = t->released ? now_ - t->released->time : 0;
-        Log(t->name + Format(" touched down %.1f km from its release, after %.0f s in free flight",
-                             away / 1000, flown));
-        break;
-      }
-      case standin::AiFlight::Moment::Kind::kStopped:
-        t->stopped = at;
-        Log(t->name + " rolled to a stop");
-        break;
-      case standin::AiFlight::Moment::Kind::kTakenBack:
-        break;
-    }
-  }
-}
-
-void Flight::LogTakenBack() {
-  if (takenBackThisFrame_.empty()) return;
-  std::string names;
-  for (const std::string& n : takenBackThisFrame_) names += (names.empty() ? "" : ", ") + n;
-  Log("the plug-in handed " + names + " back to the host");
-  takenBackThisFrame_.clear();
-}
-
-void Flight::LogFleetBuilt() {
-  if (!builtThisFrame_.empty()) {
-    std::string names;
-    for (int id : builtThisFrame_) names += (names.empty() ? "" : ", ") + Track(id)->name;
-    const GliderTrack* first = Track(builtThisFrame_.front());
-    std::string where = first->linedUp ? RunwayEndNear(first->linedUp->position) : "";
-    const HostObject* o = Object(first->objectId);
-    double heading = o != nullptr ? o->orientation.heading : 0;
-    Log("fleet built: " + names + " lined up " + where +
-        Format(", heading %03.0f", CompassDegrees(heading)));
-    builtThisFrame_.clear();
-  }
-}
-
-void Flight::EndFrame() {
-  Scan();
-  TakeAiMoments();
-  LogTakenBack();
-  LogFleetBuilt();
-
-  TrackPoint tow = PointAt(plane_.Position());
-  record_.towTrack.push_back(tow);
-  for (const auto& object : host_.objects().all()) {
-    GliderTrack* t = Track(object->id);
-    if (t == nullptr || !t->alive) continue;
-    TrackPhase before = t->points.empty() ? TrackPhase::kLinedUp : t->points.back().phase;
-    TrackPhase phase = before;
-    if (host_.aiFlight().Flies(object->id)) {
-      phase = TrackPhase::kFree;
-    } else if (pushedThisFrame_[object->id]) {
-      phase = TrackPhase::kTowed;
-    } else if (before == TrackPhase::kTowed || before == TrackPhase::kFree) {
-      phase = TrackPhase::kHolding;
-    }
-    if (phase == TrackPhase::kHolding && before == TrackPhase::kTowed) {
-      t->held.push_back(PointAt(object->position));
-      Log(t->name + Format(" holds, %.0f m above the ground: the plug-in no longer moves it",
-                           t->held.back().position.altitude - t->held.back().ground));
-    }
-    GliderPoint p;
-    static_cast<TrackPoint&>(p) = PointAt(object->position);
-    p.phase = phase;
-    t->points.push_back(p);
-  }
-  pushedThisFrame_.clear();
-}
-
-void Flight::Finish() {
-  for (GliderTrack& t : record_.gliders) {
-    if (const HostObject* object = Object(t.objectId)) {
-      t.position = object->position;
-      t.orientation = object->orientation;
-      t.speed = object->speed;
-      t.height = object->position.altitude - s_.GroundAt(object->position.x, object->position.y);
-    }
-    TrackPhase phase = t.points.empty() ? TrackPhase::kLinedUp : t.points.back().phase;
-    const standin::AiFlight::Phase* ai = host_.aiFlight().PhaseOf(t.objectId);
-    switch (phase) {
-      case TrackPhase::kLinedUp:
-        t.state = GliderState::kLinedUp;
-        break;
-      case TrackPhase::kTowed:
-        t.state = GliderState::kTowed;
-        break;
-      case TrackPhase::kHolding:
-        t.state = GliderState::kHolding;
-        break;
-      case TrackPhase::kFree:
-        t.state = ai != nullptr && *ai == standin::AiFlight::Phase::kGliding ? GliderState::kFlying
-                                                                             : GliderState::kLanded;
-        break;
-    }
-  }
-}
-
-void Flight::Check() {
-  const Expectations& x = s_.expect;
-  auto fail = [&](int line, const std::string& what) {
-    record_.failures.push_back(s_.file + ":" + std::to_string(line) + ": " + what);
-  };
-  if (x.messages) {
-    std::vector<std::string> shown;
-    for (const ShownMessage& m : record_.messages) shown.push_back(m.text);
-    if (shown != *x.messages) {
-      auto list = [](const std::vector<std::string>& texts) {
-        std::string all;
-        for (const std::string& t : texts) all += (all.empty() ? "" : ", ") + Quoted(t);
-        return all.empty() ? std::string("none") : all;
-      };
-      fail(x.messagesLine,
-           "expected the messages " + list(*x.messages) + "; the screen showed " + list(shown));
-    }
-  }
-  for (const GliderExpectation& g : x.gliders) {
-    const GliderTrack* found = nullptr;
-    for (const GliderTrack& t : record_.gliders) {
-      if (t.alive && t.name == g.name) found = &t;
-    }
-    if (found == nullptr) {
-      fail(g.line, "no glider " + g.name + " at the end");
-      continue;
-    }
-    if (found->state != g.state) {
-      fail(g.line, g.name + " is " + GliderStateName(found->state) + " at the end, expected " +
-                       GliderStateName(g.state));
-    }
-    if (g.minHeight && found->height < *g.minHeight) {
-      fail(g.line, g.name + Format(" is %.1f m above the ground at the end, expected at least %.1f",
-                                   found->height, *g.minHeight));
-    }
-  }
-  if (x.gliderCount) {
-    int alive = 0;
-    for (const GliderTrack& t : record_.gliders) alive += t.alive ? 1 : 0;
-    if (alive != *x.gliderCount) {
-      fail(x.gliderCountLine, "expected " + std::to_string(*x.gliderCount) +
-                                  " gliders at the end, there are " + std::to_string(alive));
-    }
-  }
-}
-
-// Opens the trace file before the flight, so that a path that cannot be
-// written is refused before anything is flown.
-void Flight::OpenTrace() {
-  if (options_.tracePath.empty()) return;
-  std::filesystem::path parent = std::filesystem::path(options_.tracePath).parent_path();
-  std::error_code ignored;
-  if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
-  trace_.open(options_.tracePath, std::ios::binary | std::ios::trunc);
-  if (!trace_) throw FlightError(options_.tracePath + ": cannot write the trace");
-}
-
-void Flight::WriteTrace() {
-  std::ofstream& out = trace_;
-  long frame = 0;
-  for (const HostEvent& e : host_.events()) {
-    if (e.kind == HostEvent::Kind::kCallback && e.number == 6) ++frame;
-    std::string json = e.ToJson();
-    out << "{\"frame\":" << frame << "," << json.substr(1) << "\n";
-  }
-  out.close();
-  if (!out) throw FlightError(options_.tracePath + ": cannot write the trace");
 }
 
 FlightRecord Flight::Run() {
-  OpenTrace();
+  // The trace file is opened before the flight, so that a path that cannot
+  // be written is refused before anything is flown.
+  if (!options_.tracePath.empty()) trace_ = TraceWriter(options_.tracePath);
   SetUpWorld();
   host_.EnableAiFlight(record_.frameSeconds);
   host_.Boot(options_.plugin);
-  now_ = 0;
+  SetClock(0);
   std::size_t next = 0;
-  for (; next < s_.actions.size() && s_.actions[next].time < 0; ++next) Act(s_.actions[next]);
+  for (; next < scenario_.actions.size() && scenario_.actions[next].time < 0; ++next) {
+    Act(scenario_.actions[next]);
+  }
   standin::SetUpUserInterface(host_);
-  Scan();
-  Log("plug-in " + std::string(host_.info().name) + " " + host_.info().version + " loaded");
+  ReadNewHostCalls();
+  log_.Note("plug-in " + std::string(host_.info().name) + " " + host_.info().version + " loaded");
 
-  long frames = long(std::ceil(s_.EndTime() * s_.frameRate - 1e-9));
-  for (long f = 1; f <= frames; ++f) {
-    double start = double(f - 1) / s_.frameRate;
-    now_ = start;
-    while (next < s_.actions.size() && s_.actions[next].time <= start + 1e-9) {
-      Act(s_.actions[next++]);
+  long frames = long(std::ceil(scenario_.EndTime() * scenario_.frameRate - 1e-9));
+  for (long frame = 1; frame <= frames; ++frame) {
+    double start = double(frame - 1) / scenario_.frameRate;
+    SetClock(start);
+    while (next < scenario_.actions.size() && scenario_.actions[next].time <= start + 1e-9) {
+      Act(scenario_.actions[next++]);
     }
     plane_.Advance(start, record_.frameSeconds);
-    now_ = double(f) / s_.frameRate;
-    for (const Moment& m : plane_.TakeMoments()) record_.log.push_back({m.time, m.text});
+    SetClock(double(frame) / scenario_.frameRate);
+    for (const Moment& moment : plane_.TakeMoments()) log_.NoteAt(moment.time, moment.text);
     if (!record_.liftOff && plane_.state().airborne) record_.liftOff = now_;
     PlaceUserAircraft();
     host_.TimeSlice();
-    EndFrame();
+    ReadNewHostCalls();
+    log_.EndFrame(plane_.Position());
   }
   record_.frames = frames;
   record_.endTime = now_;
-  Finish();
+  log_.Finish();
   host_.Kill();
   host_.Unload();
-  monitor_.Check();
+  ReadNewHostCalls();
+  monitor_->Check();
   record_.violations = host_.violations();
-  record_.hostCalls = long(host_.SlotCalls().size());
-  Check();
-  if (trace_.is_open()) WriteTrace();
-  std::stable_sort(record_.log.begin(), record_.log.end(),
-                   [](const LogEntry& a, const LogEntry& b) { return a.time < b.time; });
+  record_.failures = CheckExpectations(scenario_, record_);
+  trace_.Close();
+  std::stable_sort(
+      record_.log.begin(), record_.log.end(),
+      [](const LogEntry& first, const LogEntry& second) { return first.time < second.time; });
   return record_;
 }
 

@@ -1,5 +1,5 @@
-// The host's own flight of released gliders, fed with recorded slot calls
-// the way the stand-in host records them.
+// The host's own flight of released gliders, told of each step of a
+// glider's life the way the stand-in host's slots make them.
 #include "host/ai_flight.h"
 
 #include <gtest/gtest.h>
@@ -7,39 +7,45 @@
 #include <cmath>
 #include <numbers>
 
+#include "plugin/host_slots.h"
+
 namespace standin {
 namespace {
 
 using vantorel::HostOrientation;
 using vantorel::HostPosition;
+namespace slots = vantorel::slots;
 
 class AiFlightTest : public ::testing::Test {
  protected:
-  HostObject& NewGlider(HostPosition at, HostOrientation facing) {
-    HostObject& g = objects.Create(HostObject::Kind::kGlider, "buddy_gglider1.boy");
-    g.position = at;
-    g.orientation = facing;
-    return g;
+  AiFlightTest() {
+    objects.AddStageListener(
+        [this](const HostObject& object, ObjectStage stage) { ai.OnStage(object, stage); });
   }
 
-  void Call(int slot, HostObject& g, std::vector<Arg> rest = {}) {
-    HostEvent event;
-    event.kind = HostEvent::Kind::kSlot;
-    event.number = slot;
-    event.args.push_back(Arg::Object(g.id, slot != 4));
-    for (Arg& a : rest) event.args.push_back(a);
-    ai.Observe(event, objects);
+  // A glider put into the world where it stands.
+  HostObject& NewGlider(HostPosition at, HostOrientation facing) {
+    HostObject& glider = objects.Create(HostObject::Kind::kGlider, "buddy_gglider1.boy");
+    glider.position = at;
+    glider.orientation = facing;
+    Call(slots::kAddObjectToWorld, glider);
+    return glider;
+  }
+
+  // One call of a state slot or of slot 4; the violation it makes, if any.
+  std::string Call(int slot, HostObject& glider) {
+    return objects.Advance(glider, slot, 0).violation;
   }
   // What the plug-in sends: slot 147, then 119 unless it leaves the
   // position out, then 121 and 129. The object takes the values as the
   // host's state calls do.
-  void Push(HostObject& g, bool withPosition, HostOrientation orientation, float speed) {
-    Call(147, g, {Arg::Text("GLD1"), Arg::Text("GLD1")});
-    if (withPosition) Call(119, g, {Arg::Position(g.position)});
-    g.orientation = orientation;
-    Call(121, g, {Arg::Orientation(orientation)});
-    g.speed = speed;
-    Call(129, g, {Arg::Real(speed)});
+  void Push(HostObject& glider, bool withPosition, HostOrientation orientation, float speed) {
+    Call(slots::kSetObjectName, glider);
+    if (withPosition) Call(slots::kSetObjectPosition, glider);
+    glider.orientation = orientation;
+    Call(slots::kSetObjectOrientation, glider);
+    glider.speed = speed;
+    Call(slots::kSetObjectSpeed, glider);
   }
 
   void Fly(double seconds, double step = 1.0 / 30) {
@@ -99,44 +105,44 @@ TEST_F(AiFlightTest, GlidersThePluginStillPlacesStayWhereTheyWerePut) {
   EXPECT_TRUE(ai.TakeMoments().empty());
 }
 
-TEST_F(AiFlightTest, OnlyAPushWithoutPositionIsARelease) {
-  HostObject& a = NewGlider({0, 0, 300}, {});
-  HostObject& b = NewGlider({0, 0, 300}, {});
-  HostObject& c = NewGlider({0, 0, 300}, {});
-  // a: orientation and speed without the name first; b: the name, then the
-  // speed alone; c: interleaved with a full push of another object.
-  Call(121, a, {Arg::Orientation({0.015, 0, 0})});
-  Call(129, a, {Arg::Real(110)});
-  Call(147, b, {Arg::Text("GLD2"), Arg::Text("GLD2")});
-  Call(129, b, {Arg::Real(110)});
-  Call(147, c, {Arg::Text("GLD3"), Arg::Text("GLD3")});
-  Push(a, true, {0.015, 0, 0}, 0);
-  c.speed = 110;
-  Call(121, c, {Arg::Orientation({0.015, 0, 0})});
-  Call(129, c, {Arg::Real(110)});
-  EXPECT_FALSE(ai.Flies(a.id));
-  EXPECT_FALSE(ai.Flies(b.id));
-  EXPECT_TRUE(ai.Flies(c.id));
+TEST_F(AiFlightTest, OnlyTheReleasePushIsARelease) {
+  HostObject& unnamed = NewGlider({0, 0, 300}, {});
+  HostObject& speedOnly = NewGlider({0, 0, 300}, {});
+  HostObject& interleaved = NewGlider({0, 0, 300}, {});
+  // Orientation and speed without the name first; the name, then the speed
+  // alone; a release push interleaved with a full push of another object.
+  EXPECT_NE(Call(slots::kSetObjectOrientation, unnamed), "");
+  Call(slots::kSetObjectSpeed, unnamed);
+  Call(slots::kSetObjectName, speedOnly);
+  EXPECT_NE(Call(slots::kSetObjectSpeed, speedOnly), "");
+  Call(slots::kSetObjectName, interleaved);
+  Push(unnamed, true, {0.015, 0, 0}, 0);
+  interleaved.speed = 110;
+  EXPECT_EQ(Call(slots::kSetObjectOrientation, interleaved), "");
+  EXPECT_EQ(Call(slots::kSetObjectSpeed, interleaved), "");
+  EXPECT_FALSE(ai.Flies(unnamed.id));
+  EXPECT_FALSE(ai.Flies(speedOnly.id));
+  EXPECT_TRUE(ai.Flies(interleaved.id));
 }
 
-TEST_F(AiFlightTest, APositionPushTakesTheGliderBackAndAReleaseOfTheObjectEndsItsFlight) {
+TEST_F(AiFlightTest, APushAfterTheReleaseLeavesTheGliderToTheHostAndTakingItBackEndsItsFlight) {
   HostObject& g = NewGlider({0, 0, 300}, {});
+  Push(g, true, {0, 0, 0}, 0);
   Push(g, false, {0.015, 0, 0}, 110);
   Fly(1);
-  Push(g, true, {0.015, 0, 0}, 0);
-  EXPECT_FALSE(ai.Flies(g.id));
-  HostPosition placed = g.position;
-  Fly(1);
-  EXPECT_EQ(g.position, placed);
-
-  Push(g, false, {0.015, 0, 0}, 110);
+  HostPosition flown = g.position;
+  EXPECT_NE(Call(slots::kSetObjectName, g), "");
+  EXPECT_EQ(Call(slots::kSetObjectPosition, g), "") << "the push is flagged once";
   EXPECT_TRUE(ai.Flies(g.id));
-  g.state = HostObject::State::kReleased;
-  Call(4, g);
+  Fly(1);
+  EXPECT_GT(g.position.x, flown.x);
+
+  Call(slots::kReleaseObject, g);
   EXPECT_FALSE(ai.Flies(g.id));
   std::vector<AiFlight::Moment> moments = ai.TakeMoments();
-  ASSERT_EQ(moments.size(), 3u);
-  EXPECT_EQ(moments[2].kind, AiFlight::Moment::Kind::kTakenBack);
+  ASSERT_EQ(moments.size(), 2u);
+  EXPECT_EQ(moments[0].kind, AiFlight::Moment::Kind::kReleased);
+  EXPECT_EQ(moments[1].kind, AiFlight::Moment::Kind::kTakenBack);
 }
 
 TEST_F(AiFlightTest, AGliderComesDownWhereTheGroundRisesToMeetIt) {

@@ -87,16 +87,6 @@ INSTANTIATE_TEST_SUITE_P(
                                     PushRelease(host, b);
                                   },
                                   ""},
-                      MonitorCase{"APushAfterTheReleasePush",
-                                  [](StandInHost& host) {
-                                    void* a = NewGlider(host);
-                                    Push(host, a);
-                                    host.TimeSlice();
-                                    PushRelease(host, a);
-                                    host.TimeSlice();
-                                    slot::SetObjectOrientation(host, HandleOf(a), &kLevel);
-                                  },
-                                  "slot 121 to object#1 after its release push"},
                       MonitorCase{"AFreshFleetAfterAReleaseIsPushedAgain",
                                   [](StandInHost& host) {
                                     void* a = NewGlider(host);

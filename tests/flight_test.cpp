@@ -33,7 +33,7 @@ TEST_F(FleetTest, TwoGlidersLinedUpTheFirstTowedAndReleasedTheSecondHookedNext) 
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE("glider " + std::to_string(i));
     EXPECT_EQ(Glider(i).name, "GLD" + std::to_string(i + 1));
-    EXPECT_TRUE(Glider(i).inWorld);
+    EXPECT_EQ(Glider(i).stage(), ObjectStage::kPushed);
     EXPECT_EQ(Glider(i).position.altitude, end.altitude + 3.5);
   }
   EXPECT_EQ(Glider(0).position.x, end.x);

@@ -97,8 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](StandInHost& host) {
                      void* object = NewGlider(host);
                      static_cast<std::uint32_t*>(object)[3] = 7;
-                     float speed = 0;
-                     slot::SetObjectSpeed(host, HandleOf(object), &speed);
+                     slot::SetObjectName(host, HandleOf(object), "GLD1", "GLD1");
                    },
                    "changed word 3"},
         MisuseCase{"AForeignObjectRef",

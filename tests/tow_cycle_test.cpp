@@ -284,12 +284,12 @@ TEST_F(TowCycleTest, ACountChangeTakesEveryObjectBackInOrderBeforeTheNewFleet) {
   // The new line-up is found while the old fleet still stands.
   EXPECT_LT(query, firstRelease) << Describe(calls);
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(Glider(i).state, HostObject::State::kReleased);
+    EXPECT_EQ(Glider(i).stage(), ObjectStage::kTakenBack);
     EXPECT_EQ(Glider(i).firstWord(), 0u);
   }
   ASSERT_EQ(Gliders().size(), 4u);
   EXPECT_EQ(Glider(3).name, "GLD1");
-  EXPECT_EQ(Glider(3).state, HostObject::State::kLive);
+  EXPECT_EQ(Glider(3).stage(), ObjectStage::kPushed);
 }
 
 TEST_F(TowCycleTest, ResetFleetTakesEveryObjectBackAndTheNextFrameBuildsAgain) {

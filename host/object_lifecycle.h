@@ -1,0 +1,69 @@
+// The life of one host object, as the host's slots see it: created (slot 2),
+// put into the world (177), pushed by the plug-in (147, 119, 121, 129, any
+// number of times), handed to the host's AI by the release push (147, 121,
+// 129: no position), taken back (4). Beside the stage it keeps the push in
+// progress, so that a push is judged as a whole: one that fits no stage is
+// one violation, however many of its calls follow.
+//
+// This is the one place that reads slot sequences; everything else (the
+// host's AI flight, the contract monitor, the runner's flight log) reads the
+// stage or is told when a step is made (ObjectRegistry::AddStageListener).
+//
+// Threading: the host's thread, like the host.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace standin {
+
+enum class ObjectStage {
+  kCreated,   // slot 2 (or slot 0 for a window object, which stays here)
+  kInWorld,   // slot 177, no push finished yet
+  kPushed,    // a full push (147, 119, 121, 129) finished: the plug-in places it
+  kReleased,  // the release push finished: the host's AI flies it
+  kTakenBack  // slot 4
+};
+
+// "pushed by the plug-in", for violation texts.
+const char* StageName(ObjectStage stage);
+
+// How far the push in progress has come.
+enum class PushProgress {
+  kNone,             // no push in progress
+  kNamed,            // 147
+  kPositioned,       // 147, 119
+  kFullOriented,     // 147, 119, 121: slot 129 ends a full push
+  kReleaseOriented,  // 147, 121: slot 129 ends the release push
+  kFlagged,          // a push already flagged; its calls up to 129 are not flagged again
+};
+
+class ObjectLifecycle {
+ public:
+  // What one call did to the object's life.
+  struct Verdict {
+    bool stepped = false;   // the call finished a step: the stage is (again) stage()
+    bool refused = false;   // the host ignores the call
+    std::string violation;  // why the call fits no stage, or empty
+  };
+
+  ObjectStage stage() const { return stage_; }
+  PushProgress push() const { return push_; }
+  // The frame of slot 4, or -1 while the object is not taken back.
+  std::int64_t takenBackFrame() const { return takenBackFrame_; }
+
+  // Advances by one call of a state slot (177, 147, 119, 121, 129) or of
+  // slot 4, made in `frame`, to the object named `objectName` ("object#1").
+  Verdict Advance(int slot, const std::string& objectName, std::int64_t frame);
+
+ private:
+  Verdict AdvancePush(int slot, const std::string& objectName);
+  // The slots of the push in progress and then `slot`: "147, 129".
+  std::string PushSoFar(int slot) const;
+
+  ObjectStage stage_ = ObjectStage::kCreated;
+  PushProgress push_ = PushProgress::kNone;
+  std::int64_t takenBackFrame_ = -1;
+};
+
+}  // namespace standin

@@ -1,0 +1,70 @@
+#include "runner/expectations.h"
+
+#include <cstdio>
+
+namespace runner {
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string Format(const char* format, double first, double second) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, format, first, second);
+  return buffer;
+}
+
+// "\"A\", \"B\"", or "none".
+std::string QuotedList(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& text : texts) all += (all.empty() ? "" : ", ") + Quoted(text);
+  return all.empty() ? std::string("none") : all;
+}
+
+}  // namespace
+
+std::vector<std::string> CheckExpectations(const Scenario& scenario, const FlightRecord& record) {
+  const Expectations& expected = scenario.expect;
+  std::vector<std::string> failures;
+  auto fail = [&](int line, const std::string& what) {
+    failures.push_back(scenario.file + ":" + std::to_string(line) + ": " + what);
+  };
+  if (expected.messages) {
+    std::vector<std::string> shown;
+    for (const ShownMessage& message : record.messages) shown.push_back(message.text);
+    if (shown != *expected.messages) {
+      fail(expected.messagesLine, "expected the messages " + QuotedList(*expected.messages) +
+                                      "; the screen showed " + QuotedList(shown));
+    }
+  }
+  for (const GliderExpectation& glider : expected.gliders) {
+    const GliderTrack* found = nullptr;
+    for (const GliderTrack& track : record.gliders) {
+      if (track.alive && track.name == glider.name) found = &track;
+    }
+    if (found == nullptr) {
+      fail(glider.line, "no glider " + glider.name + " at the end");
+      continue;
+    }
+    if (found->state != glider.state) {
+      fail(glider.line, glider.name + " is " + GliderStateName(found->state) +
+                            " at the end, expected " + GliderStateName(glider.state));
+    }
+    if (glider.minHeight && found->height < *glider.minHeight) {
+      fail(glider.line,
+           glider.name + Format(" is %.1f m above the ground at the end, expected at least %.1f",
+                                found->height, *glider.minHeight));
+    }
+  }
+  if (expected.gliderCount) {
+    int alive = 0;
+    for (const GliderTrack& track : record.gliders) alive += track.alive ? 1 : 0;
+    if (alive != *expected.gliderCount) {
+      fail(expected.gliderCountLine, "expected " + std::to_string(*expected.gliderCount) +
+                                         " gliders at the end, there are " + std::to_string(alive));
+    }
+  }
+  return failures;
+}
+
+}  // namespace runner

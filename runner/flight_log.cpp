@@ -1,0 +1,275 @@
+#include "runner/flight_log.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "runner/tow_plane.h"
+
+namespace runner {
+
+namespace {
+
+using standin::Arg;
+using standin::HostEvent;
+using standin::HostObject;
+using standin::ObjectStage;
+using vantorel::HostPosition;
+namespace slots = vantorel::slots;
+
+std::string Format(const char* format, double first, double second = 0, double third = 0) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, format, first, second, third);
+  return buffer;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+FlightLog::FlightLog(const Scenario& scenario, standin::StandInHost& host, FlightRecord& record)
+    : scenario_(scenario), host_(host), record_(record) {}
+
+GliderTrack* FlightLog::Track(int objectId) {
+  auto it = trackIndex_.find(objectId);
+  return it == trackIndex_.end() ? nullptr : &record_.gliders[it->second];
+}
+
+TrackPoint FlightLog::PointAt(const HostPosition& position) const {
+  return {now_, position, scenario_.GroundAt(position.x, position.y)};
+}
+
+double FlightLog::HeadingOf(int objectId) const {
+  const HostObject* object = host_.objects().FindById(objectId);
+  return object != nullptr ? object->orientation.heading : 0;
+}
+
+std::string FlightLog::RunwayEndNear(const HostPosition& position) const {
+  for (const ScenarioRunway& runway : scenario_.runways) {
+    for (const ScenarioRunwayEnd* end : {&runway.first, &runway.second}) {
+      if (std::hypot(position.x - end->x, position.y - end->y) < 1.0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "at the %03.0f end of runway %s", end->headingDegrees,
+                      runway.name.c_str());
+        return text;
+      }
+    }
+  }
+  return Format("at (%.0f, %.0f), no runway end there", position.x, position.y);
+}
+
+void FlightLog::OnSlotCall(const HostEvent& call) {
+  if (call.number == slots::kCreateModelObject) {
+    OnFleetObject(call);
+  } else if (call.number == slots::kShowMessage) {
+    OnMessage(call);
+  }
+}
+
+// The glider objects asked for in one frame are one fleet, in array order; a
+// glider the host gave no object keeps its place as 0.
+void FlightLog::OnFleetObject(const HostEvent& call) {
+  LogTakenBack();
+  if (host_.frame() != fleetFrame_) {
+    fleet_.clear();
+    ++fleetCount_;
+    fleetFrame_ = host_.frame();
+  }
+  if (call.result && call.result->kind == Arg::Kind::kObject) {
+    GliderTrack track;
+    track.objectId = int(call.result->integer);
+    track.fleet = fleetCount_;
+    trackIndex_[track.objectId] = record_.gliders.size();
+    record_.gliders.push_back(track);
+    builtThisFrame_.push_back(track.objectId);
+    fleet_.push_back(track.objectId);
+  } else {
+    fleet_.push_back(0);
+    Note("the host gave no glider object for " +
+         (call.args.empty() ? "?" : call.args[0].ToString()));
+  }
+}
+
+void FlightLog::OnMessage(const HostEvent& call) {
+  LogFleetBuilt();
+  std::string text = call.args.empty() ? "" : call.args[0].text;
+  int duration = call.args.size() > 1 ? int(call.args[1].integer) : 0;
+  // The same text on this frame or the one before continues a run.
+  if (!record_.messages.empty() && record_.messages.back().text == text &&
+      host_.frame() - lastMessageFrame_ <= 1) {
+    lastMessageFrame_ = host_.frame();
+    ShownMessage& run = record_.messages.back();
+    ++run.repeats;
+    double since = run.time;
+    record_.log[messageRunLine_].text =
+        "screen shows " + Quoted(text) + " (" + std::to_string(duration) + ") " +
+        std::to_string(run.repeats) + " times" +
+        (now_ > since ? Format(" over %.2f s", now_ - since) : " in one frame");
+    return;
+  }
+  lastMessageFrame_ = host_.frame();
+  record_.messages.push_back({now_, text, duration, 1});
+  Note("screen shows " + Quoted(text) + " (" + std::to_string(duration) + ")");
+  messageRunLine_ = record_.log.size() - 1;
+  int index = -1;
+  if (std::sscanf(text.c_str(), "GLIDER #%d ATTACHED", &index) == 1 && index >= 0 &&
+      std::size_t(index) < fleet_.size()) {
+    if (GliderTrack* track = Track(fleet_[std::size_t(index)])) {
+      Note(track->name + " hooked behind the tow plane");
+    }
+  }
+}
+
+void FlightLog::OnStage(const HostObject& object, ObjectStage stage) {
+  GliderTrack* track = Track(object.id);
+  if (track == nullptr) return;
+  switch (stage) {
+    case ObjectStage::kPushed:
+    case ObjectStage::kReleased:
+      if (track->name.empty()) track->name = object.name;
+      if (stage == ObjectStage::kPushed) OnPushed(*track, object);
+      break;
+    case ObjectStage::kTakenBack:
+      track->takenBack = now_;
+      track->alive = false;
+      takenBackThisFrame_.push_back(track->name);
+      break;
+    case ObjectStage::kCreated:
+    case ObjectStage::kInWorld:
+      break;
+  }
+}
+
+// A full push: the first lines the glider up; a later one moves it behind
+// the tow plane.
+void FlightLog::OnPushed(GliderTrack& track, const HostObject& object) {
+  if (!track.linedUp) {
+    track.linedUp = PointAt(object.position);
+    return;
+  }
+  pushedThisFrame_[track.objectId] = true;
+  TrackPhase phase = track.points.empty() ? TrackPhase::kLinedUp : track.points.back().phase;
+  if (phase == TrackPhase::kLinedUp || phase == TrackPhase::kHolding) {
+    track.attached.push_back(track.points.empty() ? *track.linedUp : track.points.back());
+    track.attached.back().time = now_;
+    if (phase == TrackPhase::kHolding) Note(track.name + " follows the tow plane again");
+  }
+}
+
+void FlightLog::TakeAiMoments() {
+  using AiMoment = standin::AiFlight::Moment;
+  for (const AiMoment& moment : host_.aiFlight().TakeMoments()) {
+    GliderTrack* track = Track(moment.objectId);
+    if (track == nullptr) continue;
+    TrackPoint at = PointAt(moment.position);
+    double height = moment.position.altitude - at.ground;
+    switch (moment.kind) {
+      case AiMoment::Kind::kReleased:
+        track->released = at;
+        Note(track->name + " released " + Format("%.0f m above the ground", height) +
+             Format(", %.0f km/h, heading %03.0f", moment.speed,
+                    CompassDegrees(HeadingOf(moment.objectId))));
+        break;
+      case AiMoment::Kind::kTouchedDown: {
+        track->touchedDown = at;
+        const std::optional<TrackPoint>& released = track->released;
+        double away = released ? std::hypot(moment.position.x - released->position.x,
+                                            moment.position.y - released->position.y)
+                               : 0;
+        double flown = released ? now_ - released->time : 0;
+        Note(track->name +
+             Format(" touched down %.1f km from its release, after %.0f s in free flight",
+                    away / 1000, flown));
+        break;
+      }
+      case AiMoment::Kind::kStopped:
+        track->stopped = at;
+        Note(track->name + " rolled to a stop");
+        break;
+      case AiMoment::Kind::kTakenBack:
+        break;
+    }
+  }
+}
+
+void FlightLog::LogTakenBack() {
+  if (takenBackThisFrame_.empty()) return;
+  std::string names;
+  for (const std::string& name : takenBackThisFrame_) names += (names.empty() ? "" : ", ") + name;
+  Note("the plug-in handed " + names + " back to the host");
+  takenBackThisFrame_.clear();
+}
+
+void FlightLog::LogFleetBuilt() {
+  if (builtThisFrame_.empty()) return;
+  std::string names;
+  for (int id : builtThisFrame_) names += (names.empty() ? "" : ", ") + Track(id)->name;
+  const GliderTrack* first = Track(builtThisFrame_.front());
+  std::string where = first->linedUp ? RunwayEndNear(first->linedUp->position) : "";
+  Note("fleet built: " + names + " lined up " + where +
+       Format(", heading %03.0f", CompassDegrees(HeadingOf(first->objectId))));
+  builtThisFrame_.clear();
+}
+
+void FlightLog::EndFrame(const HostPosition& towPlane) {
+  TakeAiMoments();
+  LogTakenBack();
+  LogFleetBuilt();
+
+  record_.towTrack.push_back(PointAt(towPlane));
+  for (const auto& object : host_.objects().all()) {
+    GliderTrack* track = Track(object->id);
+    if (track == nullptr || !track->alive) continue;
+    TrackPhase before = track->points.empty() ? TrackPhase::kLinedUp : track->points.back().phase;
+    TrackPhase phase = before;
+    if (host_.aiFlight().Flies(object->id)) {
+      phase = TrackPhase::kFree;
+    } else if (pushedThisFrame_[object->id]) {
+      phase = TrackPhase::kTowed;
+    } else if (before == TrackPhase::kTowed || before == TrackPhase::kFree) {
+      phase = TrackPhase::kHolding;
+    }
+    if (phase == TrackPhase::kHolding && before == TrackPhase::kTowed) {
+      track->held.push_back(PointAt(object->position));
+      const TrackPoint& held = track->held.back();
+      Note(track->name + Format(" holds, %.0f m above the ground: the plug-in no longer moves it",
+                                held.position.altitude - held.ground));
+    }
+    GliderPoint point;
+    static_cast<TrackPoint&>(point) = PointAt(object->position);
+    point.phase = phase;
+    track->points.push_back(point);
+  }
+  pushedThisFrame_.clear();
+}
+
+void FlightLog::Finish() {
+  for (GliderTrack& track : record_.gliders) {
+    if (const HostObject* object = host_.objects().FindById(track.objectId)) {
+      track.position = object->position;
+      track.orientation = object->orientation;
+      track.speed = object->speed;
+      track.height =
+          object->position.altitude - scenario_.GroundAt(object->position.x, object->position.y);
+    }
+    TrackPhase phase = track.points.empty() ? TrackPhase::kLinedUp : track.points.back().phase;
+    const standin::AiFlight::Phase* ai = host_.aiFlight().PhaseOf(track.objectId);
+    switch (phase) {
+      case TrackPhase::kLinedUp:
+        track.state = GliderState::kLinedUp;
+        break;
+      case TrackPhase::kTowed:
+        track.state = GliderState::kTowed;
+        break;
+      case TrackPhase::kHolding:
+        track.state = GliderState::kHolding;
+        break;
+      case TrackPhase::kFree:
+        track.state = ai != nullptr && *ai == standin::AiFlight::Phase::kGliding
+                          ? GliderState::kFlying
+                          : GliderState::kLanded;
+        break;
+    }
+  }
+}
+
+}  // namespace runner
