@@ -10,9 +10,9 @@ constexpr std::uint32_t kHostWordMarker = 0x4F420000;
 constexpr std::uint32_t kHostWordPattern = 0x5EED0000;
 }  // namespace
 
-std::uint32_t HostObject::HostWord(int i) const {
+std::uint32_t HostObject::HostWord(int index) const {
   if (kind != Kind::kGlider) return 0;
-  return kHostWordPattern ^ (std::uint32_t(id) << 8) ^ std::uint32_t(i);
+  return kHostWordPattern ^ (std::uint32_t(id) << 8) ^ std::uint32_t(index);
 }
 
 int HostObject::FirstChangedHostWord() const {

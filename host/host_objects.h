@@ -58,9 +58,9 @@ struct HostObject {
   void* address() { return words; }
   void* handle() { return reinterpret_cast<std::uint8_t*>(words) + vantorel::kObjectHandleOffset; }
   std::uint32_t firstWord() const { return words[0]; }
-  // The value the host keeps in word i (1 to 15) for as long as it lives: a
-  // pattern in a glider object, 0 in a window object.
-  std::uint32_t HostWord(int i) const;
+  // The value the host keeps in word `index` (1 to 15) for as long as it
+  // lives: a pattern in a glider object, 0 in a window object.
+  std::uint32_t HostWord(int index) const;
   // The index of the first word past the first that the plug-in changed,
   // or 0 when all are as the host made them.
   int FirstChangedHostWord() const;

@@ -107,7 +107,9 @@ class Flight {
 void Flight::SetUpWorld() {
   standin::World& world = host_.world();
   world.fieldElevation = scenario_.elevation;
-  world.terrain = [this](const HostPosition& p) { return scenario_.GroundAt(p.x, p.y); };
+  world.terrain = [this](const HostPosition& position) {
+    return scenario_.GroundAt(position.x, position.y);
+  };
   world.referenceDirection = scenario_.referenceDirection;
   world.towDistanceScale = scenario_.towDistanceScale;
   world.nearDistance = scenario_.airportRange;
