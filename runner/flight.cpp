@@ -54,8 +54,10 @@ class Flight {
   FlightRecord Run();
 
  private:
-  [[noreturn]] void Fail(int line, const std::string& what) const {
-    throw FlightError(s_.file + ":" + std::to_string(line) + ": " + what);
+  // A window the plug-in could not open is named first: the likely cause.
+  [[noreturn]] void Fail(int line, const std::string& what) {
+    throw FlightError(host_.ui().UnopenedWindowsText() + s_.file + ":" + std::to_string(line) +
+                      ": " + what);
   }
   void Log(const std::string& text) { record_.log.push_back({now_, text}); }
 
