@@ -108,7 +108,8 @@ void StandInHost::OpenWindow(Tag tag, const char* file, void* object) {
   try {
     description = ReadWindowFile(ui_.WindowFilePath(file));
   } catch (const WindowFileError& error) {
-    Violation(SlotText(374) + error.what());
+    Violation(SlotText(374) + error.Summary());
+    ui_.NoteUnopenedWindow(tag, error.Summary());
     return;
   }
   Window& window = ui_.windows()[tag];

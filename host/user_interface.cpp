@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "host/host_event.h"
+
 namespace standin {
 
 WindowControl* Window::FindControl(vantorel::Tag control) {
@@ -50,6 +52,18 @@ std::string UserInterface::WindowFilePath(const std::string& name) const {
   if (windowFolder_.empty()) return name;
   char last = windowFolder_.back();
   return last == '/' || last == '\\' ? windowFolder_ + name : windowFolder_ + "/" + name;
+}
+
+void UserInterface::NoteUnopenedWindow(vantorel::Tag window, std::string why) {
+  unopened_.emplace_back(window, std::move(why));
+}
+
+std::string UserInterface::UnopenedWindowsText() const {
+  std::string text;
+  for (const auto& [window, why] : unopened_) {
+    text += why + "; the plug-in's window " + TagText(window) + " was not opened\n";
+  }
+  return text;
 }
 
 Window* UserInterface::FindWindow(vantorel::Tag window) {

@@ -100,6 +100,14 @@ class UserInterface {
   std::string WindowFilePath(const std::string& name) const;
 
   std::map<vantorel::Tag, Window>& windows() { return windows_; }
+  // A window the plug-in opened (slot 374) that the host could not build,
+  // since its window file is missing, unreadable or broken: why, starting
+  // with the path the host looked at.
+  void NoteUnopenedWindow(vantorel::Tag window, std::string why);
+  // One line for each such window, each ending with a newline, naming the
+  // window file first; empty when every window opened. A user action that
+  // fails later most likely fails for this reason.
+  std::string UnopenedWindowsText() const;
   Window* FindWindow(vantorel::Tag window);
   // The window whose own or view object this is, if any.
   Window* FindWindowOwning(const HostObject* object);
@@ -122,6 +130,7 @@ class UserInterface {
   std::vector<Menu> menus_;
   std::string windowFolder_;
   std::map<vantorel::Tag, Window> windows_;
+  std::vector<std::pair<vantorel::Tag, std::string>> unopened_;  // the window, why
   std::vector<std::pair<vantorel::Tag, vantorel::Tag>> announced_;
   std::map<vantorel::Tag, KeyCommand> keyCommands_;
 };

@@ -8,7 +8,8 @@
 //   button okbt "OK"
 //
 // - Blank lines and lines whose first non-blank character is '#' are ignored.
-//   Line ends may be LF or CR LF.
+//   Line ends may be LF or CR LF; a UTF-8 byte order mark at the start is
+//   skipped. No line may hold a control character other than tab.
 // - A statement is a keyword, a tag (except for `window`) and a caption in
 //   double quotes, separated by blanks (spaces or tabs). A caption runs to
 //   the next double quote; it holds no double quote and no escapes. Nothing
@@ -25,10 +26,12 @@
 //   the button's tag and the event tag "clck" to the plug-in.
 // - Control tags are unique within a window.
 //
-// Any other keyword is an unknown control. Every error names the file and
-// the line.
+// Any other keyword is an unknown control. The file holds no numbers. Every
+// mistake is reported, with the file, the line and the column of the word
+// at fault; a line with a mistake is not read further.
 #include "host/window_file.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -39,27 +42,33 @@ namespace standin {
 
 namespace {
 
-std::string Located(const std::string& file, int line, const std::string& message) {
-  if (line <= 0) return file + ": " + message;
-  return file + ":" + std::to_string(line) + ": " + message;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// A mistake in the line being read, at a column.
+struct LineMistake {
+  int column;
+  std::string message;
+};
+
 // Splits one line into its fields: words, and captions without their
-// quotes. Throws on an unterminated caption or text after one.
+// quotes. Throws LineMistake on an unterminated caption or text after one.
 class LineReader {
  public:
-  LineReader(const std::string& file, int line, const std::string& text)
-      : file_(file), line_(line), text_(text) {}
+  explicit LineReader(std::string_view text) : text_(text) {}
 
-  [[noreturn]] void Fail(const std::string& message) const {
-    throw WindowFileError(file_, line_, message);
+  [[noreturn]] void Fail(const std::string& message) const { FailAt(pos_, message); }
+  [[noreturn]] void FailAt(std::size_t offset, const std::string& message) const {
+    throw LineMistake{ColumnAt(text_, offset), message};
   }
 
   bool AtEnd() {
     SkipBlanks();
     return pos_ == text_.size();
+  }
+  // Where the next word starts.
+  std::size_t Next() {
+    SkipBlanks();
+    return pos_;
   }
 
   std::string Word(const char* what) {
@@ -68,15 +77,16 @@ class LineReader {
     if (text_[pos_] == '"') Fail(std::string("expected ") + what + ", found a caption");
     std::size_t start = pos_;
     while (pos_ < text_.size() && !IsBlank(text_[pos_]) && text_[pos_] != '"') ++pos_;
-    return text_.substr(start, pos_ - start);
+    return std::string(text_.substr(start, pos_ - start));
   }
 
   vantorel::Tag TagField() {
+    std::size_t start = Next();
     std::string word = Word("a control tag");
-    if (word.size() != 4) Fail("the tag \"" + word + "\" is not four characters");
+    if (word.size() != 4) FailAt(start, "the tag \"" + word + "\" is not four characters");
     for (char c : word) {
       if (c < 0x21 || c > 0x7E)
-        Fail("the tag \"" + word + "\" holds a character that is not printable");
+        FailAt(start, "the tag \"" + word + "\" holds a character that is not printable");
     }
     char chars[5] = {word[0], word[1], word[2], word[3], 0};
     return vantorel::MakeTag(chars);
@@ -89,13 +99,15 @@ class LineReader {
     }
     std::size_t end = text_.find('"', pos_ + 1);
     if (end == std::string::npos) Fail(std::string(what) + " has no closing double quote");
-    std::string caption = text_.substr(pos_ + 1, end - pos_ - 1);
+    std::string caption(text_.substr(pos_ + 1, end - pos_ - 1));
     pos_ = end + 1;
     return caption;
   }
 
   void End() {
-    if (!AtEnd()) Fail("unexpected text after the statement: \"" + text_.substr(pos_) + "\"");
+    if (!AtEnd()) {
+      Fail("unexpected text after the statement: \"" + std::string(text_.substr(pos_)) + "\"");
+    }
   }
 
  private:
@@ -103,86 +115,134 @@ class LineReader {
     while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
   }
 
-  const std::string& file_;
-  int line_;
-  const std::string& text_;
+  std::string_view text_;
   std::size_t pos_ = 0;
+};
+
+// Reads a window file line by line, each mistake noted and the next line
+// read, so that one run shows them all.
+class WindowFileReader {
+ public:
+  explicit WindowFileReader(const std::string& file) { window_.file = file; }
+
+  void Line(int number, std::string_view text) {
+    try {
+      if (std::optional<ForbiddenCharacter> bad = FindForbiddenCharacter(text)) {
+        throw LineMistake{ColumnAt(text, bad->offset), "the line holds " + bad->description};
+      }
+      Statement(number, text);
+    } catch (const LineMistake& mistake) {
+      mistakes_.push_back(TextMistake{number, mistake.column, mistake.message});
+      // The lines that follow are read as if this one had been right, so
+      // that it is not reported again through them.
+      std::string_view keyword = FirstWord(text);
+      if (keyword == "window") haveWindow_ = true;
+      if (keyword == "window" || keyword == "button") itemsGoTo_ = kNoPopup;
+      if (keyword == "popup") itemsGoTo_ = kBrokenPopup;
+    }
+  }
+
+  WindowDescription Finish() {
+    if (!haveWindow_) mistakes_.push_back({0, 0, "describes no window (no window statement)"});
+    if (!mistakes_.empty()) throw WindowFileError(window_.file, std::move(mistakes_));
+    return std::move(window_);
+  }
+
+ private:
+  void Statement(int number, std::string_view text) {
+    LineReader reader(text);
+    if (reader.AtEnd()) return;
+    std::size_t keywordAt = reader.Next();
+    if (text[keywordAt] == '#') return;
+
+    std::string keyword = reader.Word("a keyword");
+    if (keyword == "window") {
+      itemsGoTo_ = kNoPopup;
+      if (haveWindow_) {
+        reader.FailAt(keywordAt, "a second window statement; a file describes one window");
+      }
+      haveWindow_ = true;
+      window_.caption = reader.Caption("the window's caption");
+      reader.End();
+      return;
+    }
+    if (keyword != "popup" && keyword != "button" && keyword != "item") {
+      reader.FailAt(keywordAt, "unknown control \"" + keyword + "\" (known: popup, item, button)");
+    }
+    if (!haveWindow_) reader.FailAt(keywordAt, "\"" + keyword + "\" before the window statement");
+
+    if (keyword == "item") {
+      vantorel::Tag tag = reader.TagField();
+      std::size_t textAt = reader.Next();
+      std::string itemText = reader.Caption("the item's text");
+      reader.End();
+      if (itemsGoTo_ == kBrokenPopup) return;  // its popup line is reported already
+      if (itemsGoTo_ < 0) reader.FailAt(keywordAt, "an item that does not follow a popup line");
+      if (itemText.size() > std::size_t(vantorel::kMaxPopupTextLength)) {
+        reader.FailAt(textAt, "the item text \"" + itemText + "\" is " +
+                                  std::to_string(itemText.size()) +
+                                  " characters; a pop-up item holds at most " +
+                                  std::to_string(vantorel::kMaxPopupTextLength));
+      }
+      window_.controls[std::size_t(itemsGoTo_)].items.push_back(PopupItem{tag, itemText});
+      return;
+    }
+
+    // Items that follow a popup line with a mistake go nowhere, unreported.
+    itemsGoTo_ = keyword == "popup" ? kBrokenPopup : kNoPopup;
+    std::size_t tagAt = reader.Next();
+    WindowControl control;
+    control.kind = keyword == "popup" ? WindowControl::Kind::kPopup : WindowControl::Kind::kButton;
+    control.tag = reader.TagField();
+    control.caption = reader.Caption("the control's caption");
+    control.line = number;
+    reader.End();
+    for (const WindowControl& other : window_.controls) {
+      if (other.tag == control.tag) {
+        reader.FailAt(tagAt, "the control tag " + TagText(control.tag) + " is taken by line " +
+                                 std::to_string(other.line));
+      }
+    }
+    window_.controls.push_back(std::move(control));
+    if (keyword == "popup") itemsGoTo_ = int(window_.controls.size()) - 1;
+  }
+
+  static constexpr int kNoPopup = -1;
+  static constexpr int kBrokenPopup = -2;
+
+  WindowDescription window_;
+  std::vector<TextMistake> mistakes_;
+  bool haveWindow_ = false;
+  int itemsGoTo_ = kNoPopup;  // the popup whose item lines may follow, by index
 };
 
 }  // namespace
 
 WindowFileError::WindowFileError(std::string file, int line, const std::string& message)
-    : std::runtime_error(Located(file, line, message)), file_(std::move(file)), line_(line) {}
+    : TextFileError(std::move(file), {TextMistake{line, 0, message}}) {}
+
+WindowFileError::WindowFileError(std::string file, std::vector<TextMistake> mistakes)
+    : TextFileError(std::move(file), std::move(mistakes)) {}
 
 WindowDescription ReadWindowFile(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw WindowFileError(path, 0, "a folder, not a window file");
+  }
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw WindowFileError(path, 0, "no such window file, or it cannot be read");
+  if (!in) {
+    bool exists = std::filesystem::exists(path, error);
+    throw WindowFileError(path, 0, exists ? "cannot read the window file" : "no such window file");
+  }
   std::ostringstream text;
   text << in.rdbuf();
   return ParseWindowFile(text.str(), path);
 }
 
 WindowDescription ParseWindowFile(const std::string& text, const std::string& file) {
-  WindowDescription window;
-  window.file = file;
-  bool haveWindow = false;
-  int itemsGoTo = -1;  // the popup whose item lines may follow, by index
-
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    LineReader reader(file, number, line);
-    if (reader.AtEnd()) continue;
-    if (line[line.find_first_not_of(" \t")] == '#') continue;
-
-    std::string keyword = reader.Word("a keyword");
-    if (keyword == "window") {
-      itemsGoTo = -1;
-      if (haveWindow) reader.Fail("a second window statement; a file describes one window");
-      window.caption = reader.Caption("the window's caption");
-      reader.End();
-      haveWindow = true;
-      continue;
-    }
-    if (keyword != "popup" && keyword != "button" && keyword != "item") {
-      reader.Fail("unknown control \"" + keyword + "\" (known: popup, item, button)");
-    }
-    if (!haveWindow) reader.Fail("\"" + keyword + "\" before the window statement");
-
-    vantorel::Tag tag = reader.TagField();
-    if (keyword == "item") {
-      std::string itemText = reader.Caption("the item's text");
-      reader.End();
-      if (itemsGoTo < 0) reader.Fail("an item that does not follow a popup line");
-      if (itemText.size() > std::size_t(vantorel::kMaxPopupTextLength)) {
-        reader.Fail("the item text \"" + itemText + "\" is " + std::to_string(itemText.size()) +
-                    " characters; a pop-up item holds at most " +
-                    std::to_string(vantorel::kMaxPopupTextLength));
-      }
-      window.controls[std::size_t(itemsGoTo)].items.push_back(PopupItem{tag, itemText});
-      continue;
-    }
-
-    WindowControl control;
-    control.kind = keyword == "popup" ? WindowControl::Kind::kPopup : WindowControl::Kind::kButton;
-    control.tag = tag;
-    control.caption = reader.Caption("the control's caption");
-    control.line = number;
-    reader.End();
-    for (const WindowControl& other : window.controls) {
-      if (other.tag == tag) {
-        reader.Fail("the control tag " + TagText(tag) + " is taken by line " +
-                    std::to_string(other.line));
-      }
-    }
-    window.controls.push_back(std::move(control));
-    itemsGoTo = keyword == "popup" ? int(window.controls.size()) - 1 : -1;
-  }
-  if (!haveWindow) throw WindowFileError(file, 0, "describes no window (no window statement)");
-  return window;
+  WindowFileReader reader(file);
+  for (const TextLine& line : SplitLines(text)) reader.Line(line.number, line.text);
+  return reader.Finish();
 }
 
 }  // namespace standin

@@ -3,10 +3,10 @@
 // at the top of window_file.cpp and in data/README.md.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "host/text_input.h"
 #include "plugin/host_abi.h"
 
 namespace standin {
@@ -36,18 +36,15 @@ struct WindowDescription {
   std::vector<WindowControl> controls;
 };
 
-// A window file that cannot be read or does not follow the format. what()
-// reads "<file>:<line>: <message>", or "<file>: <message>" when no line is to
-// blame (a missing file, or one that describes no window).
-class WindowFileError : public std::runtime_error {
+// A window file that cannot be read or does not follow the format. It lists
+// every mistake of the file (host/text_input.h); what() reads
+// "<file>:<line>:<column>: <message>" a mistake a line, or "<file>: <message>"
+// when no line is to blame (a missing file, or one that describes no
+// window).
+class WindowFileError : public TextFileError {
  public:
   WindowFileError(std::string file, int line, const std::string& message);
-  const std::string& file() const { return file_; }
-  int line() const { return line_; }  // from 1; 0 when no line is to blame
-
- private:
-  std::string file_;
-  int line_;
+  WindowFileError(std::string file, std::vector<TextMistake> mistakes);
 };
 
 // Reads and parses the window file at path. Throws WindowFileError.

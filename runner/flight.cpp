@@ -69,8 +69,10 @@ class Flight {
   FlightRecord Run();
 
  private:
-  [[noreturn]] void Fail(int line, const std::string& what) const {
-    throw FlightError(scenario_.file + ":" + std::to_string(line) + ": " + what);
+  // A window the plug-in could not open is named first: the likely cause.
+  [[noreturn]] void Fail(int line, const std::string& what) {
+    throw FlightError(host_.ui().UnopenedWindowsText() + scenario_.file + ":" +
+                      std::to_string(line) + ": " + what);
   }
   void SetClock(double seconds) {
     now_ = seconds;

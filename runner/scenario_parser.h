@@ -3,10 +3,13 @@
 // The format: one statement per line; `#` starts a comment that runs to the
 // end of the line; words are separated by blanks; a text with blanks, or any
 // text that must be matched byte for byte, goes in double quotes (inside,
-// \" stands for a quote and \\ for a backslash). Units: metres (first component
-// north, second east, altitude up), headings in degrees clockwise from north,
-// times in seconds, speeds in metres per second. Heights are above the field
-// elevation.
+// \" stands for a quote and \\ for a backslash). Line ends are LF or CR LF;
+// a UTF-8 byte order mark at the start is skipped; no line holds a control
+// character other than tab. Numbers are decimal (12, -3.5, 1e3), each within
+// the range of its field (scenarios/README.md lists them). Units: metres
+// (first component north, second east, altitude up), headings in degrees
+// clockwise from north, times in seconds, speeds in metres per second.
+// Heights are above the field elevation.
 //
 // The world (each at most once, except hill, runway and binding):
 //   title "TEXT"                   what the scenario shows, for the log
@@ -56,22 +59,23 @@
 //   expect gliders N               glider objects alive at the end
 #pragma once
 
-#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "host/text_input.h"
 #include "runner/scenario.h"
 
 namespace runner {
 
-// A scenario that cannot be read. The message starts with "FILE:LINE: ", or
-// with "FILE: " when the file itself cannot be read (line 0).
-class ScenarioError : public std::runtime_error {
+// A scenario that cannot be read. It lists every mistake of the file
+// (host/text_input.h): what() holds one a line, "FILE:LINE:COLUMN: ...", in
+// file order, so its first line is the first mistake; "FILE: ..." when the
+// file as a whole is at fault: it cannot be read (line() is 0), or it has no
+// aircraft statement.
+class ScenarioError : public standin::TextFileError {
  public:
   ScenarioError(const std::string& file, int line, const std::string& what);
-  int line() const { return line_; }
-
- private:
-  int line_;
+  ScenarioError(const std::string& file, std::vector<standin::TextMistake> mistakes);
 };
 
 // Parses the text of a scenario; `file` names it in error messages.

@@ -28,7 +28,7 @@ run() {
 }
 
 printf 'aircraft 0 0 heading 0\nat 1 ok\nat 3 jump\n' >"$work/jump.scn"
-run 2 "$work/jump.scn:3: unknown action 'jump'" "$work/jump.scn"
+run 2 "$work/jump.scn:3:6: unknown action 'jump'" "$work/jump.scn"
 run 2 "$work/none.scn: cannot read the scenario file" "$work/none.scn"
 run 2 "$work/missing.plugin: cannot load the plug-in" --plugin "$work/missing.plugin"
 run 2 "the plug-in does not export DLLInitPrivate" --plugin "$broken"

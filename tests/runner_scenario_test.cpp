@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
+#include "host/window_file.h"
 #include "runner/default_scenario.h"
+#include "runner/flight.h"
 #include "runner/scenario_parser.h"
+#include "tests/plugin_fixture.h"
 
 namespace runner {
 namespace {
@@ -120,48 +124,53 @@ TEST(ScenarioParser, HillsRiseAboveTheFieldElevation) {
   EXPECT_DOUBLE_EQ(s.GroundAt(500, 500), 100);
 }
 
-// Each broken line is refused with the file, its line and what is wrong.
+// Each broken line is refused with the file, its line and column, and what
+// is wrong.
 TEST(ScenarioParser, RefusesBrokenInputNamingTheFileAndLine) {
   struct Case {
     const char* text;
     const char* message;
   };
   const Case cases[] = {
-      {"aircraft 0 0 heading 0\nat 3 jump\n", "x.scn:2: unknown action 'jump'"},
-      {"aircraft 0 0 heading 0\n\nfly high\n", "x.scn:3: unknown statement 'fly'"},
+      {"aircraft 0 0 heading 0\nat 3 jump\n", "x.scn:2:6: unknown action 'jump'"},
+      {"aircraft 0 0 heading 0\n\nfly high\n", "x.scn:3:1: unknown statement 'fly'"},
       {"aircraft 0 0 heading 0\nat soon ok\n",
-       "x.scn:2: expected a number for the time, found 'soon'"},
+       "x.scn:2:4: expected a number for the time, found 'soon'"},
       {"aircraft 0 0 heading 0\nat 1 pick - 2 gliders\n",
-       "x.scn:2: expected the pop-up item's text in double quotes, found '-'"},
-      {"aircraft 0 0 heading 0\nat 1 menu \"Plugins\n", "x.scn:2: a text in quotes is not closed"},
-      {"aircraft 0 0 heading 0\nat 1 ok now\n", "x.scn:2: unexpected 'now' at the end of the line"},
+       "x.scn:2:11: expected the pop-up item's text in double quotes, found '-'"},
+      {"aircraft 0 0 heading 0\nat 1 menu \"Plugins\n",
+       "x.scn:2:11: a text in quotes is not closed"},
+      {"aircraft 0 0 heading 0\nat 1 ok now\n",
+       "x.scn:2:9: unexpected 'now' at the end of the line"},
       {"aircraft 0 0 heading 0\nframe-rate 0\n",
-       "x.scn:2: the frame rate must be a whole number from 1 to 1000"},
-      {"frame-rate 30\nframe-rate 60\n", "x.scn:2: 'frame-rate' is given twice"},
+       "x.scn:2:12: the frame rate must be a whole number from 1 to 1000, not 0"},
+      {"frame-rate 30\nframe-rate 60\n", "x.scn:2:1: 'frame-rate' is given twice"},
       {"runway r end 90 0 0 end 270 0 0\n",
-       "x.scn:1: the two ends of runway 'r' are at the same place"},
+       "x.scn:1:8: the two ends of runway 'r' are at the same place"},
       {"runway r end 90 0 0\n",
-       "x.scn:1: expected 'end' before each runway end, found the end of the line"},
-      {"aircraft 0 0 heading 0\ntow hover 10\n", "x.scn:2: unknown tow segment 'hover'"},
-      {"aircraft 0 0 heading 0\ntow turn to\n", "x.scn:2: missing the heading to turn to"},
+       "x.scn:1:20: expected 'end' before each runway end, found the end of the line"},
+      {"aircraft 0 0 heading 0\ntow hover 10\n", "x.scn:2:5: unknown tow segment 'hover'"},
+      {"aircraft 0 0 heading 0\ntow turn to\n", "x.scn:2:12: missing the heading to turn to"},
       {"aircraft 0 0 heading 0\ntow climb 0 to 100\n",
-       "x.scn:2: a climb to a height needs a rate other than 0"},
+       "x.scn:2:11: a climb to a height needs a rate other than 0"},
       {"aircraft 0 0 heading 0\nat 1 key 14 0.5\n",
-       "x.scn:2: expected a whole number for the binding's second value"},
+       "x.scn:2:13: the binding's second value must be a whole number from -2147483648 to "
+       "2147483647, not 0.5"},
       {"aircraft 0 0 heading 0\nexpect glider GLD1 soaring\n",
-       "x.scn:2: unknown glider state 'soaring'"},
+       "x.scn:2:20: unknown glider state 'soaring'"},
       {"aircraft 0 0 heading 0\nduration 10\nat 11 ok\n",
-       "x.scn:3: this action comes after the flight's end"},
-      {"elevation 10\n", "x.scn:1: no 'aircraft X Y heading H'"},
+       "x.scn:3:4: this action comes after the flight's end (duration 10 s)"},
+      {"elevation 10\n", "x.scn: no 'aircraft X Y heading H'"},
       {"aircraft 0 0 heading 0\nat 1e999 ok\n",
-       "x.scn:2: expected a number for the time, found '1e999'"},
+       "x.scn:2:4: expected a number for the time, found '1e999'"},
       // Found by fuzzing the format: a count beyond any int, and flights
       // that would run for ages frame by frame.
       {"aircraft 0 0 heading 0\nexpect gliders 1e68\n",
-       "x.scn:2: expected a whole number of gliders from 0 to 3"},
+       "x.scn:2:16: the number of gliders must be a whole number from 0 to 3, not 1e68"},
       {"aircraft 0 0 heading 0\nduration 1e300\n",
-       "x.scn:2: a flight lasts at most 86400 s (a day)"},
-      {"aircraft 0 0 heading 0\nat 1e12 ok\n", "x.scn:2: a flight lasts at most 86400 s (a day)"},
+       "x.scn:2:10: the duration must be above 0 and at most 86400 s (a day), not 1e300"},
+      {"aircraft 0 0 heading 0\nat 1e12 ok\n",
+       "x.scn:2:4: the time must be from 0 to 86400 s (a day), not 1e12"},
   };
   for (const Case& c : cases) {
     try {
@@ -171,6 +180,196 @@ TEST(ScenarioParser, RefusesBrokenInputNamingTheFileAndLine) {
       EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u)
           << "expected: " << c.message << "\n     got: " << error.what();
     }
+  }
+}
+
+// What becomes of a text a user hands the runner: a scenario, a window file,
+// or a scenario flown with a window folder that lacks the plug-in's window
+// file. Each broken one is refused with every mistake, in file order, each
+// with its file, line and column; what() is compared whole.
+class BrokenInput : public ::testing::Test {
+ protected:
+  enum class As { kScenario, kWindowFile, kFlightWithoutWindowFiles };
+  struct Case {
+    const char* name;
+    As as;
+    std::string text;
+    std::string message;  // empty: accepted
+  };
+
+  void SetUp() override {
+    folder = ::testing::TempDir() + "vantorel_no_windows";
+    std::filesystem::create_directories(folder);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  // what() of the error the input is refused with; empty when accepted.
+  std::string Refusal(const Case& c) {
+    try {
+      switch (c.as) {
+        case As::kScenario:
+          ParseScenario(c.text, "x.scn");
+          break;
+        case As::kWindowFile:
+          standin::ParseWindowFile(c.text, "x.win");
+          break;
+        case As::kFlightWithoutWindowFiles: {
+          FlightOptions options;
+          options.plugin = standin::testing::PluginPath();
+          options.windowFolder = folder;
+          FlyScenario(ParseScenario(c.text, "x.scn"), options);
+          break;
+        }
+      }
+    } catch (const standin::TextFileError& error) {
+      return error.what();
+    } catch (const FlightError& error) {
+      return error.what();
+    }
+    return "";
+  }
+
+  std::string folder;
+};
+
+// A line for each mistake, as what() lists them.
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string all;
+  for (const std::string& line : lines) all += (all.empty() ? "" : "\n") + line;
+  return all;
+}
+
+TEST_F(BrokenInput, IsRefusedWithEveryMistakeInItsPlace) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string aircraft = "aircraft 0 0 heading 0\n";
+  std::string manyMistakes = aircraft;
+  std::string manyListed;
+  for (int line = 2; line <= 26; ++line) {
+    manyMistakes += "fly\n";
+    if (line <= 21) manyListed += "x.scn:" + std::to_string(line) + ":1: unknown statement 'fly'\n";
+  }
+  manyListed += "x.scn: and 5 more mistakes";
+
+  const Case cases[] = {
+      // A byte order mark at the start is skipped; one further on is not.
+      {"BomBeforeAScenario", As::kScenario, bom + "title \"T\"\n" + aircraft, ""},
+      {"BomBeforeAWindowFile", As::kWindowFile, bom + "window \"W\"\n", ""},
+      {"BomInsideAScenario", As::kScenario, aircraft + bom + "title \"T\"\n",
+       "x.scn:2:1: the line holds a byte order mark U+FEFF after the start of the file"},
+
+      // Control characters, shown by name, where they stand.
+      {"NulInAScenario", As::kScenario, aircraft + std::string("at 1 pick \"- 2\0 gliders\"\n", 25),
+       "x.scn:2:15: the line holds a control character U+0000 (NUL)"},
+      {"NulInAWindowFile", As::kWindowFile, std::string("window \"W\"\npopup npop \"P\0\"\n", 27),
+       "x.win:2:14: the line holds a control character U+0000 (NUL)"},
+      {"EscapeInAComment", As::kScenario, aircraft + "# \x1b[1m\n",
+       "x.scn:2:3: the line holds a control character U+001B (ESC)"},
+      {"CrInsideALine", As::kScenario, "aircraft 0 0\rheading 0\n",
+       "x.scn:1:13: the line holds a control character U+000D (CR) that does not end the line"},
+      {"CrLfLineEnds", As::kScenario, "title \"T\"\r\naircraft 0 0 heading 0\r\n", ""},
+
+      // Every mistake of a file, also several in one line.
+      {"SeveralMistakesInAScenario", As::kScenario,
+       aircraft + "at 3 jump\nframe-rate 0\nfly high\nelevation 1e30\n",
+       Lines({"x.scn:2:6: unknown action 'jump' (menu, pick, ok, key, bind, reset, tow)",
+              "x.scn:3:12: the frame rate must be a whole number from 1 to 1000, not 0",
+              "x.scn:4:1: unknown statement 'fly'",
+              "x.scn:5:11: the field elevation must be from -500 to 9000 m, not 1e30"})},
+      {"SeveralNumbersInALine", As::kScenario, "aircraft 2e6 0 heading 999\n",
+       Lines({"x.scn:1:10: the aircraft's first component must be from -1000000 to 1000000 m, "
+              "not 2e6",
+              "x.scn:1:24: the aircraft's heading must be from 0 to 360 degrees, not 999"})},
+      {"SeveralMistakesInAWindowFile", As::kWindowFile,
+       "window \"W\"\nslider sldr \"S\"\npopup pop \"P\"\nitem gld1 \"a\"\nbutton okbt OK\n",
+       Lines({"x.win:2:1: unknown control \"slider\" (known: popup, item, button)",
+              "x.win:3:7: the tag \"pop\" is not four characters",
+              "x.win:5:13: expected the control's caption in double quotes"})},
+      {"TwentyListedThenACount", As::kScenario, manyMistakes, manyListed},
+      {"MistakesOfTheWholeFileLast", As::kScenario, "fly\n",
+       Lines({"x.scn:1:1: unknown statement 'fly'",
+              "x.scn: no 'aircraft X Y heading H': where does the tow plane stand?"})},
+
+      // Each range, at a field that has it.
+      {"Elevation", As::kScenario, aircraft + "elevation -501\n",
+       "x.scn:2:11: the field elevation must be from -500 to 9000 m, not -501"},
+      {"RunwayEndAltitude", As::kScenario, aircraft + "runway r end 90 0 0 9001 end 270 0 100\n",
+       "x.scn:2:21: the runway end's altitude must be from -500 to 9000 m, not 9001"},
+      {"Position", As::kScenario, aircraft + "tow taxi to 0 -1000001\n",
+       "x.scn:2:15: the taxi point's second component must be from -1000000 to 1000000 m, not "
+       "-1000001"},
+      {"HillRadius", As::kScenario, aircraft + "hill 0 0 0 50\n",
+       "x.scn:2:10: the hill's radius must be above 0 and at most 100000 m, not 0"},
+      {"HillHeight", As::kScenario, aircraft + "hill 0 0 100 9500\n",
+       "x.scn:2:14: the hill's height must be from -9000 to 9000 m, not 9500"},
+      {"Heading", As::kScenario, aircraft + "tow turn left to 360.5\n",
+       "x.scn:2:18: the heading to turn to must be from 0 to 360 degrees, not 360.5"},
+      {"ReferenceDirection", As::kScenario, aircraft + "reference-direction 400\n",
+       "x.scn:2:21: the reference direction must be a whole number from -360 to 360 degrees, not "
+       "400"},
+      {"TowScaleNegative", As::kScenario, aircraft + "tow-scale -1\n",
+       "x.scn:2:11: the tow distance scale must be above 0 and at most 100, not -1"},
+      {"TowScaleZero", As::kScenario, aircraft + "tow-scale 0\n",
+       "x.scn:2:11: the tow distance scale must be above 0 and at most 100, not 0"},
+      {"AirportRange", As::kScenario, aircraft + "airport-range -1\n",
+       "x.scn:2:15: the airport range must be from 0 to 1000000 m, not -1"},
+      {"RunwayWidth", As::kScenario, aircraft + "runway r end 90 0 0 end 270 0 100 width 0\n",
+       "x.scn:2:41: the runway's width must be above 0 and at most 500 m, not 0"},
+      {"KeyValue", As::kScenario, aircraft + "binding atch 2147483648 0\n",
+       "x.scn:2:14: the binding's first value must be a whole number from -2147483648 to "
+       "2147483647, not 2147483648"},
+      {"Duration", As::kScenario, aircraft + "duration 0\n",
+       "x.scn:2:10: the duration must be above 0 and at most 86400 s (a day), not 0"},
+      {"Time", As::kScenario, aircraft + "at -1 ok\n",
+       "x.scn:2:4: the time must be from 0 to 86400 s (a day), not -1"},
+      {"StraightForMoreThanADay", As::kScenario, aircraft + "tow straight 86401\n",
+       "x.scn:2:14: how long to fly straight must be from 0 to 86400 s (a day), not 86401"},
+      {"Speed", As::kScenario, aircraft + "tow taxi to 10 10 speed 0\n",
+       "x.scn:2:25: the taxi speed must be above 0 and at most 300 m/s, not 0"},
+      {"TargetSpeed", As::kScenario, aircraft + "tow speed 301\n",
+       "x.scn:2:11: the speed must be from 0 to 300 m/s, not 301"},
+      {"Acceleration", As::kScenario, aircraft + "tow take-off accel 25\n",
+       "x.scn:2:20: the take-off acceleration must be above 0 and at most 20 m/s², not 25"},
+      {"VerticalSpeed", As::kScenario, aircraft + "tow climb -150\n",
+       "x.scn:2:11: the climb rate must be from -100 to 100 m/s, not -150"},
+      {"TakeOffClimb", As::kScenario, aircraft + "tow take-off climb -3\n",
+       "x.scn:2:20: the climb rate must be from 0 to 100 m/s, not -3"},
+      {"SinkRate", As::kScenario, aircraft + "tow land rate 0 brake 30\n",
+       Lines({"x.scn:2:15: the sink rate must be above 0 and at most 100 m/s, not 0",
+              "x.scn:2:23: the braking must be above 0 and at most 20 m/s², not 30"})},
+      {"Height", As::kScenario, aircraft + "tow level at 10001\n",
+       "x.scn:2:14: the height to level off at must be from 0 to 10000 m, not 10001"},
+      {"TurnRate", As::kScenario, aircraft + "tow turn to 90 rate 91\n",
+       "x.scn:2:21: the turn rate must be above 0 and at most 90 degrees a second, not 91"},
+      {"FrameRate", As::kScenario, aircraft + "frame-rate 29.97\n",
+       "x.scn:2:12: the frame rate must be a whole number from 1 to 1000, not 29.97"},
+      {"GliderCount", As::kScenario, aircraft + "expect gliders 4\n",
+       "x.scn:2:16: the number of gliders must be a whole number from 0 to 3, not 4"},
+
+      // Decimal numbers only.
+      {"Hex", As::kScenario, aircraft + "elevation 0x10\n",
+       "x.scn:2:11: expected a decimal number for the field elevation, found '0x10' (hex numbers "
+       "are not read)"},
+      {"HexKey", As::kScenario, aircraft + "at 1 key 0x0E 0\n",
+       "x.scn:2:10: expected a decimal number for the binding's first value, found '0x0E' (hex "
+       "numbers are not read)"},
+      {"Infinity", As::kScenario, aircraft + "elevation inf\n",
+       "x.scn:2:11: expected a number for the field elevation, found 'inf'"},
+      {"NotANumber", As::kScenario, aircraft + "tow-scale nan\n",
+       "x.scn:2:11: expected a number for the tow distance scale, found 'nan'"},
+      {"TrailingGarbage", As::kScenario, aircraft + "elevation 120m\n",
+       "x.scn:2:11: expected a number for the field elevation, found '120m'"},
+
+      // The window file the plug-in opens its window from is not in the
+      // window folder: the action that fails later says so first.
+      {"MissingWindowFile", As::kFlightWithoutWindowFiles,
+       aircraft + "duration 3\nat 1 menu \"Plugins\" \"Gliders\"\nat 2 pick \"- 2 gliders\"\n",
+       Lines({folder + "/Vantorel_Options.win: no such window file; the plug-in's window 'gldw' "
+                       "was not opened",
+              "x.scn:4: no open window offers the pop-up item \"- 2 gliders\" (no pop-up items "
+              "are shown)"})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Refusal(c), c.message) << c.name;
   }
 }
 

@@ -54,7 +54,9 @@ struct BadFile {
   const char* name;
   std::string text;
   int line;
-  const char* message;  // a part of the error's message
+  int column;                // of the word at fault; 0 with line 0
+  const char* message;       // a part of the error's first line
+  std::size_t mistakes = 1;  // how many the error lists
 };
 void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
@@ -69,9 +71,12 @@ TEST_P(BadWindowFileTest, IsAnErrorNamingTheFileAndLine) {
     EXPECT_EQ(error.file(), "dir/bad.win");
     EXPECT_EQ(error.line(), c.line) << error.what();
     std::string where =
-        c.line > 0 ? "dir/bad.win:" + std::to_string(c.line) + ": " : "dir/bad.win: ";
+        c.line > 0 ? "dir/bad.win:" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": "
+                   : "dir/bad.win: ";
     EXPECT_EQ(std::string(error.what()).rfind(where, 0), 0u) << error.what();
-    EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    std::string first = std::string(error.what()).substr(0, std::string(error.what()).find('\n'));
+    EXPECT_NE(first.find(c.message), std::string::npos) << error.what();
+    EXPECT_EQ(error.mistakes().size(), c.mistakes) << error.what();
   }
 }
 
@@ -80,20 +85,36 @@ const std::string kHead = "window \"W\"\npopup npop \"P\"\n";
 INSTANTIATE_TEST_SUITE_P(
     Errors, BadWindowFileTest,
     ::testing::Values(
-        BadFile{"UnknownControl", kHead + "slider sldr \"S\"\n", 3, "unknown control \"slider\""},
-        BadFile{"CaptionWithoutQuotes", kHead + "button okbt OK\n", 3, "in double quotes"},
-        BadFile{"UnclosedCaption", "window \"W\n", 1, "no closing double quote"},
-        BadFile{"TextAfterCaption", kHead + "button okbt \"OK\" now\n", 3, "unexpected text"},
-        BadFile{"ShortTag", "window \"W\"\n\npopup pop \"P\"\n", 3, "not four characters"},
-        BadFile{"MissingTag", kHead + "button \"OK\"\n", 3, "expected a control tag"},
-        BadFile{"DuplicateTag", kHead + "button npop \"OK\"\n", 3, "taken by line 2"},
-        BadFile{"ControlBeforeWindow", "# c\npopup npop \"P\"\n", 2, "before the window"},
-        BadFile{"SecondWindow", kHead + "window \"X\"\n", 3, "a second window"},
-        BadFile{"ItemAfterAButton", kHead + "button okbt \"OK\"\nitem gld1 \"a\"\n", 4,
+        BadFile{"UnknownControl", kHead + "slider sldr \"S\"\n", 3, 1,
+                "unknown control \"slider\""},
+        BadFile{"CaptionWithoutQuotes", kHead + "button okbt OK\n", 3, 13, "in double quotes"},
+        BadFile{"UnclosedCaption", "window \"W\n", 1, 8, "no closing double quote"},
+        BadFile{"TextAfterCaption", kHead + "button okbt \"OK\" now\n", 3, 18, "unexpected text"},
+        BadFile{"ShortTag", "window \"W\"\n\npopup pop \"P\"\n", 3, 7, "not four characters"},
+        BadFile{"MissingTag", kHead + "button \"OK\"\n", 3, 8, "expected a control tag"},
+        BadFile{"DuplicateTag", kHead + "button npop \"OK\"\n", 3, 8, "taken by line 2"},
+        BadFile{"ControlBeforeWindow", "# c\npopup npop \"P\"\n", 2, 1, "before the window", 2},
+        BadFile{"SecondWindow", kHead + "window \"X\"\n", 3, 1, "a second window"},
+        BadFile{"ItemAfterAButton", kHead + "button okbt \"OK\"\nitem gld1 \"a\"\n", 4, 1,
                 "does not follow a popup"},
-        BadFile{"ItemTooLong", kHead + "item gld1 \"" + kTooLong + "\"\n", 3,
+        BadFile{"ItemTooLong", kHead + "item gld1 \"" + kTooLong + "\"\n", 3, 11,
                 "is 32 characters; a pop-up item holds at most 31"},
-        BadFile{"NoWindow", "# nothing but a comment\n\n", 0, "describes no window"}),
+        BadFile{"TabInATag", kHead + "button ok\tb \"OK\"\n", 3, 8, "not four characters"},
+        BadFile{"BellInACaption", kHead + "button okbt \"O\aK\"\n", 3, 15,
+                "a control character U+0007 (BEL)"},
+        BadFile{"DelInAComment", "window \"W\"\n# \x7f\n", 2, 3,
+                "a control character U+007F (DEL)"},
+        BadFile{"C1ControlInACaption", "window \"W\xC2\x85\"\n", 1, 10,
+                "a control character U+0085"},
+        BadFile{"ColumnsCountCharactersNotBytes",
+                "window \"W\"\npopup npop \"\xC3\xA9t\xC3\xA9\" x\n", 2, 18,
+                "unexpected text after the statement: \"x\""},
+        // A broken window or popup line is reported alone, not again through the
+        // lines that follow it.
+        BadFile{"BrokenWindowLine", "window W\npopup npop \"P\"\n", 1, 8, "in double quotes"},
+        BadFile{"ItemsAfterABrokenPopup", "window \"W\"\npopup np \"P\"\nitem gld1 \"a\"\n", 2, 7,
+                "not four characters"},
+        BadFile{"NoWindow", "# nothing but a comment\n\n", 0, 0, "describes no window"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(WindowFile, AMissingFileIsAnErrorNamingIt) {
@@ -164,6 +185,10 @@ TEST_P(WindowFileOpenErrorTest, IsASlot374ViolationAndNoWindow) {
   ASSERT_EQ(host.violations().size(), 4u);
   std::string expected = "slot 374: " + folder + "/Vantorel_Options.win" + c.where;
   EXPECT_EQ(host.violations()[0].rfind(expected, 0), 0u) << host.violations()[0];
+  // The host keeps why, for an action that fails later for want of the window.
+  EXPECT_EQ(host.ui().UnopenedWindowsText(),
+            host.violations()[0].substr(std::string("slot 374: ").size()) +
+                "; the plug-in's window 'gldw' was not opened\n");
   for (std::size_t i = 1; i < 4; ++i) {
     EXPECT_EQ(host.violations()[i], "slot 395: there is no window 'gldw'");
   }
@@ -173,9 +198,13 @@ TEST_P(WindowFileOpenErrorTest, IsASlot374ViolationAndNoWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, WindowFileOpenErrorTest,
     ::testing::Values(OpenError{"Missing", nullptr, ": no such window file"},
-                      OpenError{"MalformedLine", "window \"W\"\npopup npop\n", ":2: "},
+                      OpenError{"MalformedLine", "window \"W\"\npopup npop\n", ":2:11: "},
                       OpenError{"UnknownControl", "window \"W\"\nlist npop \"L\"\n",
-                                ":2: unknown control \"list\""}),
+                                ":2:1: unknown control \"list\""},
+                      OpenError{
+                          "SeveralMistakes", "window \"W\"\nlist npop \"L\"\nlist okbt\n",
+                          ":2:1: unknown control \"list\" (known: popup, item, button) (and 1 "
+                          "more mistake)"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The host's pop-up guard on slot 395, and what slot 400 writes.
