@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "host/process_heap/process_heap.h"
+#include "os/process_heap.h"
 #include "plugin/host_slots.h"
 
 namespace floors {
