@@ -119,6 +119,16 @@ void CommitFault() {
       break;
     case Fault::kKeyEventAnswersTwo:
       break;  // HandleKeyEvent commits it
+    case Fault::kRefAndPositionSwapped: {
+      // Both records are the plug-in's own; the host, if it took the
+      // arguments as they come, would write 24 bytes into the 12 of `user`.
+      vantorel::ObjectRef user{};
+      HostPosition position{};
+      host::GetUserAircraft(&user);
+      host::GetAircraftPosition(reinterpret_cast<const vantorel::ObjectRef*>(&position),
+                                reinterpret_cast<HostPosition*>(&user));
+      break;
+    }
   }
 }
 
