@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/null_world.h"
-#include "host/process_heap/process_heap.h"
+#include "os/process_heap.h"
 
 namespace bench {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "host/process_heap/process_heap.h"
+#include "os/process_heap.h"
 #include "plugin/host_slots.h"
 
 namespace floors {
@@ -106,12 +106,12 @@ void FindLineupOrigin() {
   }
 }
 
-void Push(Glider& g) {
-  host::SetObjectName(g.objectHandle, g.name, g.name);
-  host::SetObjectPosition(g.objectHandle, &g.position);
-  host::SetObjectOrientation(g.objectHandle, &g.orientation);
-  host::SetObjectSpeed(g.objectHandle, &g.speed);
-  g.needsPush = 0;
+void Push(Glider& glider) {
+  host::SetObjectName(glider.objectHandle, glider.name, glider.name);
+  host::SetObjectPosition(glider.objectHandle, &glider.position);
+  host::SetObjectOrientation(glider.objectHandle, &glider.orientation);
+  host::SetObjectSpeed(glider.objectHandle, &glider.speed);
+  glider.needsPush = 0;
 }
 
 void Rebuild() {
@@ -130,49 +130,50 @@ void Rebuild() {
   towedIndex = -1;
   if (gliderCount == 0) return;
   gliders = static_cast<Glider*>(ProcessHeapAllocate(sizeof(Glider) * gliderCount));
-  double c = std::cos(lineupOrientation.heading);
-  double s = std::sin(lineupOrientation.heading);
+  double cosHeading = std::cos(lineupOrientation.heading);
+  double sinHeading = std::sin(lineupOrientation.heading);
   for (std::int32_t i = 0; i < gliderCount; ++i) {
-    Glider& g = gliders[i];
+    Glider& glider = gliders[i];
     // Fleets stop at 9999 gliders, whose names fit the field.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-truncation"
-    std::snprintf(g.name, sizeof g.name, "GLD%d", i + 1);
+    std::snprintf(glider.name, sizeof glider.name, "GLD%d", i + 1);
 #pragma GCC diagnostic pop
-    g.position = {lineupOrigin.x - i * c, lineupOrigin.y - i * s, lineupOrigin.altitude + 0.5};
-    g.orientation = lineupOrientation;
-    g.hostObject = host::CreateModelObject(kModelNames[std::rand() % 3], referenceNumber);
-    if (g.hostObject == nullptr) continue;
-    g.objectHandle = static_cast<char*>(g.hostObject) + vantorel::kObjectHandleOffset;
-    host::AddObjectToWorld(g.objectHandle);
-    Push(g);
+    glider.position = {lineupOrigin.x - i * cosHeading, lineupOrigin.y - i * sinHeading,
+                       lineupOrigin.altitude + 0.5};
+    glider.orientation = lineupOrientation;
+    glider.hostObject = host::CreateModelObject(kModelNames[std::rand() % 3], referenceNumber);
+    if (glider.hostObject == nullptr) continue;
+    glider.objectHandle = static_cast<char*>(glider.hostObject) + vantorel::kObjectHandleOffset;
+    host::AddObjectToWorld(glider.objectHandle);
+    Push(glider);
   }
 }
 
-void TowStep(Glider& g) {
+void TowStep(Glider& glider) {
   vantorel::ObjectRef ref;
   ReadUserState(&ref);
   double distance = -20.0f * towDistanceScale;
   double heading = userOrientation.heading;
   double theta = host::ConvertTowHeading(float(heading));
-  g.position = {userPosition.x + distance * std::cos(theta),
-                userPosition.y + distance * std::sin(theta), userPosition.altitude};
-  double k = heading >= -3.1f && heading <= 3.1f ? 0.025 : 1.0;
-  towSmoothed.first += k * (userOrientation.first - towSmoothed.first);
-  towSmoothed.heading += k * (userOrientation.heading - towSmoothed.heading);
-  towSmoothed.third += k * (userOrientation.third - towSmoothed.third);
-  g.orientation = towSmoothed;
-  g.needsPush = 1;
+  glider.position = {userPosition.x + distance * std::cos(theta),
+                     userPosition.y + distance * std::sin(theta), userPosition.altitude};
+  double easing = heading >= -3.1f && heading <= 3.1f ? 0.025 : 1.0;
+  towSmoothed.first += easing * (userOrientation.first - towSmoothed.first);
+  towSmoothed.heading += easing * (userOrientation.heading - towSmoothed.heading);
+  towSmoothed.third += easing * (userOrientation.third - towSmoothed.third);
+  glider.orientation = towSmoothed;
+  glider.needsPush = 1;
 }
 
 void Update(std::uint8_t attach) {
   for (std::int32_t i = 0; i < gliderCount; ++i) {
-    Glider& g = gliders[i];
-    if (g.hostObject == nullptr) continue;
+    Glider& glider = gliders[i];
+    if (glider.hostObject == nullptr) continue;
     if (attach != 0) {
       if (towFree != 0) {
-        if (g.used == 0) {
-          g.used = 1;
+        if (glider.used == 0) {
+          glider.used = 1;
           towFree = 0;
           towedIndex = i;
           char text[32] = {};
@@ -182,26 +183,26 @@ void Update(std::uint8_t attach) {
           host::ShowMessage("NO GLIDERS : PLEASE DETACH", 1);
         }
       } else if (i == towedIndex) {
-        TowStep(g);
+        TowStep(glider);
       }
     } else if (towFree == 0 && i == towedIndex) {
-      if (host::GroundElevation(&g.position) + 10 < g.position.altitude) {
+      if (host::GroundElevation(&glider.position) + 10 < glider.position.altitude) {
         host::ShowMessage("GLIDER DETACHED", 10);
         towFree = 1;
-        g.releasePending = 1;
+        glider.releasePending = 1;
       }
     }
-    if (g.releasePending != 0) {
-      g.orientation.first = 0.015;
-      g.orientation.third = 0;
-      g.speed = 110;
-      host::SetObjectName(g.objectHandle, g.name, g.name);
-      host::SetObjectOrientation(g.objectHandle, &g.orientation);
-      host::SetObjectSpeed(g.objectHandle, &g.speed);
-      g.needsPush = 0;
-      g.releasePending = 0;
+    if (glider.releasePending != 0) {
+      glider.orientation.first = 0.015;
+      glider.orientation.third = 0;
+      glider.speed = 110;
+      host::SetObjectName(glider.objectHandle, glider.name, glider.name);
+      host::SetObjectOrientation(glider.objectHandle, &glider.orientation);
+      host::SetObjectSpeed(glider.objectHandle, &glider.speed);
+      glider.needsPush = 0;
+      glider.releasePending = 0;
     }
-    if (g.needsPush != 0) Push(g);
+    if (glider.needsPush != 0) Push(glider);
   }
 }
 

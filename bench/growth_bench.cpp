@@ -15,7 +15,7 @@
 #include "bench/null_world.h"
 #include "bench/timing.h"
 #include "fleet/fleet_inputs.h"
-#include "host/process_heap/process_heap.h"
+#include "os/process_heap.h"
 
 extern "C" {
 std::int32_t VANTOREL_CDECL DLLInitPrivate(const vantorel::HostCallTable* table,

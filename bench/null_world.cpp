@@ -93,11 +93,11 @@ void Fill(vantorel::DirectionRecord* direction) {
 // The slots whose answer depends on more than the types of their arguments.
 // Each signature must match the slot list, or the table does not compile.
 template <int Slot>
-struct Special {
+struct NullWorldAnswer {
   static constexpr bool kDefined = false;
 };
 template <>
-struct Special<87> {  // the runway query: always the one runway
+struct NullWorldAnswer<87> {  // the runway query: always the one runway
   static constexpr bool kDefined = true;
   static std::int32_t Call(const vantorel::HostPosition*, vantorel::RunwayQueryResult* result,
                            std::int32_t*) {
@@ -106,22 +106,22 @@ struct Special<87> {  // the runway query: always the one runway
   }
 };
 template <>
-struct Special<183> {  // flat ground
+struct NullWorldAnswer<183> {  // flat ground
   static constexpr bool kDefined = true;
   static double Call(const vantorel::HostPosition*) { return kGroundElevation; }
 };
 template <>
-struct Special<209> {  // the line-up heading conversion: the angle unchanged
+struct NullWorldAnswer<209> {  // the line-up heading conversion: the angle unchanged
   static constexpr bool kDefined = true;
   static double Call(float heading) { return heading; }
 };
 template <>
-struct Special<210> {  // the tow heading conversion: the angle unchanged
+struct NullWorldAnswer<210> {  // the tow heading conversion: the angle unchanged
   static constexpr bool kDefined = true;
   static double Call(float heading) { return heading; }
 };
 template <>
-struct Special<359> {  // the default bindings of the two key commands
+struct NullWorldAnswer<359> {  // the default bindings of the two key commands
   static constexpr bool kDefined = true;
   static std::int32_t Call(vantorel::Tag command, std::int32_t* first, std::int32_t* second) {
     const std::int32_t* binding =
@@ -132,17 +132,17 @@ struct Special<359> {  // the default bindings of the two key commands
   }
 };
 template <>
-struct Special<374> {  // opening the options window
+struct NullWorldAnswer<374> {  // opening the options window
   static constexpr bool kDefined = true;
   static void Call(vantorel::Tag, const char*, void*) { state.windowExists = 1; }
 };
 template <>
-struct Special<377> {
+struct NullWorldAnswer<377> {
   static constexpr bool kDefined = true;
   static std::int32_t Call(vantorel::Tag) { return state.windowExists; }
 };
 template <>
-struct Special<400> {  // the chosen pop-up item
+struct NullWorldAnswer<400> {  // the chosen pop-up item
   static constexpr bool kDefined = true;
   static void Call(vantorel::Tag, vantorel::Tag, char* buffer) {
     std::strcpy(buffer, state.popupText);
@@ -159,8 +159,8 @@ template <int Slot, bool kTraced, typename Result, typename... Args>
 struct NullSlot<Slot, kTraced, Result(Args...)> {
   static Result VANTOREL_CDECL Call(Args... args) {
     if constexpr (kTraced) Note(Slot, args...);
-    if constexpr (Special<Slot>::kDefined) {
-      return Special<Slot>::Call(args...);
+    if constexpr (NullWorldAnswer<Slot>::kDefined) {
+      return NullWorldAnswer<Slot>::Call(args...);
     } else {
       (Fill(args), ...);
       if constexpr (std::is_same_v<Result, void*>) {

@@ -11,7 +11,7 @@
 #include "bench/count_mode.h"
 #include "bench/null_world.h"
 #include "bench/timing.h"
-#include "host/process_heap/process_heap.h"
+#include "os/process_heap.h"
 
 namespace bench {
 namespace {

@@ -71,32 +71,32 @@ const std::size_t kScriptDoubleCount = sizeof kScriptDoubles / sizeof kScriptDou
 namespace {
 
 Tag ReadTag(ByteReader& in) {
-  std::uint8_t i = in.U8();
-  return i < kScriptTagCount ? kScriptTags[i] : Tag(in.U32());
+  std::uint8_t index = in.U8();
+  return index < kScriptTagCount ? kScriptTags[index] : Tag(in.U32());
 }
 double ReadDouble(ByteReader& in) {
-  std::uint8_t i = in.U8();
-  return i < kScriptDoubleCount ? kScriptDoubles[i] : in.F64();
+  std::uint8_t index = in.U8();
+  return index < kScriptDoubleCount ? kScriptDoubles[index] : in.F64();
 }
 float ReadFloat(ByteReader& in) {
-  std::uint8_t i = in.U8();
-  return i < kScriptFloatCount ? kScriptFloats[i] : in.F32();
+  std::uint8_t index = in.U8();
+  return index < kScriptFloatCount ? kScriptFloats[index] : in.F32();
 }
 std::int32_t ReadInt(ByteReader& in) {
-  std::uint8_t i = in.U8();
-  return i < kScriptIntCount ? kScriptInts[i] : in.I32();
+  std::uint8_t index = in.U8();
+  return index < kScriptIntCount ? kScriptInts[index] : in.I32();
 }
 HostPosition ReadPosition(ByteReader& in) {
-  HostPosition p;
-  p.x = ReadDouble(in);
-  p.y = ReadDouble(in);
-  p.altitude = ReadDouble(in);
-  return p;
+  HostPosition position;
+  position.x = ReadDouble(in);
+  position.y = ReadDouble(in);
+  position.altitude = ReadDouble(in);
+  return position;
 }
 
-std::string Text(const HostPosition& p) {
+std::string Text(const HostPosition& position) {
   char text[96];
-  std::snprintf(text, sizeof text, "(%g, %g, %g)", p.x, p.y, p.altitude);
+  std::snprintf(text, sizeof text, "(%g, %g, %g)", position.x, position.y, position.altitude);
   return text;
 }
 
@@ -142,20 +142,20 @@ void ScriptRunner::RunStep(Step step, ByteReader& in) {
       break;
     }
     case Step::kMenuSelection: {
-      Tag w = ReadTag(in), control = ReadTag(in), item = ReadTag(in);
-      Trace("menu selection " + TagText(w) + " " + TagText(control) + " " + TagText(item));
-      host_.UiEvent(w, control, kSelectEvent, item);
+      Tag windowTag = ReadTag(in), control = ReadTag(in), item = ReadTag(in);
+      Trace("menu selection " + TagText(windowTag) + " " + TagText(control) + " " + TagText(item));
+      host_.UiEvent(windowTag, control, kSelectEvent, item);
       break;
     }
     case Step::kUiEvent: {
       std::uint32_t first = in.U32();
-      Tag w = ReadTag(in), control = ReadTag(in), event = ReadTag(in), item = ReadTag(in);
-      bool ok =
-          w == standin::kOptionsWindow && control == standin::kOkButton && event != kSelectEvent;
+      Tag windowTag = ReadTag(in), control = ReadTag(in), event = ReadTag(in), item = ReadTag(in);
+      bool ok = windowTag == standin::kOptionsWindow && control == standin::kOkButton &&
+                event != kSelectEvent;
       if (ok && !shown) break;  // no button of a hidden window can be pressed
-      Trace("ui event " + std::to_string(first) + " " + TagText(w) + " " + TagText(control) + " " +
-            TagText(event) + " " + TagText(item));
-      host_.UiEvent(w, control, event, item, first);
+      Trace("ui event " + std::to_string(first) + " " + TagText(windowTag) + " " +
+            TagText(control) + " " + TagText(event) + " " + TagText(item));
+      host_.UiEvent(windowTag, control, event, item, first);
       break;
     }
     case Step::kPressOk: {
@@ -205,8 +205,8 @@ void ScriptRunner::RunStep(Step step, ByteReader& in) {
     }
     case Step::kKeyPress: {
       std::size_t mode = in.U8() % 6;
-      std::int32_t a = ReadInt(in), b = ReadInt(in);
-      KeyBinding pressed{a, b};
+      std::int32_t first = ReadInt(in), second = ReadInt(in);
+      KeyBinding pressed{first, second};
       switch (mode) {
         case 0:
           pressed = host_.ui().BindingOf(standin::kAttachCommand);
@@ -234,13 +234,13 @@ void ScriptRunner::RunStep(Step step, ByteReader& in) {
       std::size_t which = in.U8() % 3;
       Tag other = ReadTag(in);
       std::size_t mode = in.U8() % 5;
-      std::int32_t a = ReadInt(in), b = ReadInt(in);
+      std::int32_t first = ReadInt(in), second = ReadInt(in);
       Tag command = which == 0   ? standin::kAttachCommand
                     : which == 1 ? standin::kDetachCommand
                                  : other;
       Tag partner =
           command == standin::kAttachCommand ? standin::kDetachCommand : standin::kAttachCommand;
-      KeyBinding binding{a, b};
+      KeyBinding binding{first, second};
       if (mode == 0) binding = {0, 0};
       if (mode == 1) binding = {14, 0};
       if (mode == 2) binding = {14, 1};
@@ -342,11 +342,12 @@ void ScriptRunner::RunStep(Step step, ByteReader& in) {
       Trace("user position " + Text(world.userPosition));
       break;
     case Step::kUserOrientation: {
-      HostOrientation& o = world.userOrientation;
-      o.first = ReadDouble(in);
-      o.heading = ReadDouble(in);
-      o.third = ReadDouble(in);
-      Trace("user orientation " + Text(HostPosition{o.first, o.heading, o.third}));
+      HostOrientation& orientation = world.userOrientation;
+      orientation.first = ReadDouble(in);
+      orientation.heading = ReadDouble(in);
+      orientation.third = ReadDouble(in);
+      Trace("user orientation " +
+            Text(HostPosition{orientation.first, orientation.heading, orientation.third}));
       break;
     }
     case Step::kTowDistanceScale:

@@ -23,6 +23,27 @@ void FillWithPattern(Record& record, std::size_t salt) {
   for (std::size_t i = 0; i < sizeof record; ++i) bytes[i] = HostPatternByte(i, salt);
 }
 
+// Whether an argument that should be an output record holds the user
+// aircraft's ObjectRef instead: the sign of a plug-in that passed the two
+// arguments of 118 or 120 the wrong way round. Only the first 12 bytes are
+// read, which both records have.
+bool HoldsObjectRef(const void* record, const ObjectRef& ref) {
+  return record != nullptr && std::memcmp(record, &ref, sizeof ref) == 0;
+}
+
+// The violation when the ObjectRef and the output record of slot 118 or 120
+// came the wrong way round, else empty; userRef is what slot 115 filled, null
+// before. The host checks it before it reads or writes either: it would write
+// a 24-byte record over the plug-in's 12-byte ObjectRef.
+std::string SwappedArguments(int slot, const ObjectRef* ref, const void* record,
+                             const char* recordName, const ObjectRef* userRef) {
+  if (userRef == nullptr || HoldsObjectRef(ref, *userRef) || !HoldsObjectRef(record, *userRef)) {
+    return {};
+  }
+  return "slot " + std::to_string(slot) + ": the ObjectRef and the " + recordName +
+         " look swapped: the " + recordName + " argument holds the ObjectRef that slot 115 filled";
+}
+
 bool AllZero(const void* record, std::size_t size) {
   const auto* bytes = static_cast<const std::uint8_t*>(record);
   for (std::size_t i = 0; i < size; ++i) {
@@ -98,6 +119,12 @@ void StandInHost::GetUserAircraft(ObjectRef* ref) {
 }
 
 void StandInHost::GetAircraftPosition(const ObjectRef* ref, HostPosition* position) {
+  if (std::string swapped = SwappedArguments(slots::kGetAircraftPosition, ref, position, "position",
+                                             userRefFilled_ ? &world_.userAircraftRef : nullptr);
+      !swapped.empty()) {
+    Violation(swapped);
+    return;
+  }
   if (!CheckUserRef(118, ref)) return;
   if (position == nullptr) {
     Violation("slot 118: a null position");
@@ -107,6 +134,13 @@ void StandInHost::GetAircraftPosition(const ObjectRef* ref, HostPosition* positi
 }
 
 void StandInHost::GetAircraftOrientation(const ObjectRef* ref, HostOrientation* orientation) {
+  if (std::string swapped =
+          SwappedArguments(slots::kGetAircraftOrientation, ref, orientation, "orientation",
+                           userRefFilled_ ? &world_.userAircraftRef : nullptr);
+      !swapped.empty()) {
+    Violation(swapped);
+    return;
+  }
   if (!CheckUserRef(120, ref)) return;
   if (orientation == nullptr) {
     Violation("slot 120: a null orientation");

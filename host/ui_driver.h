@@ -34,7 +34,10 @@ class UiDriverError : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
-// The plug-in's tags that tests and scenarios drive.
+// The plug-in's tags that tests and scenarios drive: the host's own copy, so
+// that a wrong tag in the plug-in is caught, not shared. This is the one
+// place on the host side that names them; the host's own tags (its menu bar,
+// window kinds and events) are UserInterface's.
 inline constexpr vantorel::Tag kPluginsMenu = vantorel::MakeTag("plug");
 inline constexpr vantorel::Tag kGlidersEntry = vantorel::MakeTag("gldw");
 inline constexpr vantorel::Tag kOptionsWindow = vantorel::MakeTag("gldw");

@@ -8,6 +8,7 @@
 #include "plugin/handlers.h"
 #include "plugin/host_calls.h"
 #include "plugin/plugin_info.h"
+#include "ui/tags.h"
 
 #if defined(_WIN32)
 #define VANTOREL_EXPORT  // exported by name through the module definition file
@@ -21,9 +22,6 @@ HostCallTable HostApi;
 std::int32_t PluginReferenceNumber;
 
 namespace {
-
-constexpr Tag kViewTag = MakeTag("view");
-constexpr Tag kOptionsWindowTag = MakeTag("gldw");
 
 template <std::size_t N>
 void CopyInfoText(char (&field)[kPluginInfoTextSize], const char (&text)[N]) {
@@ -70,7 +68,7 @@ VANTOREL_EXPORT std::int32_t VANTOREL_CDECL DLLInit(PluginCallbacks* callbacks, 
   callbacks->handleKeyEvent = HandleKeyEvent;
   callbacks->setUpMenus = SetUpMenus;
 
-  host::RegisterWindowKind(hostValue, kViewTag, kOptionsWindowTag);
+  host::RegisterWindowKind(hostValue, kViewKindTag, kOptionsWindowTag);
   return 1;
 }
 

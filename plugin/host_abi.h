@@ -108,20 +108,29 @@ using HostCallbackEntry = void (*)();
 
 // The host's callback table, 4 bytes an entry. The plug-in fills the eight
 // named entries and leaves the host's own entries as they are. The host's
-// table may go on past the last entry named here.
+// table may go on past the last entry named here. The host calls each entry
+// on its own thread, one call at a time, only after DLLInit.
 struct PluginCallbacks {
-  RegisterKeyCommandsFn registerKeyCommands;  // entry 0
-  ResetFleetFn resetFleet;                    // entry 1
-  ForwardObjectWordFn forwardObjectWord;      // entry 2
+  // Entry 0, once after SetUpMenus: registers "atch" and "dtch"; answers 359's or 360's result.
+  RegisterKeyCommandsFn registerKeyCommands;
+  // Entry 1: hands every glider object back; the next frame builds the requested fleet again.
+  ResetFleetFn resetFleet;
+  // Entry 2: the object may be null; its first word, when not, goes to slot 250.
+  ForwardObjectWordFn forwardObjectWord;
   HostCallbackEntry hostEntry3;
-  CreateWindowObjectFn createWindowObject;  // entry 4
+  // Entry 4, for a window announced by slot 5: stores an object from slot 0 (null if none) in *out.
+  CreateWindowObjectFn createWindowObject;
   HostCallbackEntry hostEntry5;
-  HandleTimeSliceFn handleTimeSlice;  // entry 6
+  // Entry 6, once per frame: applies the requested glider count and runs the tow cycle.
+  HandleTimeSliceFn handleTimeSlice;
   HostCallbackEntry hostEntries7To45[39];
-  HandleUiEventFn handleUiEvent;  // entry 46
+  // Entry 46: menu selections after SetUpMenus, and OK only while the options window exists.
+  HandleUiEventFn handleUiEvent;
   HostCallbackEntry hostEntries47To49[3];
-  HandleKeyEventFn handleKeyEvent;  // entry 50
-  SetUpMenusFn setUpMenus;          // entry 51
+  // Entry 50: a key event's two values; answers 1 when it matched a key command, else 0.
+  HandleKeyEventFn handleKeyEvent;
+  // Entry 51, once after DLLInit: adds "Plugins" > "Gliders"; answers slot 389's result.
+  SetUpMenusFn setUpMenus;
 };
 constexpr std::size_t kPluginCallbackEntries = 52;
 static_assert(offsetof(PluginCallbacks, registerKeyCommands) == 0x00);

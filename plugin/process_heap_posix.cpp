@@ -1,6 +1,6 @@
 // On Linux the process heap is the stand-in operating system's, a shared
-// library loaded once per process (see host/process_heap).
-#include "host/process_heap/process_heap.h"
+// library loaded once per process (see os/process_heap.h).
+#include "os/process_heap.h"
 #include "plugin/process_heap.h"
 
 namespace vantorel::process_heap {

@@ -84,7 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"ForeignText", Fault::kForeignText, Catcher::kMonitor,
                                 "\"GLIDERS READY\" is none of the plug-in's status lines"},
                       FaultCase{"KeyEventAnswersTwo", Fault::kKeyEventAnswersTwo, Catcher::kHost,
-                                "HandleKeyEvent answered 2, not 0 or 1"}),
+                                "HandleKeyEvent answered 2, not 0 or 1"},
+                      FaultCase{"RefAndPositionSwapped", Fault::kRefAndPositionSwapped,
+                                Catcher::kHost,
+                                "slot 118: the ObjectRef and the position look swapped: the "
+                                "position argument holds the ObjectRef that slot 115 filled"}),
     CaseName<FaultCase>);
 
 // The control: the same plug-in without a fault makes a whole object life

@@ -14,7 +14,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
-#include "host/process_heap/process_heap.h"
+#include "os/process_heap.h"
 #endif
 
 namespace standin::testing {

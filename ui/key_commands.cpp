@@ -4,6 +4,7 @@
 #include "fleet/fleet_inputs.h"
 #include "plugin/handlers.h"
 #include "plugin/host_calls.h"
+#include "ui/tags.h"
 
 namespace vantorel {
 
@@ -25,8 +26,8 @@ struct KeyCommand {
   std::uint8_t attachRequest;  // what the command sets AttachRequest to
 };
 
-constexpr KeyCommand kAttach = {MakeTag("atch"), "Glider Attached", {14, 0}, 1};
-constexpr KeyCommand kDetach = {MakeTag("dtch"), "Glider Detached", {14, 1}, 0};
+constexpr KeyCommand kAttach = {kAttachCommandTag, "Glider Attached", {14, 0}, 1};
+constexpr KeyCommand kDetach = {kDetachCommandTag, "Glider Detached", {14, 1}, 0};
 
 KeyBinding QueryBinding(Tag command, std::int32_t* result) {
   KeyBinding binding;

@@ -10,6 +10,7 @@
 #include "fleet/fleet_inputs.h"
 #include "plugin/handlers.h"
 #include "plugin/host_calls.h"
+#include "ui/tags.h"
 #include "ui/window_object.h"
 
 namespace vantorel {
@@ -18,13 +19,6 @@ char PopupTextBuffer[kPopupTextBufferSize];
 
 namespace {
 
-constexpr Tag kMenuBar = MakeTag("MBar");
-constexpr Tag kPluginsMenu = MakeTag("plug");
-constexpr Tag kGlidersEntry = MakeTag("gldw");
-constexpr Tag kOptionsWindow = MakeTag("gldw");
-constexpr Tag kCountPopup = MakeTag("npop");
-constexpr Tag kOkButton = MakeTag("okbt");
-constexpr Tag kSelectEvent = MakeTag("slct");
 constexpr char kOptionsWindowFile[] = "Vantorel_Options.win";
 
 // A pop-up item: its tag, its text (the OK handling compares it byte for
@@ -35,22 +29,22 @@ struct CountItem {
   std::uint16_t count;
 };
 
-constexpr CountItem kNoGliders = {MakeTag("gld0"), "-NO gliders", 0};
+constexpr CountItem kNoGliders = {kNoGlidersItemTag, "-NO gliders", 0};
 constexpr CountItem kCountItems[] = {
-    {MakeTag("gld1"), "- 1 glider ", 1},
-    {MakeTag("gld2"), "- 2 gliders", 2},
-    {MakeTag("gld3"), "- 3 gliders", 3},
+    {kOneGliderItemTag, "- 1 glider ", 1},
+    {kTwoGlidersItemTag, "- 2 gliders", 2},
+    {kThreeGlidersItemTag, "- 3 gliders", 3},
 };
 
-bool OptionsWindowExists() { return host::WindowExists(kOptionsWindow) != 0; }
+bool OptionsWindowExists() { return host::WindowExists(kOptionsWindowTag) != 0; }
 
 void SetGlidersFlag(std::int32_t flag) {
-  host::SetMenuEntryFlag(0, kMenuBar, kPluginsMenu, kGlidersEntry, flag);
+  host::SetMenuEntryFlag(0, kMenuBarTag, kPluginsMenuTag, kGlidersEntryTag, flag);
 }
 
 void AppendCountItems() {
   for (const CountItem& item : kCountItems) {
-    host::AppendPopupItem(kOptionsWindow, kCountPopup, item.tag, item.text);
+    host::AppendPopupItem(kOptionsWindowTag, kCountPopupTag, item.tag, item.text);
   }
 }
 
@@ -62,29 +56,29 @@ void OfferCounts() {
     // is changed, so the next selection tries again.
     void* object = TakeWindowObject();
     if (object == nullptr) return;
-    host::OpenWindow(kOptionsWindow, kOptionsWindowFile, object);
+    host::OpenWindow(kOptionsWindowTag, kOptionsWindowFile, object);
     SetGlidersFlag(1);
     AppendCountItems();
     return;
   }
   SetGlidersFlag(1);
-  host::ShowWindow(kOptionsWindow);
-  host::ClearPopup(kOptionsWindow, kCountPopup);
+  host::ShowWindow(kOptionsWindowTag);
+  host::ClearPopup(kOptionsWindowTag, kCountPopupTag);
   AppendCountItems();
 }
 
 // A selection while gliders are present: offer only "-NO gliders".
 void OfferNoGliders() {
   if (!OptionsWindowExists()) return;
-  host::ShowWindow(kOptionsWindow);
-  host::ClearPopup(kOptionsWindow, kCountPopup);
-  host::AppendPopupItem(kOptionsWindow, kCountPopup, kNoGliders.tag, kNoGliders.text);
+  host::ShowWindow(kOptionsWindowTag);
+  host::ClearPopup(kOptionsWindowTag, kCountPopupTag);
+  host::AppendPopupItem(kOptionsWindowTag, kCountPopupTag, kNoGliders.tag, kNoGliders.text);
 }
 
 // OK: the chosen text sets the count when it is one of the four items; the
 // window hides either way.
 void ConfirmChoice() {
-  host::GetPopupText(kOptionsWindow, kCountPopup, PopupTextBuffer);
+  host::GetPopupText(kOptionsWindowTag, kCountPopupTag, PopupTextBuffer);
   if (std::strcmp(PopupTextBuffer, kNoGliders.text) == 0) {
     RequestedGliderCount = 0;
     SetGlidersFlag(0);
@@ -96,22 +90,22 @@ void ConfirmChoice() {
       }
     }
   }
-  if (OptionsWindowExists()) host::HideWindow(kOptionsWindow);
+  if (OptionsWindowExists()) host::HideWindow(kOptionsWindowTag);
 }
 
 }  // namespace
 
 void VANTOREL_CDECL HandleUiEvent(std::uint32_t, Tag window, Tag control, Tag event, Tag item) {
-  if (event == kSelectEvent) {
-    if (control != kPluginsMenu) return;
+  if (event == kSelectEventTag) {
+    if (control != kPluginsMenuTag) return;
     if (RequestedGliderCount != 0) {
       OfferNoGliders();
-    } else if (item == kGlidersEntry) {
+    } else if (item == kGlidersEntryTag) {
       OfferCounts();
     }
     return;
   }
-  if (window == kOptionsWindow && control == kOkButton) ConfirmChoice();
+  if (window == kOptionsWindowTag && control == kOkButtonTag) ConfirmChoice();
 }
 
 }  // namespace vantorel

@@ -4,13 +4,9 @@
 
 #include "plugin/handlers.h"
 #include "plugin/host_calls.h"
+#include "ui/tags.h"
 
 namespace vantorel {
-
-namespace {
-constexpr Tag kWindowKind = MakeTag("wind");
-constexpr Tag kOptionsWindowTag = MakeTag("gldw");
-}  // namespace
 
 void* TakeWindowObject() {
   void* object = host::NewObject(PluginReferenceNumber);
@@ -22,7 +18,7 @@ void* TakeWindowObject() {
 // announced. Only the options window has one; any other request leaves out
 // as it was. When the host gives no object, null is stored through out.
 void VANTOREL_CDECL CreateWindowObject(Tag kind, Tag tag, void** out) {
-  if (kind != kWindowKind || tag != kOptionsWindowTag) return;
+  if (kind != kWindowKindTag || tag != kOptionsWindowTag) return;
   *out = TakeWindowObject();
 }
 

@@ -19,6 +19,7 @@ enum class Fault : std::uint32_t {
   kFourGliders,             // four glider objects alive at once
   kForeignText,             // an on-screen text that is no status line
   kKeyEventAnswersTwo,      // HandleKeyEvent answers 2
+  kRefAndPositionSwapped,   // slot 118 with the position first and the ObjectRef second
 };
 
 }  // namespace faulty

@@ -119,6 +119,22 @@ void CommitFault() {
       break;
     case Fault::kKeyEventAnswersTwo:
       break;  // HandleKeyEvent commits it
+    case Fault::kRefAndPositionSwapped: {
+      // The ObjectRef sits at the start of storage as large as a position:
+      // the host's record of the call reads the position argument back
+      // after the call, and must stay within the plug-in's memory for the
+      // sanitizer builds to let the host's check be seen.
+      struct alignas(HostPosition) {
+        vantorel::ObjectRef ref;
+        std::uint32_t room[3];
+      } user{};
+      static_assert(sizeof user == sizeof(HostPosition));
+      HostPosition position{};
+      host::GetUserAircraft(&user.ref);
+      host::GetAircraftPosition(reinterpret_cast<const vantorel::ObjectRef*>(&position),
+                                reinterpret_cast<HostPosition*>(&user));
+      break;
+    }
   }
 }
 

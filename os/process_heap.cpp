@@ -1,4 +1,4 @@
-#include "host/process_heap/process_heap.h"
+#include "os/process_heap.h"
 
 #include <cstdlib>
 #include <new>

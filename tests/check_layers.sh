@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The layers of the project's sources, and a check that no file includes one
+# from a layer above its own.
+#
+#   check_layers.sh ROOT
+#
+# Reads every `#include "..."` in the C++ sources under ROOT (build/ and .git/
+# left out) and prints, for each include that goes up a layer, the file, the
+# line and the two layers. A source file, or an include, that lies in no layer
+# of the table fails too: a new folder takes its place in the table first.
+# Exits 0 when every include stays in its file's layer or goes below, 1 when
+# one does not, 2 on bad usage.
+set -euo pipefail
+
+# The one table of layers, bottom to top. Each line: a folder (ending in /) or
+# a file, relative to ROOT, and its layer. The longest entry that a file's
+# path starts with gives the file's layer.
+#
+# 0: the boundary that the plug-in and the host share (the records and tables
+#    that cross it, and the slot list), and the stand-in operating system;
+# 1: the plug-in, with its own callers and handlers;
+# 2: the stand-in host;
+# 3: the programs and checks built on the host.
+layer_table=(
+  "plugin/host_abi.h 0"
+  "plugin/host_slots.h 0"
+  "os/ 0"
+  "plugin/ 1"
+  "placement/ 1"
+  "fleet/ 1"
+  "ui/ 1"
+  "host/ 2"
+  "runner/ 3"
+  "bench/ 3"
+  "fuzz/ 3"
+  "tests/ 3"
+  "validator/ 3"
+)
+layer_names=("boundary" "plug-in" "host" "programs and checks")
+
+if [ $# -ne 1 ] || [ ! -d "$1" ]; then
+  echo "usage: check_layers.sh ROOT" >&2
+  exit 2
+fi
+root=${1%/}
+
+# Sets `layer` to the layer of a path relative to ROOT, or to "" when no entry
+# of the table holds it.
+layer_of() {
+  local path=$1 entry prefix best_length=-1
+  layer=""
+  for entry in "${layer_table[@]}"; do
+    prefix=${entry% *}
+    if [[ $prefix == */ ]]; then
+      [[ $path == "$prefix"* ]] || continue
+    else
+      [[ $path == "$prefix" ]] || continue
+    fi
+    if [ ${#prefix} -gt $best_length ]; then
+      best_length=${#prefix}
+      layer=${entry##* }
+    fi
+  done
+}
+
+describe() { echo "layer $1, ${layer_names[$1]}"; }
+
+failures=0
+files=0
+includes=0
+while IFS= read -r -d '' file; do
+  relative=${file#"$root"/}
+  files=$((files + 1))
+  layer_of "$relative"
+  if [ -z "$layer" ]; then
+    echo "$relative: in no layer; add its folder to the table in tests/check_layers.sh"
+    failures=$((failures + 1))
+    continue
+  fi
+  file_layer=$layer
+  while IFS= read -r match; do
+    line=${match%%:*}
+    included=${match#*:}
+    included=${included#*\"}
+    included=${included%%\"*}
+    includes=$((includes + 1))
+    layer_of "$included"
+    if [ -z "$layer" ]; then
+      echo "$relative:$line: includes \"$included\", which is in no layer"
+      failures=$((failures + 1))
+    elif [ "$layer" -gt "$file_layer" ]; then
+      echo "$relative:$line: includes \"$included\" from a layer above:" \
+        "$(describe "$file_layer") includes $(describe "$layer")"
+      failures=$((failures + 1))
+    fi
+  done < <(grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
+done < <(find "$root" \( -path "$root/build" -o -path "$root/.git" \) -prune -o -type f \
+  \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.cpp.in' \) \
+  -print0 | sort -z)
+
+if [ $failures -ne 0 ]; then
+  echo "check_layers: $failures include(s) out of layer, in $files files"
+  exit 1
+fi
+echo "check_layers: $includes includes in $files files, each in its file's layer or below"

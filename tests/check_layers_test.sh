@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The layering check against small source trees made here, each with one
+# include that is in its layer or not: the check must pass the good trees and
+# name file, line and both layers in the bad ones.
+#
+#   check_layers_test.sh CHECK_LAYERS_SH WORK_FOLDER
+set -euo pipefail
+
+check=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
+
+# Each case: its name, the exit status the check must give, a line its output
+# must hold, and the files of its tree as "path>included path", separated by
+# ";". Every file gets its include on line 3.
+cases=(
+  "includes from the own layer and below pass|0|each in its file's layer or below|plugin/host_slots.h>plugin/host_abi.h;fleet/glider_fleet.h>plugin/host_slots.h;ui/options_window.cpp>fleet/glider_fleet.h;host/world.h>ui/options_window.h;tests/world_test.cpp>host/world.h;runner/main.cpp>os/process_heap.h"
+  "the plug-in including the host fails|1|fleet/glider_fleet.h:3: includes \"host/world.h\" from a layer above: layer 1, plug-in includes layer 2, host|fleet/glider_fleet.h>host/world.h;host/world.h>plugin/host_abi.h"
+  "the slot list including the plug-in's callers fails|1|plugin/host_slots.h:3: includes \"plugin/host_calls.h\" from a layer above: layer 0, boundary includes layer 1, plug-in|plugin/host_slots.h>plugin/host_calls.h;plugin/host_calls.h>plugin/host_slots.h"
+  "the operating system including the host fails|1|os/process_heap.cpp:3: includes \"host/stand_in_host.h\" from a layer above: layer 0, boundary includes layer 2, host|os/process_heap.cpp>host/stand_in_host.h"
+  "the host including a test fails|1|host/slots_ui.cpp:3: includes \"tests/ui_fixture.h\" from a layer above: layer 2, host includes layer 3, programs and checks|host/slots_ui.cpp>tests/ui_fixture.h"
+  "a source in a folder of no layer fails|1|extras/tool.cpp: in no layer|extras/tool.cpp>plugin/host_abi.h"
+  "an include from a folder of no layer fails|1|fleet/glider_fleet.h:3: includes \"extras/tool.h\", which is in no layer|fleet/glider_fleet.h>extras/tool.h"
+  "the build folder is left out|0|each in its file's layer or below|build/generated.cpp>tests/world_test.h;fleet/glider_fleet.h>plugin/host_abi.h"
+)
+
+failed=0
+number=0
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name status expected files <<<"$entry"
+  number=$((number + 1))
+  tree=$work/case$number
+  IFS=';' read -r -a pairs <<<"$files"
+  for pair in "${pairs[@]}"; do
+    path=${pair%%>*}
+    mkdir -p "$(dirname "$tree/$path")"
+    printf '// a fixture\n\n#include "%s"\n#include <cstdint>\n' "${pair#*>}" >"$tree/$path"
+  done
+  got_status=0
+  output=$(bash "$check" "$tree") || got_status=$?
+  if [ "$got_status" != "$status" ]; then
+    echo "FAIL $name: expected exit status $status, got $got_status; output:"
+    echo "$output"
+    failed=$((failed + 1))
+  elif ! grep -qF -- "$expected" <<<"$output"; then
+    echo "FAIL $name: expected a line holding"
+    echo "  $expected"
+    echo "got:"
+    echo "$output"
+    failed=$((failed + 1))
+  else
+    echo "ok   $name"
+  fi
+done
+
+[ $failed -eq 0 ]

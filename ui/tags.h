@@ -1,0 +1,41 @@
+// The plug-in's tags: the host's menu bar and event, the menu, window and
+// control tags the plug-in names its user interface by, the pop-up items and
+// the key commands. Written here once and used by every plug-in file; the
+// stand-in host keeps its own copy (host/ui_driver.h), so that a wrong tag
+// here is caught rather than shared.
+#pragma once
+
+#include "plugin/host_abi.h"
+
+namespace vantorel {
+
+// --- The host's ----------------------------------------------------------------
+// The host's menu bar, which the "Plugins" menu is added to.
+inline constexpr Tag kMenuBarTag = MakeTag("MBar");
+// The event of a menu selection; any other event on the OK button is a press.
+inline constexpr Tag kSelectEventTag = MakeTag("slct");
+// The kind with which DLLInit announces the options window (slot 5).
+inline constexpr Tag kViewKindTag = MakeTag("view");
+// The window kind the host asks CreateWindowObject for.
+inline constexpr Tag kWindowKindTag = MakeTag("wind");
+
+// --- The menu ------------------------------------------------------------------
+inline constexpr Tag kPluginsMenuTag = MakeTag("plug");
+// The "Gliders" entry, which shares its tag with the window it opens.
+inline constexpr Tag kGlidersEntryTag = MakeTag("gldw");
+
+// --- The options window --------------------------------------------------------
+inline constexpr Tag kOptionsWindowTag = MakeTag("gldw");
+inline constexpr Tag kCountPopupTag = MakeTag("npop");
+inline constexpr Tag kOkButtonTag = MakeTag("okbt");
+// The pop-up items, one per glider count.
+inline constexpr Tag kNoGlidersItemTag = MakeTag("gld0");
+inline constexpr Tag kOneGliderItemTag = MakeTag("gld1");
+inline constexpr Tag kTwoGlidersItemTag = MakeTag("gld2");
+inline constexpr Tag kThreeGlidersItemTag = MakeTag("gld3");
+
+// --- The key commands ----------------------------------------------------------
+inline constexpr Tag kAttachCommandTag = MakeTag("atch");
+inline constexpr Tag kDetachCommandTag = MakeTag("dtch");
+
+}  // namespace vantorel
