@@ -11,6 +11,7 @@
 #include "host/contract_monitor.h"
 #include "host/stand_in_host.h"
 #include "host/ui_driver.h"
+#include "runner/flight_analysis.h"  // findings
 #include "runner/tow_plane.h"
 
 namespace runner {
@@ -111,6 +112,7 @@ class Flight {
   std::vector<std::string> takenBackThisFrame_;
   std::map<int, bool> pushedThisFrame_;
   std::size_t messageRunLog_ = 0;  // the log line of the current run of one message
+  FlightAnalysis analysis_{s_};    // findings: fed every frame, read at the end
 };
 
 void Flight::SetUpWorld() {
@@ -271,6 +273,7 @@ void Flight::Act(const UserAction& action) {
       }
       case UserAction::Kind::kReset:
         Log("host resets the fleet");
+        record_.resets.push_back(now_);  // findings: the reset, for the picture
         host_.ResetFleet();
         break;
     }
@@ -457,6 +460,8 @@ void Flight::EndFrame() {
 
   TrackPoint tow = PointAt(plane_.Position());
   record_.towTrack.push_back(tow);
+  FrameSample sample{
+      now_, long(host_.frame()), plane_.Position(), plane_.Orientation().heading, {}};  // findings
   for (const auto& object : host_.objects().all()) {
     GliderTrack* t = Track(object->id);
     if (t == nullptr || !t->alive) continue;
@@ -478,7 +483,10 @@ void Flight::EndFrame() {
     static_cast<TrackPoint&>(p) = PointAt(object->position);
     p.phase = phase;
     t->points.push_back(p);
+    sample.gliders.push_back(
+        {object->id, t->name, object->position, object->orientation, StageOf(phase)});  // findings
   }
+  analysis_.Frame(sample);  // findings
   pushedThisFrame_.clear();
 }
 
@@ -616,6 +624,7 @@ FlightRecord Flight::Run() {
   record_.hostCalls = long(host_.SlotCalls().size());
   Check();
   if (trace_.is_open()) WriteTrace();
+  analysis_.Finish(record_);  // findings: into the record and its log
   std::stable_sort(record_.log.begin(), record_.log.end(),
                    [](const LogEntry& a, const LogEntry& b) { return a.time < b.time; });
   return record_;

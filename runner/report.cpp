@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "runner/flight_analysis.h"
 #include "runner/tow_plane.h"
 
 namespace runner {
@@ -37,7 +38,8 @@ std::string FormatReport(const FlightRecord& r) {
   out += Line("  scenario  %s", s.file.c_str());
   out += Line("  plug-in   %s", r.plugin.c_str());
   std::string runways;
-  for (const ScenarioRunway& runway : s.runways) runways += (runways.empty() ? "" : ", ") + runway.name;
+  for (const ScenarioRunway& runway : s.runways)
+    runways += (runways.empty() ? "" : ", ") + runway.name;
   out += Line("  world     field at %.0f m, %s, %d frames a second, %.0f s (%d frames)",
               s.elevation, runways.empty() ? "no runways" : ("runway " + runways).c_str(),
               s.frameRate, r.endTime, int(r.frames));
@@ -58,6 +60,7 @@ std::string FormatReport(const FlightRecord& r) {
   for (const GliderTrack& g : r.gliders) takenBack += g.alive ? 0 : 1;
   if (takenBack > 0)
     out += Line("  (%d more handed back to the host during the flight)", takenBack);
+  out += FormatFindings(r);
 
   out += Line("\nHost calls: %d", int(r.hostCalls));
   if (r.violations.empty()) {
