@@ -419,6 +419,17 @@ void FlightAnalysis::Finish(FlightRecord& record) {
   out_ = FlightFindings{};
 }
 
+double SettledLag(const std::vector<LagPoint>& lag) {
+  double largest = 0;
+  bool caughtUp = false;
+  for (const LagPoint& p : lag) {
+    if (p.startsTow) caughtUp = false;
+    if (std::fabs(p.lag) < kCaughtUpDegrees) caughtUp = true;
+    if (caughtUp) largest = std::max(largest, std::fabs(p.lag));
+  }
+  return largest;
+}
+
 std::string FormatFindings(const FlightRecord& r) {
   const FlightFindings& a = r.analysis;
   std::string out = "\nFindings";

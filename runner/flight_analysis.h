@@ -142,4 +142,10 @@ std::string FormatFindings(const FlightRecord& record);
 
 const char* FindingKindName(Finding::Kind kind);
 
+// The largest lag of the series once each tow's glider has first come
+// within kCaughtUpDegrees of the tow plane's heading: the lag of the tow
+// itself, without the snap of a hook.
+constexpr double kCaughtUpDegrees = 0.1;
+double SettledLag(const std::vector<LagPoint>& lag);
+
 }  // namespace runner
