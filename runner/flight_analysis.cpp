@@ -442,7 +442,7 @@ std::string FormatFindings(const FlightRecord& r) {
       out += Printf("  %8.2f s  %s\n", f.time, f.text.c_str());
     }
   }
-  if (a.largestJump > 0) {
+  if (a.largestJump >= 0.05) {
     out += Printf("  largest heading change between two frames: %.1f degrees, %s at %.2f s\n",
                   a.largestJump, a.largestJumpGlider.c_str(), a.largestJumpTime);
   }

@@ -157,7 +157,7 @@ std::string FlightSections(const FlightRecord& r, const std::string& p, bool top
     }
   }
   out += "<p>";
-  if (a.largestJump > 0) {
+  if (a.largestJump >= 0.05) {
     out += "Largest heading change between two frames: " + Fixed("%.1f°", a.largestJump) + ", " +
            Escape(a.largestJumpGlider) + Fixed(" at %.2f s. ", a.largestJumpTime);
   }

@@ -78,7 +78,7 @@ std::vector<std::vector<std::string>> SweepTable(const SweepResult& result) {
                           ? Fixed("%.3f s", *a.lagTimeConstant) + " (" +
                                 Fixed("%.1f", *a.lagTimeConstant / r.frameSeconds) + " frames)"
                           : "-";
-    std::string jump = a.largestJump > 0
+    std::string jump = a.largestJump >= 0.05
                            ? Fixed("%.1f°", a.largestJump) + " " + a.largestJumpGlider +
                                  Fixed(" at %.2f s", a.largestJumpTime)
                            : "-";
