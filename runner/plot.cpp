@@ -452,7 +452,8 @@ std::vector<FindingSpot> FindingSpots(
   std::vector<FindingSpot> spots;
   const std::vector<Finding>& findings = r.analysis.findings;
   for (std::size_t i = 0; i < findings.size(); ++i) {
-    auto [x, y] = at(findings[i]);
+    std::pair<double, double> place = at(findings[i]);
+    double x = place.first, y = place.second;
     auto near = std::find_if(spots.begin(), spots.end(), [&](const FindingSpot& s) {
       return std::hypot(s.x - x, s.y - y) < 6;
     });
