@@ -38,8 +38,7 @@ std::string FormatReport(const FlightRecord& r) {
   out += Line("  scenario  %s", s.file.c_str());
   out += Line("  plug-in   %s", r.plugin.c_str());
   std::string runways;
-  for (const ScenarioRunway& runway : s.runways)
-    runways += (runways.empty() ? "" : ", ") + runway.name;
+  for (const ScenarioRunway& runway : s.runways) runways += (runways.empty() ? "" : ", ") + runway.name;
   out += Line("  world     field at %.0f m, %s, %d frames a second, %.0f s (%d frames)",
               s.elevation, runways.empty() ? "no runways" : ("runway " + runways).c_str(),
               s.frameRate, r.endTime, int(r.frames));
