@@ -13,6 +13,7 @@
 #include "host/stand_in_host.h"
 #include "host/ui_driver.h"
 #include "runner/expectations.h"
+#include "runner/flight_analysis.h"
 #include "runner/flight_log.h"
 #include "runner/tow_plane.h"
 #include "runner/trace_writer.h"
@@ -90,6 +91,9 @@ class Flight {
   // Hands the host calls recorded since the last read, each complete, to
   // the trace writer; called after every call into the plug-in.
   void ReadNewHostCalls();
+  // Hands the analysis the frame that ended: the tow plane and every glider
+  // the log still tracks, in the stage its track shows.
+  void AnalyseFrame();
 
   const Scenario& scenario_;
   FlightOptions options_;
@@ -102,6 +106,7 @@ class Flight {
   std::optional<standin::ContractMonitor> monitor_;
   int stageListener_ = 0;
   TraceWriter trace_;
+  FlightAnalysis analysis_{scenario_};  // the findings: fed every frame, read at the end
   double now_ = 0;
   std::size_t hostEventsRead_ = 0;
 };
@@ -272,6 +277,7 @@ void Flight::Act(const UserAction& action) {
       }
       case UserAction::Kind::kReset:
         log_.Note("host resets the fleet");
+        record_.resets.push_back(now_);
         host_.ResetFleet();
         break;
     }
@@ -322,6 +328,7 @@ FlightRecord Flight::Run() {
     host_.TimeSlice();
     ReadNewHostCalls();
     log_.EndFrame(plane_.Position());
+    AnalyseFrame();
   }
   record_.frames = frames;
   record_.endTime = now_;
@@ -333,10 +340,24 @@ FlightRecord Flight::Run() {
   record_.violations = host_.violations();
   record_.failures = CheckExpectations(scenario_, record_);
   trace_.Close();
+  analysis_.Finish(record_);
   std::stable_sort(
       record_.log.begin(), record_.log.end(),
       [](const LogEntry& first, const LogEntry& second) { return first.time < second.time; });
   return record_;
+}
+
+void Flight::AnalyseFrame() {
+  FrameSample sample{
+      now_, long(host_.frame()), plane_.Position(), plane_.Orientation().heading, {}};
+  for (const GliderTrack& track : record_.gliders) {
+    if (!track.alive || track.points.empty()) continue;
+    const standin::HostObject* object = host_.objects().FindById(track.objectId);
+    if (object == nullptr) continue;
+    sample.gliders.push_back({track.objectId, track.name, object->position, object->orientation,
+                              StageOf(track.points.back().phase)});
+  }
+  analysis_.Frame(sample);
 }
 
 }  // namespace

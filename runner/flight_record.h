@@ -60,6 +60,68 @@ struct ShownMessage {
   int repeats = 1;  // shown this many times in a row
 };
 
+// Something the host noticed about how a glider moves: not a breach of the
+// contract, but what a user would see in the simulator (a heading snapping
+// round, a glider jumping across the field, one standing inside a hill).
+struct Finding {
+  enum class Kind {
+    kHeadingJump,  // the heading changed by more than 30 degrees between two frames
+    kTeleport,     // moved faster than 150 m/s between two frames
+    kBelowGround,  // placed or pushed below the ground under it
+    kInsideHill,   // below the ground, where the ground is a hill
+    kCloseLineUp,  // lined up closer to another glider than a glider's span
+    kOffRunway,    // lined up off the runway it lined up on
+  };
+  Kind kind = Kind::kHeadingJump;
+  double time = 0;
+  long frame = 0;
+  std::string glider;  // "GLD1"
+  int objectId = 0;
+  double figure = 0;  // degrees, metres per second or metres, as the text says
+  vantorel::HostPosition position{};
+  std::string text;  // the sentence in the log, without the time
+};
+
+// One tow of one glider, from its hook (or re-hook) to its release, hold or
+// hand-back: how far the glider was from the tow plane's tow point and from
+// the tow plane, and how far its heading lagged behind the tow plane's.
+// Medians over histograms (offsets to 0.05 m, lags to 0.01 degrees).
+struct TowGeometry {
+  std::string glider;
+  int objectId = 0;
+  double start = 0, end = 0;
+  long frames = 0;
+  double medianOffset = 0, maxOffset = 0;  // metres, glider to the tow point
+  double medianRope = 0, maxRope = 0;      // metres, glider to the tow plane
+  double medianLag = 0, maxLag = 0;        // degrees, the size of the lag
+};
+
+// The towed glider's heading lag behind the tow plane at a time, degrees,
+// positive when the glider has yet to turn right.
+struct LagPoint {
+  double time = 0;
+  double lag = 0;
+  int objectId = 0;
+  bool startsTow = false;  // the first point of a tow: a line starts here
+};
+
+// What the flight analysis (flight_analysis.h) found.
+struct FlightFindings {
+  std::vector<Finding> findings;  // in time order; the first ones of each kind and glider
+  long unlisted = 0;              // findings beyond those kept
+  std::vector<TowGeometry> tows;
+  std::vector<LagPoint> lag;  // thinned to a few thousand points, the peaks kept
+  // The largest heading change between two frames of any glider, degrees
+  // (the true turn, the wrap at +-180 not counted).
+  double largestJump = 0;
+  double largestJumpTime = 0;
+  std::string largestJumpGlider;
+  // The heading lag's time constant, seconds, fitted from its decay after
+  // the tow plane stops turning; empty when no tow gave such a decay.
+  std::optional<double> lagTimeConstant;
+  long lagFitFrames = 0;
+};
+
 struct FlightRecord {
   Scenario scenario;
   std::string plugin;
@@ -75,6 +137,8 @@ struct FlightRecord {
   std::vector<std::string> violations;
   std::vector<std::string> failures;  // expectations not met, "FILE:LINE: ..."
   long hostCalls = 0;
+  std::vector<double> resets;  // when the host reset the fleet
+  FlightFindings analysis;
 
   bool ok() const { return violations.empty() && failures.empty(); }
 };

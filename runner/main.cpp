@@ -16,9 +16,11 @@
 #include "host/window_file.h"
 #include "runner/default_scenario.h"
 #include "runner/flight.h"
+#include "runner/html_report.h"  // findings: --report
 #include "runner/plot.h"
 #include "runner/report.h"
 #include "runner/scenario_parser.h"
+#include "runner/sweep.h"  // findings: --sweep
 
 namespace {
 
@@ -30,6 +32,9 @@ constexpr const char* kUsage =
     "  --windows DIR    the folder of window description files (default: the host's)\n"
     "  --plot FILE      draw the flight as SVG: the ground track and the height over time\n"
     "  --trace FILE     write every host call as JSON Lines, one call a line\n"
+    "  --report FILE    write the report as one self-contained HTML page (.html)\n"
+    "  --sweep RATES    fly SCENARIO at each frame rate of RATES (20,30,60) and\n"
+    "                   tabulate what the rate changes; --plot draws the lag\n"
     "  --info           print the plug-in's information record and stop\n"
     "  --help           print this and stop\n";
 
@@ -39,6 +44,8 @@ struct Options {
   std::string windows;
   std::string plot;
   std::string trace;
+  std::string report;  // findings
+  std::string sweep;   // findings
   bool info = false;
 };
 
@@ -113,6 +120,10 @@ int main(int argc, char** argv) {
       ok = value(options.plot);
     } else if (arg == "--trace") {
       ok = value(options.trace);
+    } else if (arg == "--report") {  // findings
+      ok = value(options.report);
+    } else if (arg == "--sweep") {  // findings
+      ok = value(options.sweep);
     } else if (!arg.empty() && arg[0] == '-') {
       return Bad("unknown option '" + arg + "'\n" + kUsage);
     } else if (options.scenario.empty()) {
@@ -135,6 +146,20 @@ int main(int argc, char** argv) {
       windows = ui.windowFolder();
     }
     CheckWindowFolder(windows);
+    // findings: the report and the sweep.
+    if (!options.report.empty() && std::filesystem::path(options.report).extension() != ".html") {
+      return Bad("the report '" + options.report + "' must be an .html file");
+    }
+    if (!options.sweep.empty()) {
+      runner::SweepOptions sweep;
+      sweep.scenario = scenario;
+      sweep.frameRates = runner::ParseFrameRates(options.sweep);
+      sweep.flight.plugin = options.plugin;
+      sweep.flight.windowFolder = windows;
+      sweep.plotPath = options.plot;
+      sweep.reportPath = options.report;
+      return runner::RunSweep(sweep);
+    }
 
     runner::FlightOptions flight;
     flight.plugin = options.plugin;
@@ -148,6 +173,10 @@ int main(int argc, char** argv) {
       report += "Picture: " + options.plot + "\n";
     }
     if (!options.trace.empty()) report += "Trace: " + options.trace + "\n";
+    if (!options.report.empty()) {  // findings
+      WriteFile(options.report, runner::RenderHtmlReport(record));
+      report += "Report: " + options.report + "\n";
+    }
     std::fputs(report.c_str(), stdout);
     return record.ok() ? 0 : 1;
   } catch (const runner::ScenarioError& error) {
@@ -157,6 +186,8 @@ int main(int argc, char** argv) {
   } catch (const standin::WindowFileError& error) {
     return Bad(error.what());
   } catch (const runner::FlightError& error) {
+    return Bad(error.what());
+  } catch (const runner::SweepError& error) {  // findings
     return Bad(error.what());
   }
 }

@@ -1,10 +1,14 @@
 #include "runner/plot.h"
 
+#include "runner/flight_analysis.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <numbers>
 #include <sstream>
 
 namespace runner {
@@ -25,6 +29,9 @@ constexpr const char* kTowColour = "#263238";
 std::string Colour(std::size_t index) {
   return kGliderColours[index % (sizeof kGliderColours / sizeof kGliderColours[0])];
 }
+constexpr const char* kFindingColour = "#c5221f";
+constexpr const char* kJumpColour = "#80868b";
+constexpr const char* kResetColour = "#7b1fa2";
 
 std::string Escape(const std::string& text) {
   std::string out;
@@ -111,6 +118,89 @@ struct Box {
   }
 };
 
+// Where labels may go: a grid of cells over the picture, each taken by a
+// line, a mark or a label drawn there. A label goes to the first of its
+// candidate places that covers nothing, else to the one covering least.
+class LabelPlacer {
+ public:
+  static constexpr double kCell = 3;
+  LabelPlacer(double width, double height)
+      : columns_(std::size_t(width / kCell) + 1),
+        rows_(std::size_t(height / kCell) + 1),
+        cells_(columns_ * rows_, 0) {}
+
+  void MarkBox(const Box& b) {
+    ForCells(b, [](unsigned char& c) { c = 1; });
+  }
+  void MarkPoint(double x, double y, double radius) {
+    MarkBox({x - radius, y - radius, 2 * radius, 2 * radius});
+  }
+  void MarkSegment(double x1, double y1, double x2, double y2) {
+    double length = std::hypot(x2 - x1, y2 - y1);
+    int steps = std::max(1, int(length / (kCell / 2)));
+    for (int i = 0; i <= steps; ++i) {
+      double t = double(i) / steps;
+      MarkPoint(x1 + (x2 - x1) * t, y1 + (y2 - y1) * t, 1.5);
+    }
+  }
+  // The cells the box covers that something takes; a box beyond `bounds`
+  // costs more than any.
+  int Cost(const Box& b, const Box& bounds) const {
+    if (b.x < bounds.x || b.y < bounds.y || b.x + b.w > bounds.x + bounds.w ||
+        b.y + b.h > bounds.y + bounds.h) {
+      return std::numeric_limits<int>::max();
+    }
+    int cost = 0;
+    Cells range = RangeOf(b);
+    for (long r = range.r0; r <= range.r1; ++r) {
+      for (long c = range.c0; c <= range.c1; ++c) {
+        cost += cells_[std::size_t(r) * columns_ + std::size_t(c)];
+      }
+    }
+    return cost;
+  }
+  // The index of the chosen candidate, or -1 when none is inside the bounds;
+  // the chosen box is taken.
+  int Place(const std::vector<Box>& candidates, const Box& bounds) {
+    int best = -1, bestCost = std::numeric_limits<int>::max();
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      int cost = Cost(candidates[i], bounds);
+      if (cost < bestCost) {
+        best = int(i);
+        bestCost = cost;
+        if (cost == 0) break;
+      }
+    }
+    if (best >= 0) {
+      const Box& b = candidates[std::size_t(best)];
+      MarkBox({b.x - 2, b.y - 1, b.w + 4, b.h + 2});
+    }
+    return best;
+  }
+
+ private:
+  struct Cells {
+    long c0, r0, c1, r1;
+  };
+  Cells RangeOf(const Box& b) const {
+    return {std::max(0L, long(std::floor(b.x / kCell))),
+            std::max(0L, long(std::floor(b.y / kCell))),
+            std::min(long(columns_) - 1, long(std::floor((b.x + b.w) / kCell))),
+            std::min(long(rows_) - 1, long(std::floor((b.y + b.h) / kCell)))};
+  }
+  template <typename F>
+  void ForCells(const Box& b, F f) {
+    Cells range = RangeOf(b);
+    for (long r = range.r0; r <= range.r1; ++r) {
+      for (long c = range.c0; c <= range.c1; ++c) {
+        f(cells_[std::size_t(r) * columns_ + std::size_t(c)]);
+      }
+    }
+  }
+  std::size_t columns_, rows_;
+  std::vector<unsigned char> cells_;
+};
+
 // Ground track: east to the right, north up, one scale for both.
 struct MapFrame {
   double left = kMapLeft, top = kMapTop, width = kMapWidth, height = kMapMinHeight;
@@ -188,18 +278,53 @@ std::string Polyline(const std::vector<Point>& points, std::size_t from, std::si
   return out;
 }
 
+// Whether a glider went from a to b faster than any aircraft flies: a
+// jump (a hook where the tow plane is, far from the glider), not a flight.
+bool IsJump(const TrackPoint& a, const TrackPoint& b) {
+  double dt = b.time - a.time;
+  double d = std::sqrt((b.position.x - a.position.x) * (b.position.x - a.position.x) +
+                       (b.position.y - a.position.y) * (b.position.y - a.position.y) +
+                       (b.position.altitude - a.position.altitude) *
+                           (b.position.altitude - a.position.altitude));
+  return dt > 0 && d / dt > 150;
+}
+
+// Marks the thinned track's segments as taken for labels.
+template <typename Point, typename Xf, typename Yf>
+void MarkTrack(LabelPlacer& placer, const std::vector<Point>& points, Xf x, Yf y) {
+  std::size_t step = std::max<std::size_t>(1, points.size() / 700);
+  for (std::size_t i = step; i < points.size(); i += step) {
+    placer.MarkSegment(x(points[i - step]), y(points[i - step]), x(points[i]), y(points[i]));
+  }
+}
+
 // Draws a glider's moving phases as separate lines: dashed while towed,
-// solid in free flight.
+// solid in free flight; a jump between two frames as a thin dotted line.
+// Returns whether there was a jump.
 template <typename Xf, typename Yf>
-void GliderLines(std::ostringstream& svg, const GliderTrack& g, const std::string& colour, Xf x,
+bool GliderLines(std::ostringstream& svg, const GliderTrack& g, const std::string& colour, Xf x,
                  Yf y) {
+  bool jumped = false;
   std::size_t i = 0;
   while (i < g.points.size()) {
     TrackPhase phase = g.points[i].phase;
-    std::size_t j = i;
-    while (j < g.points.size() && g.points[j].phase == phase) ++j;
-    // Join each run to the point before it, so that the phases meet.
-    std::size_t from = i > 0 ? i - 1 : i;
+    std::size_t j = i + 1;
+    while (j < g.points.size() && g.points[j].phase == phase &&
+           !IsJump(g.points[j - 1], g.points[j]))
+      ++j;
+    // Join each run to the point before it, so that the phases meet, unless
+    // the glider jumped there.
+    std::size_t from = i;
+    if (i > 0 && !IsJump(g.points[i - 1], g.points[i])) {
+      from = i - 1;
+    } else if (i > 0) {
+      jumped = true;
+      const GliderPoint& a = g.points[i - 1];
+      const GliderPoint& b = g.points[i];
+      svg << "<line x1=\"" << Num(x(a)) << "\" y1=\"" << Num(y(a)) << "\" x2=\"" << Num(x(b))
+          << "\" y2=\"" << Num(y(b)) << "\" stroke=\"" << kJumpColour
+          << "\" stroke-width=\"1.2\" stroke-dasharray=\"1 4\"/>\n";
+    }
     if (phase == TrackPhase::kTowed) {
       svg << "<polyline points=\"" << Polyline(g.points, from, j, x, y)
           << "\" fill=\"none\" stroke=\"" << colour
@@ -211,6 +336,21 @@ void GliderLines(std::ostringstream& svg, const GliderTrack& g, const std::strin
     }
     i = j;
   }
+  return jumped;
+}
+
+// A glider handed back to the host: a diamond.
+void Diamond(std::ostringstream& svg, double x, double y, double r, const std::string& colour) {
+  svg << "<path d=\"M" << Num(x) << "," << Num(y - r) << " L" << Num(x + r) << "," << Num(y) << " L"
+      << Num(x) << "," << Num(y + r) << " L" << Num(x - r) << "," << Num(y)
+      << " Z\" fill=\"#ffffff\""
+      << " stroke=\"" << colour << "\" stroke-width=\"2\"/>\n";
+}
+
+// A finding: a red ring.
+void Ring(std::ostringstream& svg, double x, double y, double r) {
+  svg << "<circle cx=\"" << Num(x) << "\" cy=\"" << Num(y) << "\" r=\"" << Num(r)
+      << "\" fill=\"none\" stroke=\"" << kFindingColour << "\" stroke-width=\"2\"/>\n";
 }
 
 void Circle(std::ostringstream& svg, double x, double y, double r, const std::string& fill,
@@ -271,10 +411,106 @@ std::string RunwayLabel(double heading) {
   return buffer;
 }
 
+// Which marks a flight's picture uses, for the legend.
+struct Marks {
+  bool tow = false, towed = false, free = false, linedUp = false, hooked = false, released = false,
+       held = false, touchedDown = false, stopped = false, flying = false, handedBack = false,
+       jump = false, finding = false, reset = false;
+};
+
+Marks MarksOf(const FlightRecord& r) {
+  Marks m;
+  m.tow = !r.towTrack.empty();
+  m.finding = !r.analysis.findings.empty();
+  m.reset = !r.resets.empty();
+  for (const GliderTrack& g : r.gliders) {
+    m.linedUp |= bool(g.linedUp);
+    m.hooked |= !g.attached.empty();
+    m.released |= bool(g.released);
+    m.held |= !g.held.empty();
+    m.touchedDown |= bool(g.touchedDown);
+    m.stopped |= bool(g.stopped);
+    m.flying |= g.alive && g.state == GliderState::kFlying && !g.points.empty();
+    m.handedBack |= bool(g.takenBack);
+    for (std::size_t i = 0; i < g.points.size(); ++i) {
+      m.towed |= g.points[i].phase == TrackPhase::kTowed;
+      m.free |= g.points[i].phase == TrackPhase::kFree;
+      if (i > 0 && IsJump(g.points[i - 1], g.points[i])) m.jump = true;
+    }
+  }
+  return m;
+}
+
+// Findings at one place of a picture share a ring; its label lists them.
+struct FindingSpot {
+  double x = 0, y = 0;
+  std::vector<std::size_t> numbers;  // from 1
+};
+
+std::vector<FindingSpot> FindingSpots(
+    const FlightRecord& r, const std::function<std::pair<double, double>(const Finding&)>& at) {
+  std::vector<FindingSpot> spots;
+  const std::vector<Finding>& findings = r.analysis.findings;
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    std::pair<double, double> place = at(findings[i]);
+    double x = place.first, y = place.second;
+    auto near = std::find_if(spots.begin(), spots.end(), [&](const FindingSpot& s) {
+      return std::hypot(s.x - x, s.y - y) < 6;
+    });
+    if (near == spots.end()) {
+      spots.push_back({x, y, {i + 1}});
+    } else {
+      near->numbers.push_back(i + 1);
+    }
+  }
+  return spots;
+}
+
+std::string SpotLabel(const FindingSpot& spot) {
+  if (spot.numbers.size() > 3) {
+    return std::to_string(spot.numbers.front()) + "–" + std::to_string(spot.numbers.back());
+  }
+  std::string label;
+  for (std::size_t n : spot.numbers) label += (label.empty() ? "" : ",") + std::to_string(n);
+  return label;
+}
+
+// Places a label of `text` near (x, y): right, left, above, below and
+// further out, the first place that covers no line, mark or label.
+void PlaceLabel(std::ostringstream& svg, LabelPlacer& placer, const Box& bounds, double x, double y,
+                const std::string& text, double charWidth, double height, double gap,
+                const std::string& style) {
+  double w = charWidth * double(text.size()), h = height;
+  std::vector<Box> places;
+  for (double out : {gap, gap + 10, gap + 22, gap + 36}) {
+    places.push_back({x + out, y - h / 2, w, h});
+    places.push_back({x - out - w, y - h / 2, w, h});
+    places.push_back({x - w / 2, y - out - h, w, h});
+    places.push_back({x - w / 2, y + out, w, h});
+    places.push_back({x + out, y - out - h, w, h});
+    places.push_back({x - out - w, y - out - h, w, h});
+    places.push_back({x + out, y + out, w, h});
+    places.push_back({x - out - w, y + out, w, h});
+  }
+  int chosen = placer.Place(places, bounds);
+  if (chosen < 0) return;
+  const Box& b = places[std::size_t(chosen)];
+  if (chosen >= 8) {
+    // Away from its mark: a thin leader to the label's nearest point.
+    double lx = std::clamp(x, b.x, b.x + b.w), ly = std::clamp(y, b.y, b.y + b.h);
+    svg << "<line x1=\"" << Num(x) << "\" y1=\"" << Num(y) << "\" x2=\"" << Num(lx) << "\" y2=\""
+        << Num(ly) << "\" stroke=\"#5f6368\" stroke-width=\"0.8\"/>\n";
+  }
+  Text(svg, b.x, b.y + h * 0.78, text,
+       style + " stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\"");
+}
+
 // The ground track in a frame; `labels` adds the release labels, the north
 // arrow and the titles that the close-up leaves out.
 void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, bool labels) {
   const Scenario& s = r.scenario;
+  LabelPlacer placer(f.left + f.width + 10, f.top + f.height + 10);
+  Box bounds{f.left + 2, f.top + 2, f.width - 4, f.height - 4};
   svg << "<clipPath id=\"" << f.id << "\"><rect x=\"" << Num(f.left) << "\" y=\"" << Num(f.top)
       << "\" width=\"" << Num(f.width) << "\" height=\"" << Num(f.height) << "\"/></clipPath>\n";
   svg << "<rect x=\"" << Num(f.left) << "\" y=\"" << Num(f.top) << "\" width=\"" << Num(f.width)
@@ -305,11 +541,17 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
   }
   svg << "</g>\n";
 
-  // Runways.
+  // Runways; their numbers come after the tracks, off them.
+  struct RunwayNumber {
+    double x, y;
+    std::string text;
+  };
+  std::vector<RunwayNumber> numbers;
   for (const ScenarioRunway& runway : s.runways) {
     double x1 = f.X(runway.first.y), y1 = f.Y(runway.first.x);
     double x2 = f.X(runway.second.y), y2 = f.Y(runway.second.x);
     double length = std::hypot(x2 - x1, y2 - y1);
+    if (length <= 0) continue;
     double half = std::max(3.0, runway.width * f.scale / 2);
     double nx = -(y2 - y1) / length * half, ny = (x2 - x1) / length * half;
     svg << "<path d=\"M" << Num(x1 + nx) << "," << Num(y1 + ny) << " L" << Num(x2 + nx) << ","
@@ -317,14 +559,9 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
         << "," << Num(y1 - ny) << " Z\" fill=\"#78909c\" stroke=\"#546e7a\"/>\n";
     svg << "<line x1=\"" << Num(x1) << "\" y1=\"" << Num(y1) << "\" x2=\"" << Num(x2) << "\" y2=\""
         << Num(y2) << "\" stroke=\"#ffffff\" stroke-width=\"1\" stroke-dasharray=\"6 5\"/>\n";
-    // Each end's number just outside it, away from the other end.
-    double ux = (x2 - x1) / length, uy = (y2 - y1) / length;
-    Text(svg, x1 - ux * (half + 12), y1 - uy * (half + 12) + 4,
-         RunwayLabel(runway.first.headingDegrees),
-         " text-anchor=\"middle\" font-size=\"12\" font-weight=\"bold\" fill=\"#37474f\"");
-    Text(svg, x2 + ux * (half + 12), y2 + uy * (half + 12) + 4,
-         RunwayLabel(runway.second.headingDegrees),
-         " text-anchor=\"middle\" font-size=\"12\" font-weight=\"bold\" fill=\"#37474f\"");
+    placer.MarkSegment(x1, y1, x2, y2);
+    numbers.push_back({x1, y1, RunwayLabel(runway.first.headingDegrees)});
+    numbers.push_back({x2, y2, RunwayLabel(runway.second.headingDegrees)});
   }
 
   auto mx = [&](const TrackPoint& p) { return f.Xp(p.position); };
@@ -335,15 +572,18 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
     svg << "<polyline points=\"" << Polyline(r.towTrack, 0, r.towTrack.size(), mx, my)
         << "\" fill=\"none\" stroke=\"" << kTowColour
         << "\" stroke-width=\"2.2\" stroke-linejoin=\"round\" stroke-opacity=\"0.9\"/>\n";
+    MarkTrack(placer, r.towTrack, mx, my);
   }
 
   // The gliders: lines first, markers above every line.
   for (std::size_t i = 0; i < r.gliders.size(); ++i) {
     GliderLines(svg, r.gliders[i], Colour(i), mx, my);
+    MarkTrack(placer, r.gliders[i].points, mx, my);
   }
   if (!r.towTrack.empty()) {
     const TrackPoint& start = r.towTrack.front();
     Circle(svg, mx(start), my(start), 4, "#ffffff", kTowColour, 2);
+    placer.MarkPoint(mx(start), my(start), 5);
     const TrackPoint& last = r.towTrack.back();
     double heading = 0;
     if (r.towTrack.size() > 1) {
@@ -352,57 +592,71 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
           std::atan2(last.position.y - before.position.y, last.position.x - before.position.x);
     }
     Arrow(svg, mx(last), my(last), heading, kTowColour);
+    placer.MarkPoint(mx(last), my(last), 9);
   }
   for (std::size_t i = 0; i < r.gliders.size(); ++i) {
     const GliderTrack& g = r.gliders[i];
     std::string c = Colour(i);
     if (g.linedUp) Square(svg, mx(*g.linedUp), my(*g.linedUp), 3.5, "#ffffff", c);
-    for (const TrackPoint& a : g.attached) Circle(svg, mx(a), my(a), 5, c, "#ffffff", 1.8);
-    for (const TrackPoint& h : g.held) HollowTriangle(svg, mx(h), my(h), 7, c);
-    if (g.touchedDown) Cross(svg, mx(*g.touchedDown), my(*g.touchedDown), 5, c);
-    if (g.stopped) Square(svg, mx(*g.stopped), my(*g.stopped), 3, c, c);
+    for (const TrackPoint& a : g.attached) {
+      Circle(svg, mx(a), my(a), 5, c, "#ffffff", 1.8);
+      placer.MarkPoint(mx(a), my(a), 6);
+    }
+    for (const TrackPoint& h : g.held) {
+      HollowTriangle(svg, mx(h), my(h), 7, c);
+      placer.MarkPoint(mx(h), my(h), 7);
+    }
+    if (g.takenBack && !g.points.empty()) {
+      Diamond(svg, mx(g.points.back()), my(g.points.back()), 5, c);
+      placer.MarkPoint(mx(g.points.back()), my(g.points.back()), 6);
+    }
+    if (g.touchedDown) {
+      Cross(svg, mx(*g.touchedDown), my(*g.touchedDown), 5, c);
+      placer.MarkPoint(mx(*g.touchedDown), my(*g.touchedDown), 6);
+    }
+    if (g.stopped) {
+      Square(svg, mx(*g.stopped), my(*g.stopped), 3, c, c);
+      placer.MarkPoint(mx(*g.stopped), my(*g.stopped), 4);
+    }
     if (g.alive && g.state == GliderState::kFlying && !g.points.empty()) {
       const GliderPoint& last = g.points.back();
       Arrow(svg, mx(last), my(last), g.orientation.heading, c);
+      placer.MarkPoint(mx(last), my(last), 9);
     }
   }
-  std::vector<Box> taken;
   for (std::size_t i = 0; i < r.gliders.size(); ++i) {
     const GliderTrack& g = r.gliders[i];
     if (!g.released) continue;
     double x = mx(*g.released), y = my(*g.released);
     Triangle(svg, x, y, labels ? 8 : 6, Colour(i));
-    if (!labels) continue;
+    placer.MarkPoint(x, y, labels ? 8 : 6);
+  }
+  std::vector<FindingSpot> spots = FindingSpots(r, [&](const Finding& finding) {
+    return std::make_pair(f.Xp(finding.position), f.Yp(finding.position));
+  });
+  for (const FindingSpot& spot : spots) {
+    Ring(svg, spot.x, spot.y, 9);
+    placer.MarkPoint(spot.x, spot.y, 9);
+  }
+
+  // Labels, each off the lines, the marks and the labels before it.
+  const std::string runwayStyle = " font-size=\"12\" font-weight=\"bold\" fill=\"#37474f\"";
+  for (const RunwayNumber& n : numbers) {
+    PlaceLabel(svg, placer, bounds, n.x, n.y, n.text, 8, 13, 8, runwayStyle);
+  }
+  for (const FindingSpot& spot : spots) {
+    PlaceLabel(
+        svg, placer, bounds, spot.x, spot.y, SpotLabel(spot), 7, 12, 10,
+        std::string(" font-size=\"11\" font-weight=\"bold\" fill=\"") + kFindingColour + "\"");
+  }
+  for (std::size_t i = 0; labels && i < r.gliders.size(); ++i) {
+    const GliderTrack& g = r.gliders[i];
+    if (!g.released) continue;
     char label[64];
     std::snprintf(label, sizeof label, "%s released, %.0f m", g.name.c_str(),
                   g.released->position.altitude - g.released->ground);
-    // The first place round the marker, inside the map, that no other
-    // label takes.
-    double w = 7.2 * double(std::strlen(label)), h = 14;
-    struct Place {
-      double dx, dy;
-      bool end;
-    };
-    const Place places[] = {{11, -6, false},  {-11, -6, true},  {11, 18, false}, {-11, 18, true},
-                            {11, -22, false}, {-11, -22, true}, {11, 34, false}, {-11, 34, true}};
-    Place chosen = places[0];
-    for (const Place& p : places) {
-      Box box{p.end ? x + p.dx - w : x + p.dx, y + p.dy - h + 3, w, h};
-      bool inside = box.x >= f.left && box.x + box.w <= f.left + f.width && box.y >= f.top &&
-                    box.y + box.h <= f.top + f.height;
-      bool free = std::none_of(taken.begin(), taken.end(),
-                               [&](const Box& other) { return other.Overlaps(box); });
-      if (inside && free) {
-        chosen = p;
-        break;
-      }
-    }
-    double lx = chosen.end ? x + chosen.dx - w : x + chosen.dx;
-    taken.push_back({lx, y + chosen.dy - h + 3, w, h});
-    Text(svg, x + chosen.dx, y + chosen.dy, label,
-         std::string(chosen.end ? " text-anchor=\"end\"" : "") +
-             " font-size=\"12\" font-weight=\"bold\" fill=\"#202124\" stroke=\"#ffffff\""
-             " stroke-width=\"3\" paint-order=\"stroke\"");
+    PlaceLabel(svg, placer, bounds, mx(*g.released), my(*g.released), label, 7.4, 14, 10,
+               " font-size=\"12\" font-weight=\"bold\" fill=\"#202124\"");
   }
   svg << "</g>\n";
 
@@ -426,6 +680,8 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
 
 void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
   const double left = kMapLeft, width = kWidth - kMapLeft - 20, height = kProfileHeight;
+  LabelPlacer placer(kWidth, top + height + 40);
+  Box bounds{left + 1, top + 1, width - 2, height - 2};
   double field = r.scenario.elevation;
   double maxHeight = 50;
   for (const TrackPoint& p : r.towTrack)
@@ -437,7 +693,8 @@ void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
   double minHeight = 0;
   for (const TrackPoint& p : r.towTrack) minHeight = std::min(minHeight, p.ground - field);
   double hStep = NiceStep(maxHeight - minHeight, 5);
-  double top_h = std::ceil(maxHeight * 1.08 / hStep) * hStep;
+  // Room above the highest line for the messages.
+  double top_h = std::ceil(maxHeight * 1.25 / hStep) * hStep;
   double bottom_h = std::floor(minHeight / hStep) * hStep;
   double end = std::max(r.endTime, 1.0);
   auto X = [&](double t) { return left + t / end * width; };
@@ -466,6 +723,10 @@ void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
   }
   svg << "</g>\n";
 
+  auto px = [&](const TrackPoint& p) { return X(p.time); };
+  auto py = [&](const TrackPoint& p) { return Y(p.position.altitude - field); };
+  auto pg = [&](const TrackPoint& p) { return Y(p.ground - field + 10); };
+
   // The ground under the tow plane, and the release threshold above it.
   if (!r.towTrack.empty()) {
     std::string ground, threshold;
@@ -482,18 +743,14 @@ void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
         << "\" fill=\"#d7ccc8\" stroke=\"#a1887f\"/>\n";
     svg << "<polyline points=\"" << threshold
         << "\" fill=\"none\" stroke=\"#d93025\" stroke-width=\"1\" stroke-dasharray=\"2 3\"/>\n";
-    Text(svg, left + 4, Y(r.towTrack.front().ground - field + 10) - 4,
-         "release only above ground + 10 m", " font-size=\"10\" fill=\"#d93025\"");
-  }
-
-  auto px = [&](const TrackPoint& p) { return X(p.time); };
-  auto py = [&](const TrackPoint& p) { return Y(p.position.altitude - field); };
-  if (!r.towTrack.empty()) {
+    MarkTrack(placer, r.towTrack, px, pg);
     svg << "<polyline points=\"" << Polyline(r.towTrack, 0, r.towTrack.size(), px, py)
         << "\" fill=\"none\" stroke=\"" << kTowColour << "\" stroke-width=\"2\"/>\n";
+    MarkTrack(placer, r.towTrack, px, py);
   }
   for (std::size_t i = 0; i < r.gliders.size(); ++i) {
     GliderLines(svg, r.gliders[i], Colour(i), px, py);
+    MarkTrack(placer, r.gliders[i].points, px, py);
   }
   for (std::size_t i = 0; i < r.gliders.size(); ++i) {
     const GliderTrack& g = r.gliders[i];
@@ -501,81 +758,156 @@ void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
     for (const TrackPoint& h : g.held) HollowTriangle(svg, px(h), py(h), 6, c);
     for (const TrackPoint& a : g.attached) Circle(svg, px(a), py(a), 4.5, c, "#ffffff", 1.6);
     if (g.touchedDown) Cross(svg, px(*g.touchedDown), py(*g.touchedDown), 4.5, c);
-    if (g.released) Triangle(svg, px(*g.released), py(*g.released), 7, c);
+    if (g.released) {
+      Triangle(svg, px(*g.released), py(*g.released), 7, c);
+      placer.MarkPoint(px(*g.released), py(*g.released), 8);
+    }
+    if (g.takenBack && !g.points.empty())
+      Diamond(svg, px(g.points.back()), py(g.points.back()), 5, c);
+  }
+  std::vector<FindingSpot> spots = FindingSpots(r, [&](const Finding& finding) {
+    return std::make_pair(X(finding.time), Y(finding.position.altitude - field));
+  });
+  for (const FindingSpot& spot : spots) {
+    Ring(svg, spot.x, spot.y, 8);
+    placer.MarkPoint(spot.x, spot.y, 9);
   }
 
-  // The on-screen messages along the top edge, each label in the first row
-  // where it fits beside its line without covering another.
-  std::vector<Box> taken;
+  // The resets and the on-screen messages: a line each at its time, its
+  // label beside it where it covers nothing.
+  const std::string messageStyle = " font-size=\"10\" fill=\"#3c4043\"";
+  auto timeLabel = [&](double t, const std::string& text, const std::string& style) {
+    double x = X(t), w = 6.2 * double(text.size()), h = 12;
+    std::vector<Box> places;
+    for (int row = 0; row < 14; ++row) {
+      places.push_back({x + 3, top + 3 + row * 13, w, h});
+      places.push_back({x - 3 - w, top + 3 + row * 13, w, h});
+    }
+    int chosen = placer.Place(places, bounds);
+    if (chosen < 0) return;
+    const Box& b = places[std::size_t(chosen)];
+    Text(svg, b.x, b.y + 9.5, text,
+         style + " stroke=\"#fbfcfd\" stroke-width=\"3\" paint-order=\"stroke\"");
+  };
+  if (!r.towTrack.empty()) {
+    std::string label = "release only above ground + 10 m";
+    double y = Y(r.towTrack.front().ground - field + 10) - 4;
+    placer.MarkBox({left + 2, y - 10, 6.0 * double(label.size()), 12});
+    Text(svg, left + 4, y, label,
+         " font-size=\"10\" fill=\"#d93025\" stroke=\"#fbfcfd\" stroke-width=\"3\""
+         " paint-order=\"stroke\"");
+  }
+  for (double t : r.resets) {
+    svg << "<line x1=\"" << Num(X(t)) << "\" y1=\"" << top << "\" x2=\"" << Num(X(t)) << "\" y2=\""
+        << top + height << "\" stroke=\"" << kResetColour << "\" stroke-width=\"1.6\"/>\n";
+    placer.MarkSegment(X(t), top, X(t), top + height);
+  }
   for (const ShownMessage& m : r.messages) {
-    double x = X(m.time);
-    svg << "<line x1=\"" << Num(x) << "\" y1=\"" << top << "\" x2=\"" << Num(x) << "\" y2=\""
-        << top + height
+    svg << "<line x1=\"" << Num(X(m.time)) << "\" y1=\"" << top << "\" x2=\"" << Num(X(m.time))
+        << "\" y2=\"" << top + height
         << "\" stroke=\"#5f6368\" stroke-width=\"0.8\" stroke-dasharray=\"1 3\"/>\n";
-    std::string text = m.text + (m.repeats > 1 ? " ×" + std::to_string(m.repeats) : "");
-    double w = 6.2 * double(text.size());
-    // Right of the line in the first four rows, then left of it, then lower.
-    std::vector<std::pair<int, bool>> places;
-    for (int row = 0; row < 4; ++row) places.push_back({row, false});
-    for (int row = 0; row < 4; ++row) places.push_back({row, true});
-    for (int row = 4; row < 12; ++row) {
-      places.push_back({row, false});
-      places.push_back({row, true});
-    }
-    Box box{};
-    bool atEnd = false;
-    for (const auto& [row, e] : places) {
-      Box b{e ? x - 3 - w : x + 3, top + 3 + row * 13, w, 13};
-      bool fits = b.x >= left && b.x + b.w <= left + width;
-      if (fits &&
-          std::none_of(taken.begin(), taken.end(), [&](const Box& o) { return o.Overlaps(b); })) {
-        box = b;
-        atEnd = e;
-        break;
-      }
-    }
-    if (box.w == 0) continue;  // no room left: the line alone
-    taken.push_back(box);
-    Text(svg, atEnd ? x - 3 : x + 3, box.y + 10, text,
-         std::string(atEnd ? " text-anchor=\"end\"" : "") +
-             " font-size=\"10\" fill=\"#3c4043\" stroke=\"#fbfcfd\" stroke-width=\"3\""
-             " paint-order=\"stroke\"");
+    placer.MarkSegment(X(m.time), top, X(m.time), top + height);
+  }
+  for (double t : r.resets) {
+    timeLabel(t, "host resets the fleet",
+              std::string(" font-size=\"10\" font-weight=\"bold\" fill=\"") + kResetColour + "\"");
+  }
+  for (const ShownMessage& m : r.messages) {
+    timeLabel(m.time, m.text + (m.repeats > 1 ? " ×" + std::to_string(m.repeats) : ""),
+              messageStyle);
+  }
+  for (const FindingSpot& spot : spots) {
+    PlaceLabel(
+        svg, placer, bounds, spot.x, spot.y, SpotLabel(spot), 7, 12, 9,
+        std::string(" font-size=\"11\" font-weight=\"bold\" fill=\"") + kFindingColour + "\"");
   }
 }
 
-// The legend and the gliders' final states; returns where it ends.
+// The legend (every mark the picture uses, in the colours drawn) and the
+// gliders' final states; returns where it ends.
 double DrawSide(std::ostringstream& svg, const FlightRecord& r, double top) {
+  Marks m = MarksOf(r);
+  const std::string c = Colour(0);  // the glider marks, in the first glider's colour
   double x = kSideLeft, y = top;
   Text(svg, x, y, "Legend", " font-size=\"14\" font-weight=\"bold\" fill=\"#37474f\"");
-  y += 22;
-  svg << "<line x1=\"" << x << "\" y1=\"" << y - 4 << "\" x2=\"" << x + 26 << "\" y2=\"" << y - 4
-      << "\" stroke=\"" << kTowColour << "\" stroke-width=\"2.2\"/>\n";
-  Text(svg, x + 34, y, "tow plane (the user aircraft)", " font-size=\"12\"");
-  y += 18;
-  svg << "<line x1=\"" << x << "\" y1=\"" << y - 4 << "\" x2=\"" << x + 26 << "\" y2=\"" << y - 4
-      << "\" stroke=\"#5f6368\" stroke-width=\"1.6\" stroke-dasharray=\"5 3\"/>\n";
-  Text(svg, x + 34, y, "glider on tow", " font-size=\"12\"");
-  y += 18;
-  svg << "<line x1=\"" << x << "\" y1=\"" << y - 4 << "\" x2=\"" << x + 26 << "\" y2=\"" << y - 4
-      << "\" stroke=\"#5f6368\" stroke-width=\"2.6\"/>\n";
-  Text(svg, x + 34, y, "glider in free flight", " font-size=\"12\"");
-  y += 20;
-  Square(svg, x + 13, y - 4, 3.5, "#ffffff", "#5f6368");
-  Text(svg, x + 34, y, "lined up", " font-size=\"12\"");
-  y += 18;
-  Circle(svg, x + 13, y - 4, 5, "#5f6368", "#ffffff", 1.8);
-  Text(svg, x + 34, y, "hooked (attach)", " font-size=\"12\"");
-  y += 19;
-  Triangle(svg, x + 13, y - 4, 7, "#5f6368");
-  Text(svg, x + 34, y, "released (detach)", " font-size=\"12\"");
-  y += 19;
-  HollowTriangle(svg, x + 13, y - 4, 6, "#5f6368");
-  Text(svg, x + 34, y, "detach too low: held", " font-size=\"12\"");
-  y += 18;
-  Cross(svg, x + 13, y - 4, 4.5, "#5f6368");
-  Text(svg, x + 34, y, "touched down", " font-size=\"12\"");
+  y += 4;
+  auto entry = [&](double step, const std::string& text) {
+    y += step;
+    Text(svg, x + 34, y, text, " font-size=\"12\"");
+  };
+  auto line = [&](const std::string& colour, const std::string& attributes) {
+    svg << "<line x1=\"" << x << "\" y1=\"" << Num(y - 4) << "\" x2=\"" << x + 26 << "\" y2=\""
+        << Num(y - 4) << "\" stroke=\"" << colour << "\"" << attributes << "/>\n";
+  };
+  if (m.tow) {
+    entry(18, "tow plane (the user aircraft)");
+    line(kTowColour, " stroke-width=\"2.2\"");
+    entry(18, "tow plane: start");
+    Circle(svg, x + 13, y - 4, 4, "#ffffff", kTowColour, 2);
+    entry(18, "tow plane: at the end");
+    Arrow(svg, x + 13, y - 4, std::numbers::pi / 2, kTowColour);
+  }
+  if (!r.gliders.empty()) {
+    y += 16;
+    Text(svg, x, y, "each glider in its colour:", " font-size=\"11\" fill=\"#5f6368\"");
+  }
+  if (m.towed) {
+    entry(18, "on tow");
+    line(c, " stroke-width=\"1.6\" stroke-dasharray=\"5 3\"");
+  }
+  if (m.free) {
+    entry(18, "in free flight");
+    line(c, " stroke-width=\"2.6\"");
+  }
+  if (m.linedUp) {
+    entry(18, "lined up");
+    Square(svg, x + 13, y - 4, 3.5, "#ffffff", c);
+  }
+  if (m.hooked) {
+    entry(18, "hooked (attach)");
+    Circle(svg, x + 13, y - 4, 5, c, "#ffffff", 1.8);
+  }
+  if (m.jump) {
+    entry(18, "jump between two frames");
+    line(kJumpColour, " stroke-width=\"1.2\" stroke-dasharray=\"1 4\"");
+  }
+  if (m.released) {
+    entry(19, "released (detach)");
+    Triangle(svg, x + 13, y - 4, 7, c);
+  }
+  if (m.held) {
+    entry(19, "detach too low: held");
+    HollowTriangle(svg, x + 13, y - 4, 6, c);
+  }
+  if (m.touchedDown) {
+    entry(18, "touched down");
+    Cross(svg, x + 13, y - 4, 4.5, c);
+  }
+  if (m.stopped) {
+    entry(18, "rolled to a stop");
+    Square(svg, x + 13, y - 4, 3, c, c);
+  }
+  if (m.flying) {
+    entry(18, "flying on, at the end");
+    Arrow(svg, x + 13, y - 4, std::numbers::pi / 2, c);
+  }
+  if (m.handedBack) {
+    entry(18, "handed back to the host");
+    Diamond(svg, x + 13, y - 4, 5, c);
+  }
+  if (m.reset || m.finding) y += 6;
+  if (m.reset) {
+    entry(18, "host resets the fleet");
+    svg << "<line x1=\"" << x + 13 << "\" y1=\"" << Num(y - 12) << "\" x2=\"" << x + 13
+        << "\" y2=\"" << Num(y + 3) << "\" stroke=\"" << kResetColour
+        << "\" stroke-width=\"1.6\"/>\n";
+  }
+  if (m.finding) {
+    entry(20, "finding, by its number");
+    Ring(svg, x + 13, y - 4, 7);
+  }
 
-  y += 34;
+  y += 30;
   Text(svg, x, y, "Gliders at the end", " font-size=\"14\" font-weight=\"bold\" fill=\"#37474f\"");
   y += 6;
   for (std::size_t i = 0; i < r.gliders.size(); ++i) {
@@ -586,7 +918,7 @@ double DrawSide(std::ostringstream& svg, const FlightRecord& r, double top) {
     std::string what;
     char buffer[96];
     if (!g.alive) {
-      std::snprintf(buffer, sizeof buffer, "taken back at %s", Clock(*g.takenBack).c_str());
+      std::snprintf(buffer, sizeof buffer, "handed back at %s", Clock(*g.takenBack).c_str());
       what = buffer;
     } else {
       std::snprintf(buffer, sizeof buffer, "%s, %.0f m up", GliderStateName(g.state), g.height);
@@ -599,7 +931,7 @@ double DrawSide(std::ostringstream& svg, const FlightRecord& r, double top) {
          " font-size=\"12\" font-weight=\"bold\"");
     Text(svg, x + 22, y + 15, what, " font-size=\"11\" fill=\"#5f6368\"");
     y += 14;
-    if (y > top + 560) break;
+    if (y > top + 700) break;
   }
   y += 30;
   Text(svg, x, y,
@@ -610,21 +942,64 @@ double DrawSide(std::ostringstream& svg, const FlightRecord& r, double top) {
   return y;
 }
 
+// The findings under the height chart, numbered as on the pictures; returns
+// where the list ends.
+double DrawFindings(std::ostringstream& svg, const FlightRecord& r, double top) {
+  const std::vector<Finding>& findings = r.analysis.findings;
+  if (findings.empty()) return top;
+  Text(svg, kMapLeft, top, "Findings", " font-size=\"14\" font-weight=\"bold\" fill=\"#37474f\"");
+  double y = top + 4;
+  const std::size_t shown = 14;
+  for (std::size_t i = 0; i < findings.size() && i < shown; ++i) {
+    y += 17;
+    char time[32];
+    std::snprintf(time, sizeof time, "%.2f s", findings[i].time);
+    Text(svg, kMapLeft, y, std::to_string(i + 1),
+         std::string(" font-size=\"12\" font-weight=\"bold\" fill=\"") + kFindingColour + "\"");
+    Text(svg, kMapLeft + 26, y, time, " font-size=\"12\" fill=\"#5f6368\"");
+    Text(svg, kMapLeft + 100, y, findings[i].text, " font-size=\"12\"");
+  }
+  std::size_t rest =
+      findings.size() - std::min(findings.size(), shown) + std::size_t(r.analysis.unlisted);
+  if (rest > 0) {
+    y += 17;
+    Text(svg, kMapLeft + 26, y, std::to_string(rest) + " more in the flight log",
+         " font-size=\"12\" fill=\"#5f6368\"");
+  }
+  return y;
+}
+
+// The gliders the user chose: those of the fleet built last.
+int ChosenGliders(const FlightRecord& r, int* fleets) {
+  int last = 0;
+  for (const GliderTrack& g : r.gliders) last = std::max(last, g.fleet);
+  int count = 0;
+  for (const GliderTrack& g : r.gliders) count += g.fleet == last ? 1 : 0;
+  *fleets = last;
+  return count;
+}
+
 }  // namespace
 
-std::string RenderPlot(const FlightRecord& r) {
+std::string LineColour(std::size_t index) { return Colour(index); }
+
+std::string RenderPlot(const FlightRecord& r, const std::string& idPrefix) {
   // The map is at least as tall as the column beside it, close-up included.
   std::ostringstream side;
   double sideBottom = DrawSide(side, r, kMapTop + 6) + 34 + kCloseUpHeight;
   MapFrame map = FitMap(r, std::max(kMapMinHeight, sideBottom - kMapTop));
+  map.id = idPrefix + "map";
 
   std::ostringstream svg;
   std::string title = r.scenario.title.empty() ? r.scenario.file : r.scenario.title;
   Text(svg, kMapLeft, 32, title, " font-size=\"20\" font-weight=\"bold\" fill=\"#202124\"");
-  char sub[200];
-  std::snprintf(sub, sizeof sub, "%s · %d frames a second · %s · %d glider%s",
-                r.scenario.file.c_str(), r.scenario.frameRate, Clock(r.endTime).c_str(),
-                int(r.gliders.size()), r.gliders.size() == 1 ? "" : "s");
+  int fleets = 0;
+  int chosen = ChosenGliders(r, &fleets);
+  char sub[240];
+  std::snprintf(sub, sizeof sub, "%s · %d frames a second · %s · %d glider%s%s",
+                r.scenario.file.c_str(), r.scenario.frameRate, Clock(r.endTime).c_str(), chosen,
+                chosen == 1 ? "" : "s",
+                fleets > 1 ? (", fleet built " + std::to_string(fleets) + " times").c_str() : "");
   Text(svg, kMapLeft, 54, sub, " font-size=\"12\" fill=\"#5f6368\"");
   DrawMap(svg, r, map, true);
   double closeUpTop = DrawSide(svg, r, kMapTop + 6) + 34;
@@ -642,13 +1017,14 @@ std::string RenderPlot(const FlightRecord& r) {
     Text(svg, kSideLeft, closeUpTop - 10, "Around the line-up",
          " font-size=\"14\" font-weight=\"bold\" fill=\"#37474f\"");
     closeUpBottom = closeUpTop + kCloseUpHeight;
-    DrawMap(svg, r,
-            CloseUp(north, east + 150, 500, kSideLeft, closeUpTop, kSideWidth, kCloseUpHeight),
-            false);
+    MapFrame close =
+        CloseUp(north, east + 150, 500, kSideLeft, closeUpTop, kSideWidth, kCloseUpHeight);
+    close.id = idPrefix + "closeup";
+    DrawMap(svg, r, close, false);
   }
   double profileTop = std::max(kMapTop + map.height, closeUpBottom) + 56;
   DrawProfile(svg, r, profileTop);
-  double total = profileTop + kProfileHeight + 34;
+  double total = DrawFindings(svg, r, profileTop + kProfileHeight + 50) + 30;
 
   std::ostringstream out;
   out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\""
@@ -657,6 +1033,105 @@ std::string RenderPlot(const FlightRecord& r) {
   out << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   out << svg.str() << "</svg>\n";
   return out.str();
+}
+
+std::string RenderLagPlot(const std::string& title, const std::vector<LagLine>& lines,
+                          double endTime, const std::string& idPrefix) {
+  const double left = 70, top = 60, width = kWidth - left - 200, height = 300;
+  double end = std::max(endTime, 1.0);
+  // The range the lines mostly show: the largest lag once each glider has
+  // caught up with the tow plane (a hook may snap the heading round).
+  double range = 1, beyond = 0;
+  for (const LagLine& line : lines) {
+    range = std::max(range, SettledLag(*line.points));
+    for (const LagPoint& p : *line.points) beyond = std::max(beyond, std::fabs(p.lag));
+  }
+  double step = NiceStep(2 * range, 6);
+  range = std::ceil(range * 1.1 / step) * step;
+  auto X = [&](double t) { return left + t / end * width; };
+  auto Y = [&](double lag) {
+    return top + height / 2 - std::clamp(lag, -range, range) / range * (height / 2);
+  };
+  std::ostringstream svg;
+  double total = top + height + 70;
+  svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\""
+      << Num(total) << "\" viewBox=\"0 0 " << kWidth << " " << Num(total)
+      << "\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n";
+  svg << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  svg << "<clipPath id=\"" << idPrefix << "lag\"><rect x=\"" << left << "\" y=\"" << top - 2
+      << "\" width=\"" << width << "\" height=\"" << height + 4 << "\"/></clipPath>\n";
+  Text(svg, left, 28, title, " font-size=\"16\" font-weight=\"bold\" fill=\"#202124\"");
+  Text(svg, left, 46,
+       "degrees the glider's heading trails the tow plane's, positive: it has yet to turn right" +
+           std::string(beyond > range ? "; lags beyond ±" + Num(range) + "° (up to " + Num(beyond) +
+                                            "°) drawn at the edge"
+                                      : ""),
+       " font-size=\"11\" fill=\"#5f6368\"");
+  svg << "<rect x=\"" << left << "\" y=\"" << top << "\" width=\"" << width << "\" height=\""
+      << height << "\" fill=\"#fbfcfd\" stroke=\"#b0bec5\"/>\n";
+  svg << "<g stroke=\"#e3e8ec\" stroke-width=\"1\">\n";
+  for (double v = -range; v <= range + 1e-9; v += step) {
+    svg << "<line x1=\"" << left << "\" y1=\"" << Num(Y(v)) << "\" x2=\"" << left + width
+        << "\" y2=\"" << Num(Y(v)) << "\"/>\n";
+  }
+  double tStep = TimeStep(end);
+  for (double t = 0; t <= end + 1e-9; t += tStep) {
+    svg << "<line x1=\"" << Num(X(t)) << "\" y1=\"" << top << "\" x2=\"" << Num(X(t)) << "\" y2=\""
+        << top + height << "\"/>\n";
+  }
+  svg << "</g>\n<g font-size=\"11\" fill=\"#607d8b\">\n";
+  for (double v = -range; v <= range + 1e-9; v += step) {
+    Text(svg, left - 6, Y(v) + 4, Num(v) + "°", " text-anchor=\"end\"");
+  }
+  for (double t = 0; t <= end + 1e-9; t += tStep) {
+    Text(svg, X(t), top + height + 16, Clock(t), " text-anchor=\"middle\"");
+  }
+  svg << "</g>\n<g clip-path=\"url(#" << idPrefix << "lag)\">\n";
+  for (const LagLine& line : lines) {
+    std::string points;
+    auto flush = [&]() {
+      if (points.empty()) return;
+      svg << "<polyline points=\"" << points << "\" fill=\"none\" stroke=\"" << line.colour
+          << "\" stroke-width=\"1.6\" stroke-linejoin=\"round\"/>\n";
+      points.clear();
+    };
+    for (const LagPoint& p : *line.points) {
+      if (p.startsTow) flush();
+      points += Num(X(p.time)) + "," + Num(Y(p.lag)) + " ";
+    }
+    flush();
+  }
+  svg << "</g>\n";
+  double ly = top + 10;
+  for (const LagLine& line : lines) {
+    svg << "<line x1=\"" << left + width + 20 << "\" y1=\"" << Num(ly) << "\" x2=\""
+        << left + width + 46 << "\" y2=\"" << Num(ly) << "\" stroke=\"" << line.colour
+        << "\" stroke-width=\"2\"/>\n";
+    Text(svg, left + width + 52, ly + 4, line.label, " font-size=\"12\"");
+    ly += 20;
+  }
+  svg << "</svg>\n";
+  return svg.str();
+}
+
+std::string RenderFlightLagPlot(const FlightRecord& r, const std::string& idPrefix) {
+  // A line a glider object, in its colour on the flight picture.
+  std::vector<std::vector<LagPoint>> split(r.gliders.size());
+  for (const LagPoint& p : r.analysis.lag) {
+    for (std::size_t i = 0; i < r.gliders.size(); ++i) {
+      if (r.gliders[i].objectId == p.objectId) split[i].push_back(p);
+    }
+  }
+  std::vector<LagLine> lines;
+  for (std::size_t i = 0; i < r.gliders.size(); ++i) {
+    if (split[i].empty()) continue;
+    split[i].front().startsTow = true;
+    lines.push_back(
+        {r.gliders[i].name +
+             (r.gliders.size() > 3 ? " (fleet " + std::to_string(r.gliders[i].fleet) + ")" : ""),
+         Colour(i), &split[i]});
+  }
+  return RenderLagPlot("Heading lag behind the tow plane", lines, r.endTime, idPrefix);
 }
 
 }  // namespace runner

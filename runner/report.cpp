@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "runner/flight_analysis.h"
 #include "runner/tow_plane.h"
 
 namespace runner {
@@ -58,6 +59,7 @@ std::string FormatReport(const FlightRecord& r) {
   for (const GliderTrack& g : r.gliders) takenBack += g.alive ? 0 : 1;
   if (takenBack > 0)
     out += Line("  (%d more handed back to the host during the flight)", takenBack);
+  out += FormatFindings(r);
 
   out += Line("\nHost calls: %d", int(r.hostCalls));
   if (r.violations.empty()) {

@@ -1,0 +1,156 @@
+#include "runner/sweep.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "runner/flight_analysis.h"
+#include "runner/html_report.h"
+#include "runner/plot.h"
+
+namespace runner {
+
+namespace {
+
+std::string Fixed(const char* format, double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  std::error_code ignored;
+  if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (!out) throw FlightError(path + ": cannot write the file");
+}
+
+}  // namespace
+
+std::vector<int> ParseFrameRates(const std::string& text) {
+  std::vector<int> rates;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t comma = text.find(',', start);
+    std::string word = text.substr(start, comma == std::string::npos ? comma : comma - start);
+    std::size_t used = 0;
+    int rate = 0;
+    try {
+      rate = std::stoi(word, &used);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (word.empty() || used != word.size() || rate < 1 || rate > 1000) {
+      throw SweepError("frame rates: '" + word +
+                       "' is not a whole number of frames a second from 1 to 1000");
+    }
+    rates.push_back(rate);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return rates;
+}
+
+SweepResult Sweep(const SweepOptions& options) {
+  SweepResult result;
+  result.title = options.scenario.title.empty() ? options.scenario.file : options.scenario.title;
+  result.file = options.scenario.file;
+  FlightOptions flight = options.flight;
+  flight.tracePath.clear();
+  for (int rate : options.frameRates) {
+    Scenario s = options.scenario;
+    s.frameRate = rate;
+    result.flights.push_back(FlyScenario(s, flight));
+  }
+  return result;
+}
+
+std::vector<std::vector<std::string>> SweepTable(const SweepResult& result) {
+  std::vector<std::vector<std::string>> rows = {
+      {"frames a second", "lag time constant", "largest heading jump", "largest lag once caught up",
+       "released", "findings"}};
+  for (const FlightRecord& r : result.flights) {
+    const FlightFindings& a = r.analysis;
+    std::string tau = a.lagTimeConstant
+                          ? Fixed("%.3f s", *a.lagTimeConstant) + " (" +
+                                Fixed("%.1f", *a.lagTimeConstant / r.frameSeconds) + " frames)"
+                          : "-";
+    std::string jump = a.largestJump >= 0.05
+                           ? Fixed("%.1f°", a.largestJump) + " " + a.largestJumpGlider +
+                                 Fixed(" at %.2f s", a.largestJumpTime)
+                           : "-";
+    double maxLag = 0;
+    for (const TowGeometry& t : a.tows) maxLag = std::max(maxLag, t.maxLag);
+    double runningLag = SettledLag(a.lag);
+    std::string released;
+    for (const GliderTrack& g : r.gliders) {
+      if (!g.released) continue;
+      char buffer[128];
+      std::snprintf(buffer, sizeof buffer, "%s%s %.1f m up at (%.0f, %.0f), %.2f s",
+                    released.empty() ? "" : "; ", g.name.c_str(),
+                    g.released->position.altitude - g.released->ground, g.released->position.x,
+                    g.released->position.y, g.released->time);
+      released += buffer;
+    }
+    std::string findings = std::to_string(a.findings.size() + std::size_t(a.unlisted));
+    rows.push_back({std::to_string(r.scenario.frameRate), tau, jump,
+                    Fixed("%.2f°", runningLag) + " (" + Fixed("%.1f°", maxLag) + " with the hook)",
+                    released.empty() ? "none" : released,
+                    findings + (r.ok() ? "" : " (flight not ok)")});
+  }
+  return rows;
+}
+
+std::string FormatSweepTable(const SweepResult& result) {
+  std::vector<std::vector<std::string>> rows = SweepTable(result);
+  std::string out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    out += "|";
+    for (const std::string& cell : rows[i]) out += " " + cell + " |";
+    out += "\n";
+    if (i == 0) out += "|---:|---:|---:|---:|---|---:|\n";
+  }
+  return out;
+}
+
+std::string RenderSweepLagPlot(const SweepResult& result, const std::string& idPrefix) {
+  std::vector<LagLine> lines;
+  double end = 0;
+  for (std::size_t i = 0; i < result.flights.size(); ++i) {
+    const FlightRecord& r = result.flights[i];
+    lines.push_back({std::to_string(r.scenario.frameRate) + " frames a second", LineColour(i),
+                     &r.analysis.lag});
+    end = std::max(end, r.endTime);
+  }
+  return RenderLagPlot("Heading lag behind the tow plane, by frame rate", lines, end, idPrefix);
+}
+
+int RunSweep(const SweepOptions& options) {
+  SweepResult result = Sweep(options);
+  std::string out =
+      "Sweep: " + result.title + "\n  scenario  " + result.file + "\n\n" + FormatSweepTable(result);
+  bool ok = true;
+  for (const FlightRecord& r : result.flights) {
+    if (!r.ok()) {
+      ok = false;
+      out += "\nAt " + std::to_string(r.scenario.frameRate) + " frames a second:\n";
+      for (const std::string& v : r.violations) out += "  violation: " + v + "\n";
+      for (const std::string& f : r.failures) out += "  " + f + "\n";
+    }
+  }
+  if (!options.plotPath.empty()) {
+    WriteFile(options.plotPath, RenderSweepLagPlot(result));
+    out += "Picture: " + options.plotPath + "\n";
+  }
+  if (!options.reportPath.empty()) {
+    WriteFile(options.reportPath, RenderSweepHtmlReport(result));
+    out += "Report: " + options.reportPath + "\n";
+  }
+  std::fputs(out.c_str(), stdout);
+  return ok ? 0 : 1;
+}
+
+}  // namespace runner
