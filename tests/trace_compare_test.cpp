@@ -1,7 +1,7 @@
 // The trace comparer: which differences between the Linux and the Windows
 // traces of a scenario it lets pass (the last digits of a real) and which it
 // reports, and what a person reads when it does.
-#include "tests/trace_compare/trace_compare.h"
+#include "runner/trace_compare.h"
 
 #include <gtest/gtest.h>
 
