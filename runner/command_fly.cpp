@@ -59,7 +59,7 @@ int PrintInfo(const std::string& path) {
   host.Boot(path);
   int sdk = host.GetSdkVersion();
   host.Unload();
-  std::fputs(FormatInfo(path, host, sdk).c_str(), stdout);
+  std::fputs(FormatInfo(path, host.infoBytes(), sdk).c_str(), stdout);
   for (const std::string& violation : host.violations()) {
     std::printf("violation  %s\n", violation.c_str());
   }
@@ -178,9 +178,9 @@ std::string ResultTable(const std::vector<FlightOutcome>& flights) {
   std::size_t width = 8;
   for (const FlightOutcome& f : flights) width = std::max(width, f.scenario.size());
   std::string out = "\n" + Padded("Scenario", width) + "  Result     Expectations  Violations\n";
-  int passed = 0;
+  int flightsMet = 0;
   for (const FlightOutcome& f : flights) {
-    passed += f.status == kExitMet ? 1 : 0;
+    flightsMet += f.status == kExitMet ? 1 : 0;
     out += Padded(f.scenario, width) + "  " + Padded(ResultName(f.status), 9) + "  ";
     if (f.record) {
       int given = ExpectationCount(f.record->scenario);
@@ -193,8 +193,7 @@ std::string ResultTable(const std::vector<FlightOutcome>& flights) {
       out += f.error + "\n";
     }
   }
-  out +=
-      std::to_string(passed) + " passed, " + std::to_string(flights.size() - passed) + " failed\n";
+  out += std::to_string(flightsMet) + " of " + std::to_string(flights.size()) + " flights met\n";
   return out;
 }
 

@@ -148,8 +148,7 @@ std::string InfoText(const std::uint8_t* record, std::size_t offset) {
 
 }  // namespace
 
-std::string FormatInfo(const std::string& plugin, const standin::StandInHost& host, int sdk) {
-  const std::uint8_t* record = host.infoBytes();
+std::string FormatInfo(const std::string& plugin, const std::uint8_t* record, int sdk) {
   std::string out;
   out += Line("plug-in    %s", plugin.c_str());
   out += Line("name       %s", InfoText(record, offsetof(vantorel::PluginInfo, name)).c_str());

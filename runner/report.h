@@ -2,13 +2,10 @@
 // the end, the messages, the contract violations and the expectations.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "runner/flight_record.h"
-
-namespace standin {
-class StandInHost;
-}  // namespace standin
 
 namespace runner {
 
@@ -21,11 +18,12 @@ int ExpectationCount(const Scenario& scenario);
 // expectations, no contract violation)".
 std::string ResultLine(const FlightRecord& record);
 
-// The information record the plug-in filled in DLLInit, field by field, as
-// the host booted with `plugin` holds it. A text field still holding the
-// bytes the host put there before DLLInit is "(unfilled)"; one with no
-// terminator within its bytes is shown as "(not terminated: ...)"; a text is
-// never read past its field.
-std::string FormatInfo(const std::string& plugin, const standin::StandInHost& host, int sdk);
+// The information record the plug-in filled in DLLInit, field by field:
+// `record` is the record's bytes as the host holds them (StandInHost::
+// infoBytes). A field still holding the bytes the host put there before
+// DLLInit (StandInHost::HostInfoByte) is "(unfilled)"; a text with no
+// terminator within its field is "(not terminated ...)" with its first
+// bytes; a text is never read past its field.
+std::string FormatInfo(const std::string& plugin, const std::uint8_t* record, int sdk);
 
 }  // namespace runner
