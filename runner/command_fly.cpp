@@ -283,33 +283,41 @@ void AddFlyCommand(CLI::App& app) {
   fly->add_option("scenarios", options->scenarios, "scenario files (see scenarios/README.md)")
       ->type_name("SCENARIO");
   fly->add_option("--plugin", options->plugin, "the plug-in file (default: this build's)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   fly->add_option("--windows", options->windows,
                   "the folder of window description files (default: the host's)")
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   fly->add_option("--plot", options->plot,
                   "draw the flight: the ground track and the height over time")
-      ->type_name("FILE.svg");
+      ->type_name("FILE.svg")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   fly->add_option("--trace", options->trace, "write every host call as JSON Lines, a call a line")
-      ->type_name("FILE.jsonl");
+      ->type_name("FILE.jsonl")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   fly->add_option("--json", options->json,
                   "write a summary for programs: per scenario the result, the\n"
                   "expectations met and failed, the violations, the host calls\n"
                   "and the gliders at the end")
-      ->type_name("FILE.json");
+      ->type_name("FILE.json")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   fly->add_option("--frame-rate", options->frameRate,
                   "frames a second instead of the scenario's, 1 to 1000")
-      ->type_name("N");
+      ->type_name("N")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   fly->add_option("--duration", options->duration,
                   "seconds a flight lasts instead of the scenario's, at most 86400")
-      ->type_name("S");
+      ->type_name("S")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   fly->add_flag("--info", options->info, "print the plug-in's information record and stop");
   fly->add_flag("--force", options->force, "overwrite output files that the runner did not write");
   fly->add_flag("--quiet,-q", options->quiet, "no flight log: the result line and errors only");
   fly->footer(
-      "With several scenarios, each picture and trace gets the scenario's name before its\n"
-      "extension (--plot out/flight.svg writes out/flight.default.svg, ...). An output\n"
-      "file that is there and that the runner did not write is refused without --force.");
+      "With several scenarios, each picture and trace gets the scenario's name before\n"
+      "its extension (--plot out/flight.svg writes out/flight.default.svg, ...). An\n"
+      "output file that is there and that the runner did not write is refused without\n"
+      "--force. An option given twice counts as given last.");
   fly->callback([options] { EndCommand(RunFly(*options)); });
 }
 

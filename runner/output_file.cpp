@@ -47,7 +47,8 @@ void CheckOutputPath(const std::string& option, const std::string& path,
   fs::file_status status = fs::status(file, error);
   if (!fs::exists(status)) return;
   if (!fs::is_regular_file(status)) throw OutputFileError(named + "that is not a file");
-  if (!force && !WrittenByTheRunner(file, start)) {
+  bool earlierPicture = extension == ".svg" && WrittenByTheRunner(file, kEarlierPictureStart);
+  if (!force && !earlierPicture && !WrittenByTheRunner(file, start)) {
     throw OutputFileError(named +
                           "the file is there and the runner did not write it; "
                           "--force overwrites it");

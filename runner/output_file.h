@@ -25,6 +25,9 @@ class OutputFileError : public std::runtime_error {
 inline constexpr const char* kPictureStart = "<!-- vantorel-host flight picture -->\n";
 inline constexpr const char* kReportStart = "<!DOCTYPE html>\n<!-- vantorel-host report -->\n";
 inline constexpr const char* kTraceStart = "{\"frame\":";
+// Pictures of runners before the header comment began thus.
+inline constexpr const char* kEarlierPictureStart =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1120\" height=\"";
 inline constexpr const char* kSummaryStart = "{\n  \"format\": \"vantorel-host summary";
 
 // Throws OutputFileError unless `path` may be written as a file of the kind
