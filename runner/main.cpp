@@ -42,6 +42,9 @@ int main(int argc, char** argv) {
       "  vantorel-host [fly options] [SCENARIO...]",
       "vantorel-host");
   app.set_version_flag("--version", std::string("vantorel-host ") + VANTOREL_VERSION);
+  // Unix paths reach the Windows build as they are ("/work/x.scn"): no
+  // option is written with a slash.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1);
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
     return std::string("vantorel-host: ") + error.what() +
