@@ -146,6 +146,11 @@ std::vector<Planned> Plan(const FlyOptions& options) {
     for (const std::string& file : options.scenarios) plan.push_back({LoadScenario(file), {}});
   }
   bool several = plan.size() > 1;
+  // The names as given first: with several scenarios, the files written
+  // have the scenarios' names added.
+  if (!options.plot.empty()) CheckOutputName("--plot", options.plot, ".svg");
+  if (!options.trace.empty()) CheckOutputName("--trace", options.trace, ".jsonl");
+  if (!options.json.empty()) CheckOutputName("--json", options.json, ".json");
   std::set<std::string> stems;
   for (std::size_t i = 0; i < plan.size(); ++i) {
     Planned& p = plan[i];

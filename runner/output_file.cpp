@@ -31,14 +31,20 @@ bool WrittenByTheRunner(const fs::path& path, const char* start) {
 
 }  // namespace
 
+void CheckOutputName(const std::string& option, const std::string& path,
+                     const std::string& extension) {
+  fs::path file(path);
+  if (file.extension() != extension || file.stem().empty()) {
+    throw OutputFileError(option + " " + path + ": the file name must end in " + extension);
+  }
+}
+
 void CheckOutputPath(const std::string& option, const std::string& path,
                      const std::string& extension, bool force) {
   const char* start = StartOf(extension);
   const std::string named = option + " " + path + ": ";
   fs::path file(path);
-  if (file.extension() != extension || file.stem().empty()) {
-    throw OutputFileError(named + "the file name must end in " + extension);
-  }
+  CheckOutputName(option, path, extension);
   std::error_code error;
   fs::path folder = file.parent_path();
   if (!folder.empty() && !fs::is_directory(folder, error)) {

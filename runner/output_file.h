@@ -38,6 +38,10 @@ inline constexpr const char* kSummaryStart = "{\n  \"format\": \"vantorel-host s
 void CheckOutputPath(const std::string& option, const std::string& path,
                      const std::string& extension, bool force);
 
+// Throws OutputFileError unless the name ends in `extension`.
+void CheckOutputName(const std::string& option, const std::string& path,
+                     const std::string& extension);
+
 // Writes `text` to the file; throws OutputFileError when it cannot.
 void WriteOutputFile(const std::string& path, const std::string& text);
 

@@ -76,6 +76,8 @@ run 2 "--plot $work/notes.svg: the file is there and the runner did not write it
   --plot "$work/notes.svg"
 run 2 "--json $work/menu-counts.scn: the file name must end in .json" \
   --plot "$work/out/x.svg" --json "$work/menu-counts.scn"
+run 2 "--plot $work/out/x.png: the file name must end in .svg" --plot "$work/out/x.png" \
+  "$work/menu-counts.scn" "$source/scenarios/no-airport.scn"
 for file in "$work/menu-counts.scn:$scenario_sum" "$work/notes.svg:$notes_sum"; do
   if [ "$(cksum <"${file%%:*}")" != "${file#*:}" ]; then
     echo "FAIL: ${file%%:*} was changed by a refused call"
