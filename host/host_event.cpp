@@ -220,27 +220,43 @@ std::string HostEvent::ToString() const {
   return out;
 }
 
-std::string HostEvent::ToJson() const {
-  std::string out = "{\"kind\":";
-  switch (kind) {
-    case Kind::kSlot:
-      out += "\"slot\",\"slot\":" + std::to_string(number);
+namespace {
+
+// `out` (an object's start) followed by the event's members and the closing
+// brace. The trace is written by hand rather than through a JSON library: a
+// line is built here in about half the time that building the same object
+// with nlohmann's json and dumping it takes, and a long flight writes
+// millions of lines. The comparer reads traces with nlohmann's parser, and
+// the tests read these lines back with it.
+std::string EventJson(const HostEvent& event, std::string out) {
+  out += "\"kind\":";
+  switch (event.kind) {
+    case HostEvent::Kind::kSlot:
+      out += "\"slot\",\"slot\":" + std::to_string(event.number);
       break;
-    case Kind::kCallback:
-      out += "\"callback\",\"entry\":" + std::to_string(number);
+    case HostEvent::Kind::kCallback:
+      out += "\"callback\",\"entry\":" + std::to_string(event.number);
       break;
-    case Kind::kExport:
+    case HostEvent::Kind::kExport:
       out += "\"export\"";
       break;
   }
-  out += ",\"name\":" + JsonQuote(name) + ",\"args\":[";
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  out += ",\"name\":" + JsonQuote(event.name) + ",\"args\":[";
+  for (std::size_t i = 0; i < event.args.size(); ++i) {
     if (i > 0) out += ",";
-    out += args[i].ToJson();
+    out += event.args[i].ToJson();
   }
   out += "]";
-  if (result) out += ",\"result\":" + result->ToJson();
+  if (event.result) out += ",\"result\":" + event.result->ToJson();
   return out + "}";
+}
+
+}  // namespace
+
+std::string HostEvent::ToJson() const { return EventJson(*this, "{"); }
+
+std::string HostEvent::ToTraceLine(long frame) const {
+  return EventJson(*this, "{\"frame\":" + std::to_string(frame) + ",");
 }
 
 }  // namespace standin

@@ -61,6 +61,9 @@ struct HostEvent {
 
   std::string ToString() const;  // "slot 119 SetObjectPosition(handle#1, (1, 2, 3))"
   std::string ToJson() const;    // one JSON object, one line
+  // The trace's line for the event: the same object with the frame first,
+  // {"frame":N,"kind":...}, without the line's end.
+  std::string ToTraceLine(long frame) const;
 };
 
 // "gldw" for a printable tag, else its hexadecimal value.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "runner/flight_analysis.h"
+#include "runner/output_file.h"
 #include "runner/plot.h"
 #include "runner/tow_plane.h"
 
@@ -61,9 +62,11 @@ details { margin: 12px 0; } summary { cursor: pointer; font-weight: bold; font-s
 )";
 
 std::string Page(const std::string& title, const std::string& body) {
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-         Escape(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n" + body +
-         "</body>\n</html>\n";
+  // kReportStart: the page says that the runner wrote it, so that the runner
+  // may write over it again and over nothing else.
+  return std::string(kReportStart) +
+         "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Escape(title) +
+         "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n" + body + "</body>\n</html>\n";
 }
 
 // The row of the log that holds a finding's line.

@@ -1,193 +1,72 @@
-// vantorel-host: loads a plug-in file in the stand-in host and flies a
-// scenario through it, or the built-in demo flight when given none; prints
-// the flight log and, on request, writes the picture and the trace of every
-// host call.
-//
-// Exit status: 0 when the flight met its expectations without a contract
-// violation, 1 when it did not, 2 when the input is bad (options, scenario,
-// plug-in file, window files).
+// vantorel-host: loads a plug-in file in the stand-in host and flies
+// scenarios through it (fly, the command when none is named), compares two
+// traces (compare), and more; each command has its own --help. The exit
+// statuses are in runner/exit_status.h and in --help.
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
-#include "host/stand_in_host.h"
-#include "host/window_file.h"
-#include "runner/default_scenario.h"
-#include "runner/flight.h"
-#include "runner/html_report.h"  // findings: --report
-#include "runner/plot.h"
-#include "runner/report.h"
-#include "runner/scenario_parser.h"
-#include "runner/sweep.h"  // findings: --sweep
+#include "runner/commands.h"
+#include "runner/exit_status.h"
+
+namespace runner {
+
+void EndCommand(int status) { throw CLI::RuntimeError(status); }
+
+void PrintError(const char* text) { std::fprintf(stderr, "vantorel-host: %s\n", text); }
+
+}  // namespace runner
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: vantorel-host [options] [SCENARIO]\n"
-    "Flies SCENARIO (a scenario file, see scenarios/README.md) through the\n"
-    "stand-in host, or the built-in demo flight when none is given.\n"
-    "  --plugin FILE    the plug-in file (default: this build's)\n"
-    "  --windows DIR    the folder of window description files (default: the host's)\n"
-    "  --plot FILE      draw the flight as SVG: the ground track and the height over time\n"
-    "  --trace FILE     write every host call as JSON Lines, one call a line\n"
-    "  --report FILE    write the report as one self-contained HTML page (.html)\n"
-    "  --sweep RATES    fly SCENARIO at each frame rate of RATES (20,30,60) and\n"
-    "                   tabulate what the rate changes; --plot draws the lag\n"
-    "  --info           print the plug-in's information record and stop\n"
-    "  --help           print this and stop\n";
-
-struct Options {
-  std::string scenario;
-  std::string plugin = VANTOREL_DEFAULT_PLUGIN;
-  std::string windows;
-  std::string plot;
-  std::string trace;
-  std::string report;  // findings
-  std::string sweep;   // findings
-  bool info = false;
-};
-
-int Bad(const std::string& what) {
-  std::fprintf(stderr, "vantorel-host: %s\n", what.c_str());
-  return 2;
-}
-
-int PrintInfo(const std::string& path) {
-  standin::StandInHost host;
-  host.Boot(path);
-  const vantorel::PluginInfo& info = host.info();
-  std::printf("plug-in    %s\n", path.c_str());
-  std::printf("name       %s\n", info.name);
-  std::printf("version    %s\n", info.version);
-  std::printf("copyright  %s\n", info.copyright);
-  std::printf("author     %s\n", info.author);
-  std::printf("e-mail     %s\n", info.email);
-  std::printf("number     %d\n", info.number);
-  std::printf("SDK        %d\n", host.GetSdkVersion());
-  host.Unload();
-  for (const std::string& violation : host.violations()) {
-    std::printf("violation  %s\n", violation.c_str());
-  }
-  return host.violations().empty() ? 0 : 1;
-}
-
-// Every window description file of the folder must read: a broken one is
-// refused before the flight, with its file and line.
-void CheckWindowFolder(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (!fs::is_directory(folder, error)) {
-    throw standin::WindowFileError(folder, 0, "no such window folder");
-  }
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    if (entry.path().extension() == ".win") standin::ReadWindowFile(entry.path().string());
-  }
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  std::error_code ignored;
-  if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out) throw runner::FlightError(path + ": cannot write the file");
+// The arguments as CLI11 reads them, with "fly" put first when the first
+// argument names no command: `vantorel-host x.scn` and `vantorel-host
+// --plugin P x.scn` fly, as they always have.
+std::vector<std::string> Arguments(int argc, char** argv, CLI::App& app) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto names = [&](CLI::App* command) { return command->get_name() == args[0]; };
+  bool named = !args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "--version" ||
+                                 !app.get_subcommands(names).empty());
+  if (!named) args.insert(args.begin(), "fly");
+  // CLI11 takes its arguments last first.
+  return std::vector<std::string>(args.rbegin(), args.rend());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= argc) return false;
-      into = argv[++i];
-      return true;
-    };
-    bool ok = true;
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (arg == "--info") {
-      options.info = true;
-    } else if (arg == "--plugin") {
-      ok = value(options.plugin);
-    } else if (arg == "--windows") {
-      ok = value(options.windows);
-    } else if (arg == "--plot") {
-      ok = value(options.plot);
-    } else if (arg == "--trace") {
-      ok = value(options.trace);
-    } else if (arg == "--report") {  // findings
-      ok = value(options.report);
-    } else if (arg == "--sweep") {  // findings
-      ok = value(options.sweep);
-    } else if (!arg.empty() && arg[0] == '-') {
-      return Bad("unknown option '" + arg + "'\n" + kUsage);
-    } else if (options.scenario.empty()) {
-      options.scenario = arg;
-    } else {
-      return Bad("one scenario at a time ('" + options.scenario + "', then '" + arg + "')");
-    }
-    if (!ok) return Bad("option '" + arg + "' needs a value");
+  CLI::App app(
+      "Loads a plug-in in the stand-in host, which answers every host call, records it and\n"
+      "flags contract violations. With no command named, the arguments are fly's:\n"
+      "  vantorel-host [fly options] [SCENARIO...]",
+      "vantorel-host");
+  app.set_version_flag("--version", std::string("vantorel-host ") + VANTOREL_VERSION);
+  // Unix paths reach the Windows build as they are ("/work/x.scn"): no
+  // option is written with a slash.
+  app.allow_windows_style_options(false);
+  app.require_subcommand(1);
+  app.failure_message([](const CLI::App*, const CLI::Error& error) {
+    return std::string("vantorel-host: ") + error.what() +
+           "\nRun 'vantorel-host --help' or 'vantorel-host COMMAND --help' for more.\n";
+  });
+  runner::AddFlyCommand(app);
+  runner::AddCompareCommand(app);
+  runner::AddValidateCommand(app);
+  runner::AddReplayCommand(app);
+  runner::AddSweepCommand(app);
+  app.footer(runner::kExitStatusHelp);
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+    std::string footer = command->get_footer();
+    command->footer(footer.empty() ? runner::kExitStatusHelp
+                                   : footer + "\n\n" + runner::kExitStatusHelp);
   }
-
   try {
-    if (options.info) return PrintInfo(options.plugin);
-    runner::Scenario scenario =
-        options.scenario.empty()
-            ? runner::ParseScenario(runner::kDefaultScenarioText, runner::kDefaultScenarioName)
-            : runner::LoadScenario(options.scenario);
-    std::string windows = options.windows;
-    if (windows.empty()) {
-      standin::UserInterface ui;
-      windows = ui.windowFolder();
-    }
-    CheckWindowFolder(windows);
-    // findings: the report and the sweep.
-    if (!options.report.empty() && std::filesystem::path(options.report).extension() != ".html") {
-      return Bad("the report '" + options.report + "' must be an .html file");
-    }
-    if (!options.sweep.empty()) {
-      runner::SweepOptions sweep;
-      sweep.scenario = scenario;
-      sweep.frameRates = runner::ParseFrameRates(options.sweep);
-      sweep.flight.plugin = options.plugin;
-      sweep.flight.windowFolder = windows;
-      sweep.plotPath = options.plot;
-      sweep.reportPath = options.report;
-      return runner::RunSweep(sweep);
-    }
-
-    runner::FlightOptions flight;
-    flight.plugin = options.plugin;
-    flight.windowFolder = windows;
-    flight.tracePath = options.trace;
-    runner::FlightRecord record = runner::FlyScenario(scenario, flight);
-
-    std::string report = runner::FormatReport(record);
-    if (!options.plot.empty()) {
-      WriteFile(options.plot, runner::RenderPlot(record));
-      report += "Picture: " + options.plot + "\n";
-    }
-    if (!options.trace.empty()) report += "Trace: " + options.trace + "\n";
-    if (!options.report.empty()) {  // findings
-      WriteFile(options.report, runner::RenderHtmlReport(record));
-      report += "Report: " + options.report + "\n";
-    }
-    std::fputs(report.c_str(), stdout);
-    return record.ok() ? 0 : 1;
-  } catch (const runner::ScenarioError& error) {
-    return Bad(error.what());
-  } catch (const standin::PluginLoadError& error) {
-    return Bad(error.what());
-  } catch (const standin::WindowFileError& error) {
-    return Bad(error.what());
-  } catch (const runner::FlightError& error) {
-    return Bad(error.what());
-  } catch (const runner::SweepError& error) {  // findings
-    return Bad(error.what());
+    app.parse(Arguments(argc, argv, app));
+  } catch (const CLI::ParseError& error) {
+    int status = app.exit(error);
+    if (error.get_name() == "RuntimeError") return status;
+    return status == 0 ? runner::kExitMet : runner::kExitBadInput;
   }
+  return runner::kExitMet;
 }

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "runner/flight_analysis.h"
+#include "host/stand_in_host.h"
 #include "runner/tow_plane.h"
 
 namespace runner {
@@ -38,7 +41,8 @@ std::string FormatReport(const FlightRecord& r) {
   out += Line("  scenario  %s", s.file.c_str());
   out += Line("  plug-in   %s", r.plugin.c_str());
   std::string runways;
-  for (const ScenarioRunway& runway : s.runways) runways += (runways.empty() ? "" : ", ") + runway.name;
+  for (const ScenarioRunway& runway : s.runways)
+    runways += (runways.empty() ? "" : ", ") + runway.name;
   out += Line("  world     field at %.0f m, %s, %d frames a second, %.0f s (%d frames)",
               s.elevation, runways.empty() ? "no runways" : ("runway " + runways).c_str(),
               s.frameRate, r.endTime, int(r.frames));
@@ -68,8 +72,7 @@ std::string FormatReport(const FlightRecord& r) {
     out += Line("Contract violations: %d", int(r.violations.size()));
     for (const std::string& v : r.violations) out += Line("  %s", v.c_str());
   }
-  std::size_t expected =
-      (s.expect.messages ? 1 : 0) + s.expect.gliders.size() + (s.expect.gliderCount ? 1 : 0);
+  int expected = ExpectationCount(s);
   if (expected == 0) {
     out += "Expectations: none given\n";
   } else if (r.failures.empty()) {
@@ -78,6 +81,92 @@ std::string FormatReport(const FlightRecord& r) {
     out += Line("Expectations: %d of %d not met", int(r.failures.size()), int(expected));
     for (const std::string& f : r.failures) out += Line("  %s", f.c_str());
   }
+  return out;
+}
+
+int ExpectationCount(const Scenario& s) {
+  return (s.expect.messages ? 1 : 0) + int(s.expect.gliders.size()) +
+         (s.expect.gliderCount ? 1 : 0);
+}
+
+std::string ResultLine(const FlightRecord& r) {
+  int expected = ExpectationCount(r.scenario);
+  int failed = int(r.failures.size());
+  std::string expectations;
+  if (expected == 0) {
+    expectations = "no expectations given";
+  } else if (failed == 0) {
+    expectations = expected == 1 ? "the expectation met"
+                                 : "all " + std::to_string(expected) + " expectations met";
+  } else {
+    expectations =
+        std::to_string(failed) + " of " + std::to_string(expected) + " expectations not met";
+  }
+  int violations = int(r.violations.size());
+  std::string contract = violations == 0   ? "no contract violation"
+                         : violations == 1 ? "1 contract violation"
+                                           : std::to_string(violations) + " contract violations";
+  return r.scenario.file + ": " + (r.ok() ? "met" : "not met") + " (" + expectations + ", " +
+         contract + ")\n";
+}
+
+namespace {
+
+// A text field of the information record, as far as it goes within its
+// bytes, with bytes that are not printable as \xNN.
+std::string Printable(const std::uint8_t* bytes, std::size_t size) {
+  std::string out;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (bytes[i] >= 0x20 && bytes[i] < 0x7F && bytes[i] != '\\') {
+      out += char(bytes[i]);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", bytes[i]);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+bool StillTheHostsBytes(const std::uint8_t* record, std::size_t offset, std::size_t size) {
+  for (std::size_t i = offset; i < offset + size; ++i) {
+    if (record[i] != standin::StandInHost::HostInfoByte(i)) return false;
+  }
+  return true;
+}
+
+std::string InfoText(const std::uint8_t* record, std::size_t offset) {
+  constexpr std::size_t kSize = vantorel::kPluginInfoTextSize;
+  constexpr std::size_t kShown = 32;
+  if (StillTheHostsBytes(record, offset, kSize)) return "(unfilled)";
+  const std::uint8_t* field = record + offset;
+  const void* end = std::memchr(field, 0, kSize);
+  if (end == nullptr) {
+    return "(not terminated within its " + std::to_string(kSize) + " bytes: first " +
+           std::to_string(kShown) + " bytes \"" + Printable(field, kShown) + "\")";
+  }
+  return Printable(field, std::size_t(static_cast<const std::uint8_t*>(end) - field));
+}
+
+}  // namespace
+
+std::string FormatInfo(const std::string& plugin, const std::uint8_t* record, int sdk) {
+  std::string out;
+  out += Line("plug-in    %s", plugin.c_str());
+  out += Line("name       %s", InfoText(record, offsetof(vantorel::PluginInfo, name)).c_str());
+  out += Line("version    %s", InfoText(record, offsetof(vantorel::PluginInfo, version)).c_str());
+  out += Line("copyright  %s", InfoText(record, offsetof(vantorel::PluginInfo, copyright)).c_str());
+  out += Line("author     %s", InfoText(record, offsetof(vantorel::PluginInfo, author)).c_str());
+  out += Line("e-mail     %s", InfoText(record, offsetof(vantorel::PluginInfo, email)).c_str());
+  constexpr std::size_t kNumber = offsetof(vantorel::PluginInfo, number);
+  if (StillTheHostsBytes(record, kNumber, sizeof(std::int32_t))) {
+    out += "number     (unfilled)\n";
+  } else {
+    std::int32_t number = 0;
+    std::memcpy(&number, record + kNumber, sizeof number);
+    out += Line("number     %d", int(number));
+  }
+  out += Line("SDK        %d", sdk);
   return out;
 }
 

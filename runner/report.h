@@ -2,6 +2,7 @@
 // the end, the messages, the contract violations and the expectations.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "runner/flight_record.h"
@@ -9,5 +10,20 @@
 namespace runner {
 
 std::string FormatReport(const FlightRecord& record);
+
+// How many expectations the scenario gives.
+int ExpectationCount(const Scenario& scenario);
+
+// One line on how the flight went: "scenarios/x.scn: met (all 3
+// expectations, no contract violation)".
+std::string ResultLine(const FlightRecord& record);
+
+// The information record the plug-in filled in DLLInit, field by field:
+// `record` is the record's bytes as the host holds them (StandInHost::
+// infoBytes). A field still holding the bytes the host put there before
+// DLLInit (StandInHost::HostInfoByte) is "(unfilled)"; a text with no
+// terminator within its field is "(not terminated ...)" with its first
+// bytes; a text is never read past its field.
+std::string FormatInfo(const std::string& plugin, const std::uint8_t* record, int sdk);
 
 }  // namespace runner

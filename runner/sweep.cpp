@@ -7,6 +7,7 @@
 
 #include "runner/flight_analysis.h"
 #include "runner/html_report.h"
+#include "runner/output_file.h"
 #include "runner/plot.h"
 
 namespace runner {
@@ -17,15 +18,6 @@ std::string Fixed(const char* format, double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, format, value);
   return buffer;
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  std::error_code ignored;
-  if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out) throw FlightError(path + ": cannot write the file");
 }
 
 }  // namespace
@@ -142,11 +134,11 @@ int RunSweep(const SweepOptions& options) {
     }
   }
   if (!options.plotPath.empty()) {
-    WriteFile(options.plotPath, RenderSweepLagPlot(result));
+    WriteOutputFile(options.plotPath, kPictureStart + RenderSweepLagPlot(result));
     out += "Picture: " + options.plotPath + "\n";
   }
   if (!options.reportPath.empty()) {
-    WriteFile(options.reportPath, RenderSweepHtmlReport(result));
+    WriteOutputFile(options.reportPath, RenderSweepHtmlReport(result));
     out += "Report: " + options.reportPath + "\n";
   }
   std::fputs(out.c_str(), stdout);

@@ -1,9 +1,11 @@
 // How the record writes a real: the shortest text that reads back as the
 // same double, the same text with every C library, so that the Linux build
 // and the Windows build write the same trace for the same values.
+#include <cmath>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "host/host_event.h"
 
@@ -37,6 +39,36 @@ INSTANTIATE_TEST_SUITE_P(
                       RealCase{"Tiny", -0x1.777a5cf72ceccp-25, "-4.371139000186241e-08"},
                       RealCase{"Huge", 1e300, "1e+300"}),
     [](const ::testing::TestParamInfo<RealCase>& param) { return param.param.name; });
+
+// A trace line is JSON that reads back as what the host recorded: the frame
+// first, texts with every byte that needs escaping, the reals JSON has no
+// number for as texts. The trace is written by hand; this reads it with a
+// JSON parser.
+TEST(TraceLine, ReadsBackAsTheRecordedCall) {
+  HostEvent event;
+  event.kind = HostEvent::Kind::kSlot;
+  event.number = 147;
+  event.name = "SetObjectName";
+  event.args = {Arg::Object(3, true), Arg::Text("a\"b\\c\n\t\x01\x7f\xe9"), Arg::Real(std::nan("")),
+                Arg::OfTag(vantorel::Tag(0x676c6477)), Arg::Position({1.5, -2, 1e300})};
+  event.result = Arg::Integer(-7);
+  std::string line = event.ToTraceLine(12);
+  nlohmann::ordered_json json = nlohmann::ordered_json::parse(line);
+  EXPECT_EQ(json.begin().key(), "frame") << line;
+  EXPECT_EQ(json["frame"], 12) << line;
+  EXPECT_EQ(json["kind"], "slot") << line;
+  EXPECT_EQ(json["slot"], 147) << line;
+  EXPECT_EQ(json["name"], "SetObjectName") << line;
+  EXPECT_EQ(json["args"][0]["handle"], 3) << line;
+  // Bytes past ASCII as the characters of the same number (0xE9: U+00E9).
+  EXPECT_EQ(json["args"][1], "a\"b\\c\n\t\x01\x7f\xc3\xa9") << line;
+  EXPECT_EQ(json["args"][2], "nan") << line;
+  EXPECT_EQ(json["args"][3]["tag"], "'gldw'") << line;
+  EXPECT_EQ(json["args"][4]["position"], nlohmann::ordered_json::array({1.5, -2, 1e300})) << line;
+  EXPECT_EQ(json["result"], -7) << line;
+  EXPECT_EQ(line.substr(0, 12), "{\"frame\":12,") << line;
+  EXPECT_EQ(event.ToJson(), "{" + line.substr(12)) << line;
+}
 
 }  // namespace
 }  // namespace standin

@@ -83,7 +83,7 @@ case "$mode" in
       status=$?
     else
       ids=(summary sweep pictures picture-lag flights r20-findings r60-log)
-      "$runner" --sweep 20,60 --report "$page" "$scenario" >"$work/$name.$mode.txt"
+      "$runner" sweep --frame-rates 20,60 --report "$page" "$scenario" >"$work/$name.$mode.txt"
       status=$?
     fi
     # 1 is a flight that did not meet its scenario: its report must show too.

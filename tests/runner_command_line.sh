@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The runner's command line: what it refuses, with a clear message and exit
-# status 2, and the demo flight it flies with no scenario given.
+# status 2, the output files it will not write, its commands and their help,
+# several scenarios in one call, and the demo flight it flies with no
+# scenario given.
 #   runner_command_line.sh EMULATOR RUNNER BROKEN_PLUGIN SOURCE_DIR WORK_DIR
 # EMULATOR runs a program of the build (wine for the Windows build), or is
 # empty.
@@ -39,11 +41,105 @@ printf 'window "Broken"\nslider npop "Number of gliders"\n' >"$work/windows/Brok
 run 2 "Broken.win:2:" --windows "$work/windows"
 run 2 "no such window folder" --windows "$work/no-windows"
 
-run 2 "unknown option '--fly'" --fly
-run 0 "usage: vantorel-host" --help
+# The command line itself.
+run 2 "vantorel-host: The following argument was not expected: --fly" --fly
+run 2 "was not expected: --fly" compare --fly a.jsonl b.jsonl
+run 0 "vantorel-host 1.0" --version
+run 0 "4  the plug-in hung" --help
+for command in fly compare validate replay sweep; do
+  run 0 "Usage: vantorel-host $command" "$command" --help
+done
+run 2 "vantorel-host validate: not built yet" validate
 run 0 "name       Vantorel" --info
+run 2 "--info prints the plug-in's record and flies nothing" --info "$work/jump.scn"
+
+# The frame-rate sweep and the report.
+run 2 "frame rates: 'abc' is not a whole number of frames a second" sweep --frame-rates 20,abc "$source/scenarios/menu-counts.scn"
+run 2 "--report $work/report.svg: the file name must end in .html" --report "$work/report.svg"
+run 2 "--report $work/report.svg: the file name must end in .html" sweep --report "$work/report.svg" "$source/scenarios/menu-counts.scn"
+
+# The overrides, within the scenario file's own limits.
+run 2 "--frame-rate 0: the frame rate must be a whole number from 1 to 1000" --frame-rate 0
+run 2 "--frame-rate 2.5: the frame rate must be a whole number" --frame-rate 2.5
+run 2 "--duration 86401: a flight lasts at most 86400 s (a day)" --duration 86401
+run 2 "--duration 5: $source/scenarios/menu-counts.scn:" --duration 5 "$source/scenarios/menu-counts.scn"
+
+# Output files, all checked before anything flies: the extension of the
+# kind, a folder that is there, and no file the runner did not write.
+cp "$source/scenarios/menu-counts.scn" "$work/menu-counts.scn"
+scenario_sum=$(cksum <"$work/menu-counts.scn")
+printf 'notes of mine\n' >"$work/notes.svg"
+notes_sum=$(cksum <"$work/notes.svg")
+mkdir -p "$work/out"
+run 2 "--plot $work/menu-counts.scn: the file name must end in .svg" --plot "$work/menu-counts.scn"
+run 2 "--plot $work/out/x.png: the file name must end in .svg" --plot "$work/out/x.png"
+run 2 "--trace $work/out/x.json: the file name must end in .jsonl" --trace "$work/out/x.json"
+run 2 "--json $work/out/x.jsonl: the file name must end in .json" --json "$work/out/x.jsonl"
+run 2 "--plot $work/none/x.svg: there is no folder $work/none" --plot "$work/none/x.svg"
+run 2 "--trace $work/out: the file name must end in .jsonl" --trace "$work/out"
+run 2 "--plot $work/notes.svg: the file is there and the runner did not write it; --force" \
+  --plot "$work/notes.svg"
+run 2 "--json $work/menu-counts.scn: the file name must end in .json" \
+  --plot "$work/out/x.svg" --json "$work/menu-counts.scn"
+run 2 "--plot $work/out/x.png: the file name must end in .svg" --plot "$work/out/x.png" \
+  "$work/menu-counts.scn" "$source/scenarios/no-airport.scn"
+for file in "$work/menu-counts.scn:$scenario_sum" "$work/notes.svg:$notes_sum"; do
+  if [ "$(cksum <"${file%%:*}")" != "${file#*:}" ]; then
+    echo "FAIL: ${file%%:*} was changed by a refused call"
+    failures=$((failures + 1))
+  fi
+done
+if [ -e "$work/out/x.svg" ] || [ -d "$work/none" ]; then
+  echo "FAIL: a refused call wrote a file or made a folder"
+  failures=$((failures + 1))
+fi
+# Forced, the foreign file is overwritten; then it is the runner's own.
+run 0 ": met" --quiet --plot "$work/notes.svg" --force "$work/menu-counts.scn"
+run 0 ": met" --quiet --plot "$work/notes.svg" "$work/menu-counts.scn"
+
+# Several scenarios: one after another, a picture and a trace each, a
+# table at the end, one summary.
+printf 'aircraft 0 0 heading 0\nexpect gliders 2\n' >"$work/not-met.scn"
+run 1 "  not met    0 of 1        0" --plot "$work/out/f.svg" \
+  --trace "$work/out/f.jsonl" --json "$work/out/summary.json" \
+  "$source/scenarios/menu-counts.scn" "$work/not-met.scn" "$source/scenarios/no-airport.scn"
+run 1 "2 of 3 flights met" "$source/scenarios/menu-counts.scn" "$work/not-met.scn" \
+  "$source/scenarios/no-airport.scn"
+for name in menu-counts not-met no-airport; do
+  for file in "$work/out/f.$name.svg" "$work/out/f.$name.jsonl"; do
+    if ! [ -s "$file" ]; then
+      echo "FAIL: the flight of $name.scn wrote no $file"
+      failures=$((failures + 1))
+    fi
+  done
+done
+if [ "$(grep -c '"scenario":' "$work/out/summary.json")" -ne 3 ] ||
+  ! grep -q '"result": "not met"' "$work/out/summary.json"; then
+  echo "FAIL: the summary does not have the three flights:"
+  head -20 "$work/out/summary.json"
+  failures=$((failures + 1))
+fi
+# The same names again: the runner's own files, overwritten.
+run 0 ": met" --quiet --plot "$work/out/f.svg" --trace "$work/out/f.jsonl" \
+  --json "$work/out/summary.json" "$source/scenarios/menu-counts.scn"
+
+# --quiet: the result line alone.
+quiet=$(${emulator:+"$emulator"} "$runner" --quiet "$source/scenarios/menu-counts.scn" | tr -d '\r')
+if [ "$quiet" != "$source/scenarios/menu-counts.scn: met (all 5 expectations met, no contract violation)" ]; then
+  echo "FAIL: --quiet printed more or other than the result line:"
+  sed 's/^/    /' <<<"$quiet"
+  failures=$((failures + 1))
+fi
+
+# Two traces compared: the same, and one value changed.
+sed 's/"slot":388/"slot":387/' "$work/out/f.menu-counts.jsonl" >"$work/out/changed.jsonl"
+run 0 "the same trace, call for call" compare "$work/out/f.menu-counts.jsonl" \
+  "$work/out/f.menu-counts.jsonl"
+run 1 "/slot: 388 against 387" compare "$work/out/f.menu-counts.jsonl" "$work/out/changed.jsonl"
+run 2 "$work/none.jsonl: cannot read the trace" compare "$work/none.jsonl" "$work/out/changed.jsonl"
 
 # No scenario: the demo flight, its log and its picture.
+mkdir -p "$work/demo"
 run 0 "Expectations: all" --plot "$work/demo/flight.svg" --trace "$work/demo/trace.jsonl"
 if ! grep -q "</svg>" "$work/demo/flight.svg" 2>/dev/null; then
   echo "FAIL: the demo flight wrote no picture"

@@ -2,18 +2,17 @@
 # Flies every scenario twice, through the Linux build and through the Windows
 # DLL under wine, and compares the two traces call for call, and the two
 # flight logs line for line.
-#   scenario_traces.sh LINUX_RUNNER COMPARE EMULATOR WINDOWS_RUNNER DLL SOURCE_DIR WORK_DIR
-# LINUX_RUNNER and COMPARE come from the linux-i386 build; without them the
-# test is skipped (exit status 77). EMULATOR runs a Windows program (wine).
+#   scenario_traces.sh LINUX_RUNNER EMULATOR WINDOWS_RUNNER DLL SOURCE_DIR WORK_DIR
+# LINUX_RUNNER comes from the linux-i386 build, and compares the traces too
+# (its compare command); without it the test is skipped (exit status 77).
+# EMULATOR runs a Windows program (wine).
 set -uo pipefail
-linux_runner=$1 compare=$2 emulator=$3 windows_runner=$4 dll=$5 source=$6 work=$7
+linux_runner=$1 emulator=$2 windows_runner=$3 dll=$4 source=$5 work=$6
 
-for tool in "$linux_runner" "$compare"; do
-  if [ ! -x "$tool" ]; then
-    echo "skipped: $tool is missing; build the linux-i386 preset first"
-    exit 77
-  fi
-done
+if [ ! -x "$linux_runner" ]; then
+  echo "skipped: $linux_runner is missing; build the linux-i386 preset first"
+  exit 77
+fi
 
 # One wine prefix for all the flights, unless the caller set one.
 if [ -z "${WINEPREFIX:-}" ]; then
@@ -41,8 +40,8 @@ for scenario in "$source"/scenarios/*.scn; do
     failures=$((failures + 1))
     continue
   fi
-  if ! "$compare" "scenarios/$name.scn" linux "$work/$name.linux.jsonl" \
-    windows "$work/$name.windows.jsonl"; then
+  if ! "$linux_runner" compare --name "scenarios/$name.scn" --labels linux windows --max 20 \
+    "$work/$name.linux.jsonl" "$work/$name.windows.jsonl"; then
     echo "  (the traces are in $work)"
     failures=$((failures + 1))
     continue

@@ -1,7 +1,7 @@
 // The trace comparer: which differences between the Linux and the Windows
 // traces of a scenario it lets pass (the last digits of a real) and which it
 // reports, and what a person reads when it does.
-#include "tests/trace_compare/trace_compare.h"
+#include "runner/trace_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {kFirst, Position("3", "0.7853981852531433")},
                     2,
                     0},
+        // The Windows build writes the same reals: one written with a point,
+        // the other without, are the same value.
+        CompareCase{"ARealWithAndWithoutItsPoint",
+                    {kFirst, Position("3", "50")},
+                    {kFirst, Position("3", "50.0")},
+                    0,
+                    0},
         CompareCase{
             "AnotherObject", {kFirst, Position("3", "1.5")}, {kFirst, Position("4", "1.5")}, 2, 0},
         CompareCase{"ANumberInAText", {kFirst, Name("GLD1")}, {kFirst, Name("GLD2")}, 2, 0},
@@ -84,6 +91,39 @@ TEST(CompareReport, ShowsTheScenarioTheLineAndBothSidesOfIt) {
   std::size_t caret = report.find('^', text);
   std::size_t column = caret - (report.rfind('\n', caret) + 1) - indent;
   EXPECT_EQ(onWindows[2].substr(column, 18), "0.7853981852531433") << report;
+}
+
+TEST(CompareReport, CountsAndListsEveryDifferenceNotOnlyTheFirst) {
+  std::vector<std::string> onLinux = {kFirst, Position("3", "1.5"), Name("GLD1"), kFirst};
+  std::vector<std::string> onWindows = {kFirst, Position("4", "1.5"), Name("GLD2"), kFirst, kFirst};
+  Comparison comparison = Compare("x.scn", Trace{"linux", onLinux}, Trace{"windows", onWindows});
+  EXPECT_FALSE(comparison.same);
+  EXPECT_EQ(comparison.firstDifferentLine, 2u);
+  // The handle on line 2, both names on line 3, the line only Windows has.
+  ASSERT_EQ(comparison.differences.size(), 4u) << comparison.report;
+  EXPECT_EQ(comparison.differentLines, 3u) << comparison.report;
+  for (const char* listed :
+       {"4 differences on 3 lines (linux against windows):", "  line 2 /args/0/handle: 3 against 4",
+        "  line 3 /args/1: \"GLD1\" against \"GLD2\"",
+        "  line 3 /args/2: \"GLD1\" against \"GLD2\"",
+        "  line 5: lines 5 to 5 are in the windows trace only"}) {
+    EXPECT_NE(comparison.report.find(listed), std::string::npos) << listed << "\n"
+                                                                 << comparison.report;
+  }
+  // At most one listed when asked, all of them counted.
+  Comparison first = Compare("x.scn", Trace{"linux", onLinux}, Trace{"windows", onWindows}, 1);
+  EXPECT_EQ(first.differences.size(), 4u);
+  EXPECT_NE(first.report.find("  and 3 more"), std::string::npos) << first.report;
+  EXPECT_EQ(first.report.find("  line 3 "), std::string::npos) << first.report;
+}
+
+TEST(CompareReport, NamesALineThatIsNoJson) {
+  Comparison comparison = Compare("x.scn", Trace{"linux", {kFirst, kFirst}},
+                                  Trace{"windows", {kFirst, "{\"frame\":1,"}});
+  EXPECT_EQ(comparison.firstDifferentLine, 2u);
+  EXPECT_NE(comparison.report.find("line 2: the windows trace's line is no JSON"),
+            std::string::npos)
+      << comparison.report;
 }
 
 }  // namespace

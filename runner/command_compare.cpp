@@ -1,0 +1,64 @@
+// vantorel-host compare A.jsonl B.jsonl: two traces of a scenario, line for
+// line, value for value; prints where they part first, with the lines
+// around it, and every difference.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "runner/commands.h"
+#include "runner/exit_status.h"
+#include "runner/trace_compare.h"
+
+namespace runner {
+
+namespace {
+
+struct CompareOptions {
+  std::string first;
+  std::string second;
+  std::vector<std::string> labels;
+  std::string name;
+  std::size_t listed = 0;
+};
+
+int RunCompare(const CompareOptions& options) {
+  try {
+    std::string firstLabel = options.labels.size() == 2 ? options.labels[0] : "first";
+    std::string secondLabel = options.labels.size() == 2 ? options.labels[1] : "second";
+    trace_compare::Trace a = trace_compare::ReadTrace(firstLabel, options.first);
+    trace_compare::Trace b = trace_compare::ReadTrace(secondLabel, options.second);
+    std::string name =
+        options.name.empty() ? options.first + " and " + options.second : options.name;
+    trace_compare::Comparison comparison = trace_compare::Compare(name, a, b, options.listed);
+    std::fputs(comparison.report.c_str(), stdout);
+    return comparison.same ? kExitMet : kExitNotMet;
+  } catch (const std::runtime_error& error) {
+    PrintError(error.what());
+    return kExitBadInput;
+  }
+}
+
+}  // namespace
+
+void AddCompareCommand(CLI::App& app) {
+  auto options = std::make_shared<CompareOptions>();
+  CLI::App* command = app.add_subcommand(
+      "compare",
+      "Compare two traces (fly --trace) line for line and list every difference:\n"
+      "texts, tags, objects and integers exactly, reals within 1e-9 of their size");
+  command->add_option("first", options->first, "the first trace")->required()->type_name("A.jsonl");
+  command->add_option("second", options->second, "the second trace")
+      ->required()
+      ->type_name("B.jsonl");
+  command->add_option("--labels", options->labels, "what to call the two traces")
+      ->expected(2)
+      ->type_name("NAME");
+  command->add_option("--name", options->name, "what the traces are of, for the report")
+      ->type_name("TEXT");
+  command->add_option("--max", options->listed, "list at most N differences (default 0: all)")
+      ->type_name("N");
+  command->callback([options] { EndCommand(RunCompare(*options)); });
+}
+
+}  // namespace runner

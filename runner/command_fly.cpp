@@ -1,0 +1,346 @@
+// vantorel-host fly [SCENARIO...]: flies each scenario through the stand-in
+// host, or the built-in demo flight when given none; prints the flight log
+// and, on request, writes the picture, the trace of every host call and a
+// summary for programs. Several scenarios fly one after another and end with
+// a table of their results. Everything the command line names is checked
+// before anything is flown.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "host/stand_in_host.h"
+#include "host/window_file.h"
+#include "runner/commands.h"
+#include "runner/default_scenario.h"
+#include "runner/exit_status.h"
+#include "runner/flight.h"
+#include "runner/flight_summary.h"
+#include "runner/html_report.h"
+#include "runner/output_file.h"
+#include "runner/plot.h"
+#include "runner/report.h"
+#include "runner/scenario_parser.h"
+
+namespace runner {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The scenario file's own limits.
+constexpr int kLowestFrameRate = 1, kHighestFrameRate = 1000;
+constexpr double kLongestFlight = 86400.0;
+
+struct FlyOptions {
+  std::vector<std::string> scenarios;
+  std::string plugin = VANTOREL_DEFAULT_PLUGIN;
+  std::string windows;
+  std::string plot;
+  std::string trace;
+  std::string report;
+  std::string json;
+  std::optional<double> frameRate;
+  std::optional<double> duration;
+  bool info = false;
+  bool force = false;
+  bool quiet = false;
+};
+
+// Bad input: the message names what is wrong.
+class BadInput : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+int PrintInfo(const std::string& path) {
+  standin::StandInHost host;
+  host.Boot(path);
+  int sdk = host.GetSdkVersion();
+  host.Unload();
+  std::fputs(FormatInfo(path, host.infoBytes(), sdk).c_str(), stdout);
+  for (const std::string& violation : host.violations()) {
+    std::printf("violation  %s\n", violation.c_str());
+  }
+  return host.violations().empty() ? kExitMet : kExitNotMet;
+}
+
+// Every window description file of the folder must read: a broken one is
+// refused before the flight, with its file and line.
+void CheckWindowFolder(const std::string& folder) {
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) {
+    throw standin::WindowFileError(folder, 0, "no such window folder");
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    if (entry.path().extension() == ".win") standin::ReadWindowFile(entry.path().string());
+  }
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// The overrides of the command line, within the limits a scenario file has.
+void CheckOverrides(const FlyOptions& options) {
+  if (options.frameRate) {
+    double rate = *options.frameRate;
+    if (rate != std::floor(rate) || rate < kLowestFrameRate || rate > kHighestFrameRate) {
+      throw BadInput("--frame-rate " + Number(rate) +
+                     ": the frame rate must be a whole number from 1 to 1000");
+    }
+  }
+  if (options.duration) {
+    double duration = *options.duration;
+    if (!(duration > 0)) throw BadInput("--duration " + Number(duration) + ": must be above 0");
+    if (duration > kLongestFlight) {
+      throw BadInput("--duration " + Number(duration) + ": a flight lasts at most 86400 s (a day)");
+    }
+  }
+}
+
+void ApplyOverrides(const FlyOptions& options, Scenario& scenario) {
+  if (options.frameRate) scenario.frameRate = int(*options.frameRate);
+  if (options.duration) {
+    scenario.end = *options.duration;
+    for (const UserAction& action : scenario.actions) {
+      if (action.time > *scenario.end) {
+        throw BadInput("--duration " + Number(*options.duration) + ": " + scenario.file + ":" +
+                       std::to_string(action.line) + ": this action, at " + Number(action.time) +
+                       " s, comes after the flight's end");
+      }
+    }
+  }
+}
+
+// What one scenario's flight writes: with several scenarios, each output
+// name gets the scenario's name before its extension (flight.svg becomes
+// flight.three-gliders.svg).
+struct Outputs {
+  std::string plot;
+  std::string trace;
+  std::string report;
+};
+
+std::string ForScenario(const std::string& path, const std::string& stem, bool several) {
+  if (path.empty() || !several) return path;
+  fs::path file(path);
+  fs::path named = file.parent_path() / (file.stem().string() + "." + stem);
+  return named.string() + file.extension().string();
+}
+
+struct Planned {
+  Scenario scenario;
+  Outputs outputs;
+};
+
+// Reads the scenarios and checks every output file, before anything flies.
+std::vector<Planned> Plan(const FlyOptions& options) {
+  CheckOverrides(options);
+  std::vector<Planned> plan;
+  if (options.scenarios.empty()) {
+    plan.push_back({ParseScenario(kDefaultScenarioText, kDefaultScenarioName), {}});
+  } else {
+    for (const std::string& file : options.scenarios) plan.push_back({LoadScenario(file), {}});
+  }
+  bool several = plan.size() > 1;
+  // The names as given first: with several scenarios, the files written
+  // have the scenarios' names added.
+  if (!options.plot.empty()) CheckOutputName("--plot", options.plot, ".svg");
+  if (!options.trace.empty()) CheckOutputName("--trace", options.trace, ".jsonl");
+  if (!options.report.empty()) CheckOutputName("--report", options.report, ".html");
+  if (!options.json.empty()) CheckOutputName("--json", options.json, ".json");
+  std::set<std::string> stems;
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    Planned& p = plan[i];
+    ApplyOverrides(options, p.scenario);
+    std::string stem = fs::path(p.scenario.file).stem().string();
+    if (several && (!options.plot.empty() || !options.trace.empty() || !options.report.empty()) &&
+        !stems.insert(stem).second) {
+      throw BadInput(p.scenario.file +
+                     ": a scenario of that name is already in the list, and its picture, "
+                     "trace and report would take the same file names");
+    }
+    p.outputs.plot = ForScenario(options.plot, stem, several);
+    p.outputs.trace = ForScenario(options.trace, stem, several);
+    p.outputs.report = ForScenario(options.report, stem, several);
+    if (!p.outputs.plot.empty()) CheckOutputPath("--plot", p.outputs.plot, ".svg", options.force);
+    if (!p.outputs.trace.empty()) {
+      CheckOutputPath("--trace", p.outputs.trace, ".jsonl", options.force);
+    }
+    if (!p.outputs.report.empty()) {
+      CheckOutputPath("--report", p.outputs.report, ".html", options.force);
+    }
+  }
+  if (!options.json.empty()) CheckOutputPath("--json", options.json, ".json", options.force);
+  return plan;
+}
+
+std::string Padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+// The table that ends a flight of several scenarios.
+std::string ResultTable(const std::vector<FlightOutcome>& flights) {
+  std::size_t width = 8;
+  for (const FlightOutcome& f : flights) width = std::max(width, f.scenario.size());
+  std::string out = "\n" + Padded("Scenario", width) + "  Result     Expectations  Violations\n";
+  int flightsMet = 0;
+  for (const FlightOutcome& f : flights) {
+    flightsMet += f.status == kExitMet ? 1 : 0;
+    out += Padded(f.scenario, width) + "  " + Padded(ResultName(f.status), 9) + "  ";
+    if (f.record) {
+      int given = ExpectationCount(f.record->scenario);
+      int met = given - int(f.record->failures.size());
+      out +=
+          Padded(given == 0 ? "none given" : std::to_string(met) + " of " + std::to_string(given),
+                 12) +
+          "  " + std::to_string(f.record->violations.size()) + "\n";
+    } else {
+      out += f.error + "\n";
+    }
+  }
+  out += std::to_string(flightsMet) + " of " + std::to_string(flights.size()) + " flights met\n";
+  return out;
+}
+
+FlightOutcome FlyOne(const Planned& planned, const FlyOptions& options,
+                     const std::string& windows) {
+  FlightOutcome outcome;
+  outcome.scenario = planned.scenario.file;
+  try {
+    FlightOptions flight;
+    flight.plugin = options.plugin;
+    flight.windowFolder = windows;
+    flight.tracePath = planned.outputs.trace;
+    FlightRecord record = FlyScenario(planned.scenario, flight);
+    std::string log = FormatReport(record);
+    if (!planned.outputs.plot.empty()) {
+      WriteOutputFile(planned.outputs.plot, kPictureStart + RenderPlot(record));
+      log += "Picture: " + planned.outputs.plot + "\n";
+    }
+    if (!planned.outputs.trace.empty()) log += "Trace: " + planned.outputs.trace + "\n";
+    if (!planned.outputs.report.empty()) {
+      WriteOutputFile(planned.outputs.report, RenderHtmlReport(record));
+      log += "Report: " + planned.outputs.report + "\n";
+    }
+    std::fputs((options.quiet ? ResultLine(record) : log).c_str(), stdout);
+    std::fflush(stdout);
+    outcome.status = record.ok() ? kExitMet : kExitNotMet;
+    outcome.record = std::move(record);
+  } catch (const FlightError& error) {
+    outcome.status = kExitBadInput;
+    outcome.error = error.what();
+  } catch (const standin::PluginLoadError& error) {
+    outcome.status = kExitBadInput;
+    outcome.error = error.what();
+  } catch (const OutputFileError& error) {
+    outcome.status = kExitBadInput;
+    outcome.error = error.what();
+  }
+  if (!outcome.error.empty()) PrintError(outcome.error.c_str());
+  return outcome;
+}
+
+int RunFly(const FlyOptions& options) {
+  try {
+    if (options.info) {
+      if (!options.scenarios.empty()) {
+        throw BadInput("--info prints the plug-in's record and flies nothing: leave out '" +
+                       options.scenarios.front() + "'");
+      }
+      return PrintInfo(options.plugin);
+    }
+    std::vector<Planned> plan = Plan(options);
+    std::string windows = options.windows;
+    if (windows.empty()) {
+      standin::UserInterface ui;
+      windows = ui.windowFolder();
+    }
+    CheckWindowFolder(windows);
+
+    std::vector<FlightOutcome> flights;
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+      if (i > 0 && !options.quiet) std::fputs("\n", stdout);
+      flights.push_back(FlyOne(plan[i], options, windows));
+    }
+    int status = kExitMet;
+    for (const FlightOutcome& f : flights) status = std::max(status, f.status);
+    if (flights.size() > 1 && !options.quiet) std::fputs(ResultTable(flights).c_str(), stdout);
+    if (!options.json.empty()) WriteOutputFile(options.json, SummaryJson(flights, status));
+    return status;
+  } catch (const BadInput& error) {
+    PrintError(error.what());
+  } catch (const ScenarioError& error) {
+    PrintError(error.what());
+  } catch (const standin::PluginLoadError& error) {
+    PrintError(error.what());
+  } catch (const standin::WindowFileError& error) {
+    PrintError(error.what());
+  } catch (const OutputFileError& error) {
+    PrintError(error.what());
+  }
+  return kExitBadInput;
+}
+
+}  // namespace
+
+void AddFlyCommand(CLI::App& app) {
+  auto options = std::make_shared<FlyOptions>();
+  CLI::App* fly = app.add_subcommand(
+      "fly",
+      "Fly scenarios through the stand-in host, one after another\n"
+      "(the built-in demo flight when none is given); the command when none is named");
+  fly->add_option("scenarios", options->scenarios, "scenario files (see scenarios/README.md)")
+      ->type_name("SCENARIO");
+  fly->add_option("--plugin", options->plugin, "the plug-in file (default: this build's)")
+      ->type_name("FILE")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  fly->add_option("--windows", options->windows,
+                  "the folder of window description files (default: the host's)")
+      ->type_name("DIR")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  fly->add_option("--plot", options->plot,
+                  "draw the flight: the ground track and the height over time")
+      ->type_name("FILE.svg")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  fly->add_option("--trace", options->trace, "write every host call as JSON Lines, a call a line")
+      ->type_name("FILE.jsonl")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  fly->add_option("--report", options->report,
+                  "write the report: one self-contained HTML page with the summary,\n"
+                  "the findings, the pictures, the violations and the flight log")
+      ->type_name("FILE.html")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  fly->add_option("--json", options->json,
+                  "write a summary for programs: per scenario the result, the\n"
+                  "expectations met and failed, the violations, the host calls\n"
+                  "and the gliders at the end")
+      ->type_name("FILE.json")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  fly->add_option("--frame-rate", options->frameRate,
+                  "frames a second instead of the scenario's, 1 to 1000")
+      ->type_name("N")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  fly->add_option("--duration", options->duration,
+                  "seconds a flight lasts instead of the scenario's, at most 86400")
+      ->type_name("S")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  fly->add_flag("--info", options->info, "print the plug-in's information record and stop");
+  fly->add_flag("--force", options->force, "overwrite output files that the runner did not write");
+  fly->add_flag("--quiet,-q", options->quiet, "no flight log: the result line and errors only");
+  fly->footer(
+      "With several scenarios, each picture, trace and report gets the scenario's name before\n"
+      "its extension (--plot out/flight.svg writes out/flight.default.svg, ...). An\n"
+      "output file that is there and that the runner did not write is refused without\n"
+      "--force. An option given twice counts as given last.");
+  fly->callback([options] { EndCommand(RunFly(*options)); });
+}
+
+}  // namespace runner

@@ -1,0 +1,102 @@
+// vantorel-host sweep SCENARIO --frame-rates 20,30,60: flies the scenario at
+// each frame rate (its times stay in seconds) and tabulates what the rate
+// changes: the heading lag's time constant, the largest heading jump, the
+// release, the findings. --plot draws the lag over time, one line a rate;
+// --report writes the table, the lag and every rate's flight as one page.
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "host/stand_in_host.h"
+#include "host/window_file.h"
+#include "runner/commands.h"
+#include "runner/exit_status.h"
+#include "runner/output_file.h"
+#include "runner/scenario_parser.h"
+#include "runner/sweep.h"
+
+namespace runner {
+
+namespace {
+
+struct SweepCommandOptions {
+  std::string scenario;
+  std::string frameRates = "20,30,60,120,240";
+  std::string plugin = VANTOREL_DEFAULT_PLUGIN;
+  std::string windows;
+  std::string plot;
+  std::string report;
+  bool force = false;
+};
+
+int RunSweepCommand(const SweepCommandOptions& options) {
+  try {
+    SweepOptions sweep;
+    sweep.frameRates = ParseFrameRates(options.frameRates);
+    if (!options.plot.empty()) CheckOutputPath("--plot", options.plot, ".svg", options.force);
+    if (!options.report.empty()) {
+      CheckOutputPath("--report", options.report, ".html", options.force);
+    }
+    sweep.scenario = LoadScenario(options.scenario);
+    sweep.flight.plugin = options.plugin;
+    sweep.flight.windowFolder = options.windows;
+    if (sweep.flight.windowFolder.empty()) {
+      standin::UserInterface ui;
+      sweep.flight.windowFolder = ui.windowFolder();
+    }
+    sweep.plotPath = options.plot;
+    sweep.reportPath = options.report;
+    return RunSweep(sweep);
+  } catch (const SweepError& error) {
+    PrintError(error.what());
+  } catch (const ScenarioError& error) {
+    PrintError(error.what());
+  } catch (const standin::PluginLoadError& error) {
+    PrintError(error.what());
+  } catch (const standin::WindowFileError& error) {
+    PrintError(error.what());
+  } catch (const OutputFileError& error) {
+    PrintError(error.what());
+  } catch (const FlightError& error) {
+    PrintError(error.what());
+  }
+  return kExitBadInput;
+}
+
+}  // namespace
+
+void AddSweepCommand(CLI::App& app) {
+  auto options = std::make_shared<SweepCommandOptions>();
+  CLI::App* command = app.add_subcommand(
+      "sweep",
+      "Fly one scenario at several frame rates and tabulate what the rate changes:\n"
+      "the heading lag's time constant, the largest heading jump, the release, the findings");
+  command->add_option("scenario", options->scenario, "the scenario file")
+      ->type_name("SCENARIO")
+      ->required();
+  command
+      ->add_option("--frame-rates", options->frameRates,
+                   "the frame rates, comma-separated, each 1 to 1000 (20,30,60,120,240)")
+      ->type_name("LIST")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  command->add_option("--plugin", options->plugin, "the plug-in file (default: this build's)")
+      ->type_name("FILE")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  command
+      ->add_option("--windows", options->windows,
+                   "the folder of window description files (default: the host's)")
+      ->type_name("DIR")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  command->add_option("--plot", options->plot, "draw the heading lag over time, a line a rate")
+      ->type_name("FILE.svg")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  command
+      ->add_option("--report", options->report,
+                   "write the table, the lag and every rate's flight as one HTML page")
+      ->type_name("FILE.html")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  command->add_flag("--force", options->force,
+                    "overwrite output files that the runner did not write");
+  command->callback([options] { EndCommand(RunSweepCommand(*options)); });
+}
+
+}  // namespace runner

@@ -1,0 +1,83 @@
+#include "runner/flight_summary.h"
+
+#include <nlohmann/json.hpp>
+
+#include "runner/exit_status.h"
+#include "runner/report.h"
+#include "runner/tow_plane.h"
+
+namespace runner {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json GliderJson(const GliderTrack& g) {
+  return Json{{"name", g.name},
+              {"state", GliderStateName(g.state)},
+              {"height", g.height},
+              {"position", Json::array({g.position.x, g.position.y, g.position.altitude})},
+              {"heading", CompassDegrees(g.orientation.heading)},
+              {"speed", g.speed}};
+}
+
+Json FlightJson(const FlightOutcome& flight) {
+  Json out{{"scenario", flight.scenario},
+           {"result", ResultName(flight.status)},
+           {"exit_status", flight.status}};
+  if (!flight.record) {
+    out["error"] = flight.error;
+    return out;
+  }
+  const FlightRecord& r = *flight.record;
+  out["title"] = r.scenario.title;
+  out["frames"] = r.frames;
+  out["seconds"] = r.endTime;
+  int given = ExpectationCount(r.scenario);
+  out["expectations"] =
+      Json{{"given", given}, {"met", given - int(r.failures.size())}, {"failed", r.failures}};
+  out["violations"] = r.violations;
+  out["host_calls"] = r.hostCalls;
+  Json gliders = Json::array();
+  int takenBack = 0;
+  for (const GliderTrack& g : r.gliders) {
+    if (g.alive) {
+      gliders.push_back(GliderJson(g));
+    } else {
+      ++takenBack;
+    }
+  }
+  out["gliders_at_the_end"] = gliders;
+  out["gliders_handed_back"] = takenBack;
+  return out;
+}
+
+}  // namespace
+
+const char* ResultName(int status) {
+  switch (status) {
+    case kExitMet:
+      return "met";
+    case kExitNotMet:
+      return "not met";
+    case kExitBadInput:
+      return "bad input";
+    case kExitPluginCrashed:
+      return "crashed";
+    case kExitPluginHung:
+      return "hung";
+  }
+  return "failed";
+}
+
+std::string SummaryJson(const std::vector<FlightOutcome>& flights, int status) {
+  Json out{{"format", "vantorel-host summary 1"},
+           {"result", ResultName(status)},
+           {"exit_status", status}};
+  Json list = Json::array();
+  for (const FlightOutcome& flight : flights) list.push_back(FlightJson(flight));
+  out["flights"] = list;
+  return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace runner

@@ -1,0 +1,48 @@
+// The files the runner writes: the picture (.svg), the trace (.jsonl), the
+// summary (.json) and the report (.html). One rule for all of them, checked
+// before anything is flown: the name ends in the kind's extension, the
+// folder it goes in exists, and a file already there is overwritten only if
+// the runner wrote it (it starts with what the runner writes first in a file
+// of that kind) or when forced.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace runner {
+
+// An output file the runner refuses to write; the message names it and says
+// why.
+class OutputFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What the runner writes first in a file of each kind: an existing file that
+// starts otherwise is not the runner's. The picture and the report begin with
+// a comment of their own; a trace line begins with its frame; the summary's
+// first member names it.
+inline constexpr const char* kPictureStart = "<!-- vantorel-host flight picture -->\n";
+inline constexpr const char* kReportStart = "<!DOCTYPE html>\n<!-- vantorel-host report -->\n";
+inline constexpr const char* kTraceStart = "{\"frame\":";
+// Pictures of runners before the header comment began thus.
+inline constexpr const char* kEarlierPictureStart =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1120\" height=\"";
+inline constexpr const char* kSummaryStart = "{\n  \"format\": \"vantorel-host summary";
+
+// Throws OutputFileError unless `path` may be written as a file of the kind
+// whose extension is `extension` (".svg", ".jsonl", ".json", ".html"): the
+// name ends in it, its folder exists, and it is not a folder nor a file that
+// the runner did not write (unless `force`). An empty file may be written.
+// `option` names the option for the message ("--plot").
+void CheckOutputPath(const std::string& option, const std::string& path,
+                     const std::string& extension, bool force);
+
+// Throws OutputFileError unless the name ends in `extension`.
+void CheckOutputName(const std::string& option, const std::string& path,
+                     const std::string& extension);
+
+// Writes `text` to the file; throws OutputFileError when it cannot.
+void WriteOutputFile(const std::string& path, const std::string& text);
+
+}  // namespace runner
