@@ -126,7 +126,9 @@ class StandInHost {
 
  private:
   struct Records;
-  void RequireCallback(const void* entry, const char* name);
+  // False, after a violation, when callback entry `index` holds no handler
+  // of the plug-in's; the host then does not call it.
+  bool RequireCallback(int index, const char* name);
   std::size_t BeginCallback(int entry, const char* name, std::vector<Arg> args);
   // A state call (177, 147, 119, 121, 129) to the glider with this handle:
   // adds it to the glider's history, checks it, advances the glider's life
