@@ -19,6 +19,7 @@ namespace standin::crash {
 namespace {
 
 int reportTo = -1;
+AfterReport afterReport = nullptr;
 
 // Appends text to a fixed buffer; async-signal-safe.
 struct Line {
@@ -104,6 +105,7 @@ LONG WINAPI Filter(EXCEPTION_POINTERS* pointers) {
          access ? std::uintptr_t(e->ExceptionInformation[1])
                 : reinterpret_cast<std::uintptr_t>(e->ExceptionAddress),
          true);
+  if (afterReport != nullptr) afterReport();
   return EXCEPTION_EXECUTE_HANDLER;  // the process ends with the exception's code
 }
 
@@ -131,6 +133,7 @@ void Handler(int signal, siginfo_t* info, void*) {
   bool hasAddress = signal != SIGABRT && signal != SIGTERM && info != nullptr;
   Report(Name(signal), hasAddress ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0,
          hasAddress);
+  if (afterReport != nullptr) afterReport();
   // Die of the same signal, as without the handler.
   struct sigaction plain {};
   plain.sa_handler = SIG_DFL;
@@ -172,6 +175,8 @@ std::string ExceptionName(unsigned long code) {
   std::snprintf(text, sizeof text, "exception 0x%08lX", code);
   return text;
 }
+
+void SetAfterReport(AfterReport hook) { afterReport = hook; }
 
 void Install(int reportFd) {
   reportTo = reportFd;

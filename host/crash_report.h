@@ -18,6 +18,13 @@ namespace standin::crash {
 // is kept yet. `reportFd` < 0: no line, the record only.
 void Install(int reportFd);
 
+// Called in the handler after the report, with async-signal-safe calls only
+// where it can: a program with output of its own writes it out there, and
+// may end the process with an exit status of its own. Null (the default):
+// the process dies as it would have.
+using AfterReport = void (*)();
+void SetAfterReport(AfterReport hook);
+
 // The name of a signal ("SIGSEGV") or of a Windows exception code
 // ("EXCEPTION_ACCESS_VIOLATION"), for reports.
 std::string SignalName(int signal);

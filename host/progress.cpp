@@ -82,6 +82,7 @@ void SetCheck(const char* name) {
 void EnterHandler(const char* name, int callback, std::int64_t frame) {
   Record& r = *active;
   ++r.entries;
+  ++r.handled;
   r.callback = callback;
   r.frame = frame;
   r.slot = -1;

@@ -26,6 +26,7 @@ struct Record {
   char call[256];         // "slot 119 SetObjectPosition(handle#1, (1, 2, 3))"
   char check[160];        // what the program runs (a validator check's name)
   char crash[160];        // the signal or exception, written by the crash handler
+  std::uint32_t handled;  // handler entries so far: a watchdog sees a call end by it
 };
 
 inline constexpr char kMagic[8] = "VTPROG1";

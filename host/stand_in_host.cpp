@@ -308,6 +308,12 @@ std::int32_t StandInHost::SetUpMenus() {
 // --- Record -----------------------------------------------------------------------
 
 std::size_t StandInHost::BeginEvent(HostEvent event) {
+  if (event.kind != HostEvent::Kind::kSlot) {
+    callInProgress_.kind = event.kind;
+    callInProgress_.number = event.number;
+    callInProgress_.name = event.name;
+    hasCallInProgress_ = true;
+  }
   events_.push_back(std::move(event));
   return events_.size() - 1;
 }

@@ -97,14 +97,26 @@ class StandInHost {
   AiFlight& aiFlight() { return aiFlight_; }
   World& world() { return world_; }
   UserInterface& ui() { return ui_; }
+  // The on-screen messages since the load or the last ClearMessages.
   const std::vector<ScreenMessage>& messages() const { return messages_; }
+  void ClearMessages() { messages_.clear(); }
   std::int64_t frame() const { return frame_; }
 
   // --- Record -----------------------------------------------------------------
+  // Every event since the load or the last ClearEvents, in the order they
+  // began. A long flight reads them after each call into the plug-in and
+  // clears them, so that the list holds one call's events at most.
   const std::vector<HostEvent>& events() const { return events_; }
   // Only the calls into host slots, optionally only those of one slot.
   std::vector<HostEvent> SlotCalls(int slot = -1) const;
+  // REQUIRES: no call into the plug-in in progress (its events are open).
   void ClearEvents() { events_.clear(); }
+  // The call into the plug-in (a callback or an export, without its
+  // arguments) that began last: a slot called now is made from it. Null
+  // before the first. Kept apart from events(), so clearing those loses it not.
+  const HostEvent* callInProgress() const {
+    return hasCallInProgress_ ? &callInProgress_ : nullptr;
+  }
   // Called with every event as it is recorded (for traces and live checks).
   std::function<void(const HostEvent&)> onEvent;
 
@@ -148,6 +160,8 @@ class StandInHost {
   UserInterface ui_;
   std::vector<ScreenMessage> messages_;
   std::vector<HostEvent> events_;
+  HostEvent callInProgress_;
+  bool hasCallInProgress_ = false;
   std::vector<std::string> violations_;
   std::int64_t frame_ = 0;
   bool initialised_ = false;

@@ -5,8 +5,10 @@
 //
 // Exit status: 0 when the flight met its expectations without a contract
 // violation, 1 when it did not, 2 when the input is bad (options, scenario,
-// plug-in file, window files).
+// plug-in file, window files), 3 when the plug-in crashed, 4 when it hung
+// (runner/exit_status.h).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,8 @@ constexpr const char* kUsage =
     "  --windows DIR    the folder of window description files (default: the host's)\n"
     "  --plot FILE      draw the flight as SVG: the ground track and the height over time\n"
     "  --trace FILE     write every host call as JSON Lines, one call a line\n"
+    "  --hang-after S   a call into the plug-in still running after S seconds of\n"
+    "                   wall time is a hang (default 10; 0: wait for ever)\n"
     "  --info           print the plug-in's information record and stop\n"
     "  --help           print this and stop\n";
 
@@ -39,6 +43,7 @@ struct Options {
   std::string windows;
   std::string plot;
   std::string trace;
+  std::string hangAfter = "10";
   bool info = false;
 };
 
@@ -113,6 +118,8 @@ int main(int argc, char** argv) {
       ok = value(options.plot);
     } else if (arg == "--trace") {
       ok = value(options.trace);
+    } else if (arg == "--hang-after") {
+      ok = value(options.hangAfter);
     } else if (!arg.empty() && arg[0] == '-') {
       return Bad("unknown option '" + arg + "'\n" + kUsage);
     } else if (options.scenario.empty()) {
@@ -140,9 +147,13 @@ int main(int argc, char** argv) {
     flight.plugin = options.plugin;
     flight.windowFolder = windows;
     flight.tracePath = options.trace;
+    flight.reportFd = 1;  // the log as the flight goes
+    flight.handleCrashes = true;
+    flight.hangSeconds = std::atof(options.hangAfter.c_str());
+    std::fflush(stdout);
     runner::FlightRecord record = runner::FlyScenario(scenario, flight);
 
-    std::string report = runner::FormatReport(record);
+    std::string report = runner::FormatReportTail(record);
     if (!options.plot.empty()) {
       WriteFile(options.plot, runner::RenderPlot(record));
       report += "Picture: " + options.plot + "\n";
