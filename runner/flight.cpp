@@ -306,6 +306,9 @@ void Flight::Flush() {
 }
 
 void Flight::WriteOutStopped(const std::string& lastLine) {
+  // The events of the call that did not return: the call and the slot
+  // calls it made, the last perhaps without its result.
+  for (const HostEvent& event : host_.events()) trace_.Write(event);
   FlightOutput::WriteOutAll();
   if (report_ == nullptr) return;
   for (const LogEntry& line : log_.PendingLines()) report_->Write(FormatLogLine(line));

@@ -31,5 +31,8 @@ enum class Fault : std::uint32_t {
 // its fault from this environment variable (the fault's number), so that a
 // host it does not control (the validator) can pick it.
 inline constexpr const char* kFaultVariable = "VANTOREL_FAULT";
+// The frame whose time slice commits the fault (default 1), so that a
+// flight has frames before it.
+inline constexpr const char* kFaultFrameVariable = "VANTOREL_FAULT_FRAME";
 
 }  // namespace faulty

@@ -66,7 +66,7 @@ void* PlacedGlider() {
   return object;
 }
 
-// Each fault happens in the first frame; the host has the next frame to see
+// Each fault happens in the first frame (or the chosen one); the host has the next frame to see
 // what it could not see at once.
 void CommitFault() {
   switch (chosenFault) {
@@ -143,8 +143,14 @@ void CommitFault() {
 
 int frame = 0;
 
+int FaultFrame() {
+  const char* chosen = std::getenv(faulty::kFaultFrameVariable);
+  long number = chosen != nullptr ? std::strtol(chosen, nullptr, 10) : 1;
+  return number > 0 ? int(number) : 1;
+}
+
 void VANTOREL_CDECL HandleTimeSlice() {
-  if (++frame == 1) CommitFault();
+  if (++frame == FaultFrame()) CommitFault();
 }
 
 std::int32_t VANTOREL_CDECL HandleKeyEvent(std::int32_t, std::int32_t) {
