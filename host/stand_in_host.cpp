@@ -338,7 +338,14 @@ std::vector<HostEvent> StandInHost::SlotCalls(int slot) const {
   return calls;
 }
 
-void StandInHost::Violation(std::string what) { violations_.push_back(std::move(what)); }
+void StandInHost::Violation(std::string what) {
+  // A plug-in that breaks the contract in every frame would fill memory.
+  if (violations_.size() < kViolationsKept) {
+    violations_.push_back(std::move(what));
+  } else {
+    ++violationsNotKept_;
+  }
+}
 
 void StandInHost::UnexpectedSlot(int slot) {
   HostEvent event;

@@ -120,8 +120,11 @@ class StandInHost {
   // Called with every event as it is recorded (for traces and live checks).
   std::function<void(const HostEvent&)> onEvent;
 
+  // The first kViolationsKept violations; the count of the rest.
   const std::vector<std::string>& violations() const { return violations_; }
+  long violationsNotKept() const { return violationsNotKept_; }
   void Violation(std::string what);
+  static constexpr std::size_t kViolationsKept = 1000;
 
   // --- Host slots, as generated from the slot list ---------------------------
 #define VANTOREL_DECLARE_SLOT(slot, Name, Result, ...) Result Name(__VA_ARGS__);
@@ -163,6 +166,7 @@ class StandInHost {
   HostEvent callInProgress_;
   bool hasCallInProgress_ = false;
   std::vector<std::string> violations_;
+  long violationsNotKept_ = 0;
   std::int64_t frame_ = 0;
   bool initialised_ = false;
   AiFlight aiFlight_;

@@ -374,6 +374,7 @@ FlightRecord Flight::Run() {
   log_.ReleaseAll();
   monitor_->Check();
   record_.violations = host_.violations();
+  record_.violationsNotKept = host_.violationsNotKept();
   record_.failures = CheckExpectations(scenario_, record_);
   trace_.Close();
   if (report_ != nullptr && !report_->Flush()) throw FlightError("cannot write the report");

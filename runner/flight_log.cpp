@@ -96,23 +96,28 @@ void FlightLog::OnMessage(const HostEvent& call) {
   std::string text = call.args.empty() ? "" : call.args[0].text;
   int duration = call.args.size() > 1 ? int(call.args[1].integer) : 0;
   // The same text on this frame or the one before continues a run.
-  if (!record_.messages.empty() && record_.messages.back().text == text &&
-      host_.frame() - lastMessageFrame_ <= 1) {
+  if (run_.repeats > 0 && run_.text == text && host_.frame() - lastMessageFrame_ <= 1) {
     lastMessageFrame_ = host_.frame();
-    ShownMessage& run = record_.messages.back();
-    ++run.repeats;
-    double since = run.time;
+    ++run_.repeats;
+    if (runKept_) record_.messages.back().repeats = run_.repeats;
     auto line = std::find_if(pending_.begin(), pending_.end(), [this](const PendingLine& pending) {
       return pending.number == messageRunLine_;
     });
     if (line == pending_.end()) return;  // out already: a run longer than the log holds lines
-    line->entry.text = "screen shows " + Quoted(text) + " (" + std::to_string(duration) + ") " +
-                       std::to_string(run.repeats) + " times" +
-                       (now_ > since ? Format(" over %.2f s", now_ - since) : " in one frame");
+    line->entry.text =
+        "screen shows " + Quoted(text) + " (" + std::to_string(duration) + ") " +
+        std::to_string(run_.repeats) + " times" +
+        (now_ > run_.time ? Format(" over %.2f s", now_ - run_.time) : " in one frame");
     return;
   }
   lastMessageFrame_ = host_.frame();
-  record_.messages.push_back({now_, text, duration, 1});
+  run_ = {now_, text, duration, 1};
+  runKept_ = record_.messages.size() < FlightRecord::kMessagesKept;
+  if (runKept_) {
+    record_.messages.push_back(run_);
+  } else {
+    ++record_.messagesNotKept;
+  }
   Note("screen shows " + Quoted(text) + " (" + std::to_string(duration) + ")");
   messageRunLine_ = nextLine_ - 1;
   messageRunOpen_ = true;

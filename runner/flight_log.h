@@ -114,8 +114,10 @@ class FlightLog {
   std::vector<int> builtThisFrame_;
   std::vector<std::string> takenBackThisFrame_;
   std::map<int, bool> pushedThisFrame_;
-  long messageRunLine_ = -1;     // the number of the line of the current run of one message
-  bool messageRunOpen_ = false;  // that run may go on: its line is held
+  long messageRunLine_ = -1;       // the number of the line of the current run of one message
+  bool messageRunOpen_ = false;    // that run may go on: its line is held
+  ShownMessage run_{0, "", 0, 0};  // the current run of one message (repeats 0: none yet)
+  bool runKept_ = false;           // it is the last of the record's messages
   LineSink sink_;
   std::deque<PendingLine> pending_;
   long nextLine_ = 0;

@@ -44,7 +44,8 @@ FlightOutput::FlightOutput(const std::string& path) : buffer_(new char[kBufferSi
 #if defined(_WIN32)
   fd_ = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  // Large-file support: a day's trace is some 7 GB, past a 32-bit size.
+  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_LARGEFILE, 0666);
 #endif
   if (fd_ < 0) throw FlightError(path + ": cannot write the file");
   ownsFd_ = true;

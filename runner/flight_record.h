@@ -71,12 +71,16 @@ struct FlightRecord {
   std::vector<TrackPoint> towTrack;
   std::optional<double> liftOff;
   std::vector<GliderTrack> gliders;
-  std::vector<ShownMessage> messages;  // runs of the same text collapsed
-  std::vector<std::string> violations;
+  std::vector<ShownMessage> messages;   // runs of the same text collapsed, the first kMessagesKept
+  long messagesNotKept = 0;             // the runs after those
+  std::vector<std::string> violations;  // the first the host keeps
+  long violationsNotKept = 0;
   std::vector<std::string> failures;  // expectations not met, "FILE:LINE: ..."
   long hostCalls = 0;
 
   bool ok() const { return violations.empty() && failures.empty(); }
+
+  static constexpr std::size_t kMessagesKept = 1000;
 };
 
 }  // namespace runner

@@ -75,8 +75,9 @@ std::string FormatReportTail(const FlightRecord& r) {
   if (r.violations.empty()) {
     out += "Contract violations: none\n";
   } else {
-    out += Line("Contract violations: %d", int(r.violations.size()));
+    out += Line("Contract violations: %ld", long(r.violations.size()) + r.violationsNotKept);
     for (const std::string& v : r.violations) out += Line("  %s", v.c_str());
+    if (r.violationsNotKept > 0) out += Line("  (and %ld more)", r.violationsNotKept);
   }
   std::size_t expected =
       (s.expect.messages ? 1 : 0) + s.expect.gliders.size() + (s.expect.gliderCount ? 1 : 0);
