@@ -3,12 +3,12 @@
 # runner reports it (what happened, the handler, the frame, the slot in
 # progress), exits with its own status, and keeps the log and the trace of
 # the frames before.
-#   runner_crashes.sh EMULATOR RUNNER FAULTY_PLUGIN WORK_DIR
+#   runner_crashes.sh EMULATOR RUNNER FAULTY_PLUGIN WORK_DIR [SANITIZERS]
 # EMULATOR runs a program of the build (wine for the Windows build), or is
-# empty. The faulty plug-in takes its fault and the frame of it from
+# empty. SANITIZERS: those the build has, if any. The faulty plug-in takes its fault and the frame of it from
 # VANTOREL_FAULT and VANTOREL_FAULT_FRAME (tests/faulty_plugin/faults.h).
 set -uo pipefail
-emulator=$1 runner=$2 faulty=$3 work=$4
+emulator=$1 runner=$2 faulty=$3 work=$4 sanitizers=${5:-}
 rm -rf "$work" && mkdir -p "$work"
 failures=0
 
@@ -36,7 +36,12 @@ cases=(
   "hang in the time slice|15|40|4|the plug-in hung: no return after 1 s; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in hung|40"
   "unset callback|12|1|1|the plug-in installed no SetUpMenus handler|Trace: |150"
 )
-if [ -n "$emulator" ]; then
+if [ -n "$sanitizers" ]; then
+  # The sanitizers see the null pointer first; made to abort, they leave
+  # the host a crash to report.
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}abort_on_error=1"
+  cases[0]="crash in the time slice|14|40|3|the plug-in crashed: SIGABRT; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in crashed|40"
+elif [ -n "$emulator" ]; then
   # Windows reports an exception, not a signal.
   cases[0]="crash in the time slice|14|40|3|the plug-in crashed: EXCEPTION_ACCESS_VIOLATION at address 0x00000000; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in crashed|40"
 fi
