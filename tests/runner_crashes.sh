@@ -37,10 +37,10 @@ cases=(
   "unset callback|12|1|1|the plug-in installed no SetUpMenus handler|Trace: |150"
 )
 if [ -n "$sanitizers" ]; then
-  # The sanitizers see the null pointer first; made to abort, they leave
-  # the host a crash to report.
+  # A sanitizer may see the null pointer first; made to abort, it leaves
+  # the host a crash to report (SIGABRT, or SIGSEGV where it did not look).
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}abort_on_error=1"
-  cases[0]="crash in the time slice|14|40|3|the plug-in crashed: SIGABRT; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in crashed|40"
+  cases[0]="crash in the time slice|14|40|3|; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in crashed|40"
 elif [ -n "$emulator" ]; then
   # Windows reports an exception, not a signal.
   cases[0]="crash in the time slice|14|40|3|the plug-in crashed: EXCEPTION_ACCESS_VIOLATION at address 0x00000000; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in crashed|40"
