@@ -67,8 +67,8 @@ struct FlightRecord {
   long frames = 0;
   double endTime = 0;
 
-  std::vector<LogEntry> log;
-  std::vector<TrackPoint> towTrack;
+  std::vector<LogEntry> log;         // in time order; empty when the flight printed it as it went
+  std::vector<TrackPoint> towTrack;  // thinned on a long flight, see FlightLog::kMaxTrackPoints
   std::optional<double> liftOff;
   std::vector<GliderTrack> gliders;
   std::vector<ShownMessage> messages;   // runs of the same text collapsed, the first kMessagesKept

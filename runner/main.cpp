@@ -149,7 +149,11 @@ int main(int argc, char** argv) {
     flight.tracePath = options.trace;
     flight.reportFd = 1;  // the log as the flight goes
     flight.handleCrashes = true;
-    flight.hangSeconds = std::atof(options.hangAfter.c_str());
+    char* end = nullptr;
+    flight.hangSeconds = std::strtod(options.hangAfter.c_str(), &end);
+    if (end == options.hangAfter.c_str() || *end != '\0' || !(flight.hangSeconds >= 0)) {
+      return Bad("--hang-after takes seconds, 0 or more, not '" + options.hangAfter + "'");
+    }
     std::fflush(stdout);
     runner::FlightRecord record = runner::FlyScenario(scenario, flight);
 
