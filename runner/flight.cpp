@@ -96,7 +96,9 @@ class Flight {
   // Writes out the log and the trace so far.
   void Flush();
   // After a crash or a hang: the output so far, the lines not yet final and
-  // the last line. Called from a crash handler or the watchdog thread.
+  // the last line. Called from a crash handler or the watchdog thread: the
+  // buffers go out first (async-signal-safe); what follows allocates, and
+  // after a crash that broke the heap it may not get far.
   void WriteOutStopped(const std::string& lastLine);
 
   const Scenario& scenario_;
