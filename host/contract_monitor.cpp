@@ -66,16 +66,8 @@ void ContractMonitor::See(const HostEvent& event) {
   }
 }
 
-const HostEvent* ContractMonitor::EnclosingCall() const {
-  const std::vector<HostEvent>& events = host_.events();
-  for (auto it = events.rbegin(); it != events.rend(); ++it) {
-    if (it->kind != HostEvent::Kind::kSlot) return &*it;
-  }
-  return nullptr;
-}
-
 void ContractMonitor::SeeSlot(const HostEvent& event) {
-  const HostEvent* enclosing = EnclosingCall();
+  const HostEvent* enclosing = host_.callInProgress();
   if (enclosing != nullptr && enclosing->kind == HostEvent::Kind::kExport &&
       enclosing->name != "DLLInit") {
     host_.Violation("contract: host slot " + std::to_string(event.number) + " called during " +

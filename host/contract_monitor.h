@@ -65,8 +65,6 @@ class ContractMonitor {
   void See(const HostEvent& event);
   void SeeSlot(const HostEvent& event);
   void SeeStage(const HostObject& object, ObjectStage stage);
-  // The call into the plug-in that the latest slot call belongs to.
-  const HostEvent* EnclosingCall() const;
 
   StandInHost& host_;
   std::function<void(const HostEvent&)> previous_;

@@ -32,6 +32,14 @@ int HostObject::FirstWordWrittenSinceRelease() const {
   return -1;
 }
 
+void HostObject::NoteCall(int slot, std::int64_t frame) {
+  // Dropped in blocks, so that each call costs the same on average.
+  if (history.size() >= 2 * kHistoryKept) {
+    history.erase(history.begin(), history.end() - std::ptrdiff_t(kHistoryKept));
+  }
+  history.push_back({slot, frame});
+}
+
 std::vector<int> HostObject::SlotsInFrame(std::int64_t frame) const {
   std::vector<int> slots;
   for (const Call& call : history) {

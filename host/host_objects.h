@@ -45,7 +45,10 @@ struct HostObject {
   vantorel::HostPosition position{};
   vantorel::HostOrientation orientation{};
   float speed = 0;
+  // The latest state and release calls, at least kHistoryKept of them.
   std::vector<Call> history;
+  static constexpr std::size_t kHistoryKept = 256;
+  void NoteCall(int slot, std::int64_t frame);
 
   // The object's memory: 16 words. The plug-in may write the first word; the
   // handle for state calls is the address of the third word (object + 8).
@@ -67,7 +70,8 @@ struct HostObject {
   // The index of the first word written since slot 4 took the object back,
   // or -1 when none was (or the object is live).
   int FirstWordWrittenSinceRelease() const;
-  // The slots of the calls received in `frame`, in order.
+  // The slots of the calls received in `frame`, in order (a recent frame:
+  // see history).
   std::vector<int> SlotsInFrame(std::int64_t frame) const;
 
  private:

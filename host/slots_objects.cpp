@@ -70,7 +70,7 @@ void StandInHost::StateCall(int slot, void* handle,
     }
     return;
   }
-  object->history.push_back({slot, frame_});
+  object->NoteCall(slot, frame_);
   if (object->kind != HostObject::Kind::kGlider) {
     Violation(where + ObjectName(*object) + " is a window object, not a glider");
     return;
@@ -149,7 +149,7 @@ void StandInHost::ReleaseObject(void* address) {
     }
     return;
   }
-  object->history.push_back({slots::kReleaseObject, frame_});
+  object->NoteCall(slots::kReleaseObject, frame_);
   if (object->kind != HostObject::Kind::kGlider) {
     Violation(where + ObjectName(*object) + " is a window object; the host keeps those");
     return;

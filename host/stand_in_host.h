@@ -97,19 +97,34 @@ class StandInHost {
   AiFlight& aiFlight() { return aiFlight_; }
   World& world() { return world_; }
   UserInterface& ui() { return ui_; }
+  // The on-screen messages since the load or the last ClearMessages.
   const std::vector<ScreenMessage>& messages() const { return messages_; }
+  void ClearMessages() { messages_.clear(); }
   std::int64_t frame() const { return frame_; }
 
   // --- Record -----------------------------------------------------------------
+  // Every event since the load or the last ClearEvents, in the order they
+  // began. A long flight reads them after each call into the plug-in and
+  // clears them, so that the list holds one call's events at most.
   const std::vector<HostEvent>& events() const { return events_; }
   // Only the calls into host slots, optionally only those of one slot.
   std::vector<HostEvent> SlotCalls(int slot = -1) const;
+  // REQUIRES: no call into the plug-in in progress (its events are open).
   void ClearEvents() { events_.clear(); }
+  // The call into the plug-in (a callback or an export, without its
+  // arguments) that began last: a slot called now is made from it. Null
+  // before the first. Kept apart from events(), so clearing those loses it not.
+  const HostEvent* callInProgress() const {
+    return hasCallInProgress_ ? &callInProgress_ : nullptr;
+  }
   // Called with every event as it is recorded (for traces and live checks).
   std::function<void(const HostEvent&)> onEvent;
 
+  // The first kViolationsKept violations; the count of the rest.
   const std::vector<std::string>& violations() const { return violations_; }
+  long violationsNotKept() const { return violationsNotKept_; }
   void Violation(std::string what);
+  static constexpr std::size_t kViolationsKept = 1000;
 
   // --- Host slots, as generated from the slot list ---------------------------
 #define VANTOREL_DECLARE_SLOT(slot, Name, Result, ...) Result Name(__VA_ARGS__);
@@ -126,7 +141,9 @@ class StandInHost {
 
  private:
   struct Records;
-  void RequireCallback(const void* entry, const char* name);
+  // False, after a violation, when callback entry `index` holds no handler
+  // of the plug-in's; the host then does not call it.
+  bool RequireCallback(int index, const char* name);
   std::size_t BeginCallback(int entry, const char* name, std::vector<Arg> args);
   // A state call (177, 147, 119, 121, 129) to the glider with this handle:
   // adds it to the glider's history, checks it, advances the glider's life
@@ -146,7 +163,10 @@ class StandInHost {
   UserInterface ui_;
   std::vector<ScreenMessage> messages_;
   std::vector<HostEvent> events_;
+  HostEvent callInProgress_;
+  bool hasCallInProgress_ = false;
   std::vector<std::string> violations_;
+  long violationsNotKept_ = 0;
   std::int64_t frame_ = 0;
   bool initialised_ = false;
   AiFlight aiFlight_;

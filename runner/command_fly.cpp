@@ -45,6 +45,7 @@ struct FlyOptions {
   std::string json;
   std::optional<double> frameRate;
   std::optional<double> duration;
+  double hangAfter = 10;
   bool info = false;
   bool force = false;
   bool quiet = false;
@@ -219,8 +220,15 @@ FlightOutcome FlyOne(const Planned& planned, const FlyOptions& options,
     flight.plugin = options.plugin;
     flight.windowFolder = windows;
     flight.tracePath = planned.outputs.trace;
+    // The log is printed as the flight goes, and a crash or a hang of the
+    // plug-in ends the program with what was flown so far written out.
+    flight.reportFd = options.quiet ? -1 : 1;
+    flight.keepLog = !planned.outputs.report.empty();
+    flight.handleCrashes = true;
+    flight.hangSeconds = options.hangAfter;
+    std::fflush(stdout);
     FlightRecord record = FlyScenario(planned.scenario, flight);
-    std::string log = FormatReport(record);
+    std::string log = FormatReportTail(record);
     if (!planned.outputs.plot.empty()) {
       WriteOutputFile(planned.outputs.plot, kPictureStart + RenderPlot(record));
       log += "Picture: " + planned.outputs.plot + "\n";
@@ -331,6 +339,12 @@ void AddFlyCommand(CLI::App& app) {
   fly->add_option("--duration", options->duration,
                   "seconds a flight lasts instead of the scenario's, at most 86400")
       ->type_name("S")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  fly->add_option("--hang-after", options->hangAfter,
+                  "a call into the plug-in still running after S seconds of wall\n"
+                  "time is a hang (10; 0: wait for ever)")
+      ->type_name("S")
+      ->check(CLI::NonNegativeNumber)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   fly->add_flag("--info", options->info, "print the plug-in's information record and stop");
   fly->add_flag("--force", options->force, "overwrite output files that the runner did not write");

@@ -32,9 +32,12 @@ std::vector<std::string> CheckExpectations(const Scenario& scenario, const Fligh
   if (expected.messages) {
     std::vector<std::string> shown;
     for (const ShownMessage& message : record.messages) shown.push_back(message.text);
-    if (shown != *expected.messages) {
+    if (shown != *expected.messages || record.messagesNotKept > 0) {
+      std::string more = record.messagesNotKept > 0
+                             ? " and " + std::to_string(record.messagesNotKept) + " more"
+                             : "";
       fail(expected.messagesLine, "expected the messages " + QuotedList(*expected.messages) +
-                                      "; the screen showed " + QuotedList(shown));
+                                      "; the screen showed " + QuotedList(shown) + more);
     }
   }
   for (const GliderExpectation& glider : expected.gliders) {

@@ -7,6 +7,7 @@
 // checks (runner/expectations.h).
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "host/contract_monitor.h"
@@ -14,7 +15,10 @@
 #include "host/ui_driver.h"
 #include "runner/expectations.h"
 #include "runner/flight_analysis.h"
+#include "runner/flight_guard.h"
 #include "runner/flight_log.h"
+#include "runner/flight_output.h"
+#include "runner/report.h"
 #include "runner/tow_plane.h"
 #include "runner/trace_writer.h"
 
@@ -89,11 +93,19 @@ class Flight {
   void PressOk(const UserAction& action);
   void LogOpenWindows();
   // Hands the host calls recorded since the last read, each complete, to
-  // the trace writer; called after every call into the plug-in.
+  // the trace writer, and has the host forget them; called after every
+  // call into the plug-in.
   void ReadNewHostCalls();
   // Hands the analysis the frame that ended: the tow plane and every glider
   // the log still tracks, in the stage its track shows.
   void AnalyseFrame();
+  // Writes out the log and the trace so far.
+  void Flush();
+  // After a crash or a hang: the output so far, the lines not yet final and
+  // the last line. Called from a crash handler or the watchdog thread: the
+  // buffers go out first (async-signal-safe); what follows allocates, and
+  // after a crash that broke the heap it may not get far.
+  void WriteOutStopped(const std::string& lastLine);
 
   const Scenario& scenario_;
   FlightOptions options_;
@@ -106,9 +118,9 @@ class Flight {
   std::optional<standin::ContractMonitor> monitor_;
   int stageListener_ = 0;
   TraceWriter trace_;
-  FlightAnalysis analysis_{scenario_};  // the findings: fed every frame, read at the end
+  FlightAnalysis analysis_{scenario_};    // the findings: fed every frame, heard by the log
+  std::unique_ptr<FlightOutput> report_;  // the report as it goes, when asked for
   double now_ = 0;
-  std::size_t hostEventsRead_ = 0;
 };
 
 void Flight::SetUpWorld() {
@@ -289,18 +301,52 @@ void Flight::Act(const UserAction& action) {
 }
 
 void Flight::ReadNewHostCalls() {
-  const std::vector<HostEvent>& events = host_.events();
-  for (; hostEventsRead_ < events.size(); ++hostEventsRead_) {
-    const HostEvent& event = events[hostEventsRead_];
+  for (const HostEvent& event : host_.events()) {
     if (event.kind == HostEvent::Kind::kSlot) ++record_.hostCalls;
     trace_.Write(event);
   }
+  // The log and the monitor have heard each as it came.
+  host_.ClearEvents();
+  host_.ClearMessages();
+}
+
+void Flight::Flush() {
+  trace_.Flush();
+  if (report_ != nullptr) report_->Flush();
+}
+
+void Flight::WriteOutStopped(const std::string& lastLine) {
+  // The events of the call that did not return: the call and the slot
+  // calls it made, the last perhaps without its result.
+  for (const HostEvent& event : host_.events()) trace_.Write(event);
+  FlightOutput::WriteOutAll();
+  if (report_ == nullptr) return;
+  for (const LogEntry& line : log_.PendingLines()) report_->Write(FormatLogLine(line));
+  report_->Write("\n" + lastLine + "\n");
+  report_->Flush();
 }
 
 FlightRecord Flight::Run() {
   // The trace file is opened before the flight, so that a path that cannot
   // be written is refused before anything is flown.
   if (!options_.tracePath.empty()) trace_ = TraceWriter(options_.tracePath);
+  long frames = long(std::ceil(scenario_.EndTime() * scenario_.frameRate - 1e-9));
+  if (options_.reportFd >= 0) {
+    report_ = std::make_unique<FlightOutput>(options_.reportFd);
+    report_->Write(
+        FormatReportHead(scenario_, options_.plugin, frames, double(frames) / scenario_.frameRate));
+    log_.SetSink([this](const LogEntry& line) {
+      report_->Write(FormatLogLine(line));
+      if (options_.keepLog) record_.log.push_back(line);
+    });
+  }
+  std::optional<FlightGuard> guard;
+  if (options_.handleCrashes) {
+    guard.emplace(options_.hangSeconds,
+                  [this](const std::string& lastLine) { WriteOutStopped(lastLine); });
+  }
+  analysis_.SetFindingListener(
+      [this](const Finding& finding) { log_.NoteAt(finding.time, "finding: " + finding.text); });
   SetUpWorld();
   host_.EnableAiFlight(record_.frameSeconds);
   host_.Boot(options_.plugin);
@@ -313,7 +359,8 @@ FlightRecord Flight::Run() {
   ReadNewHostCalls();
   log_.Note("plug-in " + std::string(host_.info().name) + " " + host_.info().version + " loaded");
 
-  long frames = long(std::ceil(scenario_.EndTime() * scenario_.frameRate - 1e-9));
+  Flush();
+  long flushedSecond = 0;
   for (long frame = 1; frame <= frames; ++frame) {
     double start = double(frame - 1) / scenario_.frameRate;
     SetClock(start);
@@ -329,6 +376,10 @@ FlightRecord Flight::Run() {
     ReadNewHostCalls();
     log_.EndFrame(plane_.Position());
     AnalyseFrame();
+    if (long(now_) != flushedSecond) {
+      flushedSecond = long(now_);
+      Flush();
+    }
   }
   record_.frames = frames;
   record_.endTime = now_;
@@ -336,14 +387,14 @@ FlightRecord Flight::Run() {
   host_.Kill();
   host_.Unload();
   ReadNewHostCalls();
+  analysis_.Finish(record_);
+  log_.ReleaseAll();
   monitor_->Check();
   record_.violations = host_.violations();
+  record_.violationsNotKept = host_.violationsNotKept();
   record_.failures = CheckExpectations(scenario_, record_);
   trace_.Close();
-  analysis_.Finish(record_);
-  std::stable_sort(
-      record_.log.begin(), record_.log.end(),
-      [](const LogEntry& first, const LogEntry& second) { return first.time < second.time; });
+  if (report_ != nullptr && !report_->Flush()) throw FlightError("cannot write the report");
   return record_;
 }
 

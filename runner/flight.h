@@ -15,6 +15,22 @@ struct FlightOptions {
   std::string plugin;        // the plug-in file
   std::string windowFolder;  // where the host finds window description files
   std::string tracePath;     // when not empty: every host call as JSON Lines
+  // When >= 0: the report's head and the log lines are written to this file
+  // descriptor as the flight goes (FormatReportHead, FormatLogLine), and the
+  // record's log stays empty; the rest of the report is the caller's
+  // (FormatReportTail).
+  int reportFd = -1;
+  // With reportFd: the log lines also stay in the record's log, for a
+  // report that shows the whole log (the HTML report).
+  bool keepLog = false;
+  // For the program, not for tests in one process with others: a crash of
+  // the plug-in is reported, and so is a call into it that has not returned
+  // after hangSeconds of wall time (a hang; 0: never). The log and trace so
+  // far are written out, the report says where the host was, and the
+  // process exits with kExitPluginCrashed or kExitPluginHung
+  // (runner/exit_status.h).
+  bool handleCrashes = false;
+  double hangSeconds = 10;
 };
 
 // A scenario that cannot be flown as written: an action that the host cannot

@@ -112,6 +112,7 @@ void FlightAnalysis::Add(Finding finding) {
   }
   ++count;
   out_.findings.push_back(std::move(finding));
+  if (listener_) listener_(out_.findings.back());
 }
 
 void FlightAnalysis::CheckLineUp(const GliderSample& g, const FrameSample& frame) {
@@ -414,7 +415,9 @@ void FlightAnalysis::Finish(FlightRecord& record) {
                    [](const Finding& a, const Finding& b) { return a.time < b.time; });
   std::stable_sort(out_.tows.begin(), out_.tows.end(),
                    [](const TowGeometry& a, const TowGeometry& b) { return a.start < b.start; });
-  for (const Finding& f : out_.findings) record.log.push_back({f.time, "finding: " + f.text});
+  if (!listener_) {
+    for (const Finding& f : out_.findings) record.log.push_back({f.time, "finding: " + f.text});
+  }
   record.analysis = std::move(out_);
   out_ = FlightFindings{};
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,8 +82,15 @@ class FlightAnalysis {
 
   void Frame(const FrameSample& frame);
 
+  // Told of each finding kept, as it is found (a spell below the ground when
+  // it ends); with a listener set, the listener is the log's way to hear of
+  // them, and Finish adds no lines to the record's log.
+  using FindingListener = std::function<void(const Finding&)>;
+  void SetFindingListener(FindingListener listener) { listener_ = std::move(listener); }
+
   // Ends the open tows and below-ground spells, then puts what was found
-  // into the record: its analysis, and a line in its log for each finding.
+  // into the record: its analysis, and, without a listener, a line in its
+  // log for each finding.
   void Finish(FlightRecord& record);
 
  private:
@@ -124,6 +132,7 @@ class FlightAnalysis {
   double Ground(const vantorel::HostPosition& p) const { return s_.GroundAt(p.x, p.y); }
 
   const Scenario& s_;
+  FindingListener listener_;
   double towDistance_;
   std::map<int, Glider> gliders_;
   FlightFindings out_;

@@ -1,7 +1,9 @@
 #include "runner/flight_log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "runner/tow_plane.h"
 
@@ -94,22 +96,31 @@ void FlightLog::OnMessage(const HostEvent& call) {
   std::string text = call.args.empty() ? "" : call.args[0].text;
   int duration = call.args.size() > 1 ? int(call.args[1].integer) : 0;
   // The same text on this frame or the one before continues a run.
-  if (!record_.messages.empty() && record_.messages.back().text == text &&
-      host_.frame() - lastMessageFrame_ <= 1) {
+  if (run_.repeats > 0 && run_.text == text && host_.frame() - lastMessageFrame_ <= 1) {
     lastMessageFrame_ = host_.frame();
-    ShownMessage& run = record_.messages.back();
-    ++run.repeats;
-    double since = run.time;
-    record_.log[messageRunLine_].text =
+    ++run_.repeats;
+    if (runKept_) record_.messages.back().repeats = run_.repeats;
+    auto line = std::find_if(pending_.begin(), pending_.end(), [this](const PendingLine& pending) {
+      return pending.number == messageRunLine_;
+    });
+    if (line == pending_.end()) return;  // out already: a run longer than the log holds lines
+    line->entry.text =
         "screen shows " + Quoted(text) + " (" + std::to_string(duration) + ") " +
-        std::to_string(run.repeats) + " times" +
-        (now_ > since ? Format(" over %.2f s", now_ - since) : " in one frame");
+        std::to_string(run_.repeats) + " times" +
+        (now_ > run_.time ? Format(" over %.2f s", now_ - run_.time) : " in one frame");
     return;
   }
   lastMessageFrame_ = host_.frame();
-  record_.messages.push_back({now_, text, duration, 1});
+  run_ = {now_, text, duration, 1};
+  runKept_ = record_.messages.size() < FlightRecord::kMessagesKept;
+  if (runKept_) {
+    record_.messages.push_back(run_);
+  } else {
+    ++record_.messagesNotKept;
+  }
   Note("screen shows " + Quoted(text) + " (" + std::to_string(duration) + ")");
-  messageRunLine_ = record_.log.size() - 1;
+  messageRunLine_ = nextLine_ - 1;
+  messageRunOpen_ = true;
   int index = -1;
   if (std::sscanf(text.c_str(), "GLIDER #%d ATTACHED", &index) == 1 && index >= 0 &&
       std::size_t(index) < fleet_.size()) {
@@ -215,7 +226,8 @@ void FlightLog::EndFrame(const HostPosition& towPlane) {
   LogTakenBack();
   LogFleetBuilt();
 
-  record_.towTrack.push_back(PointAt(towPlane));
+  AddPoint(record_.towTrack, PointAt(towPlane), towThinning_,
+           [](const TrackPoint&, const TrackPoint&) { return true; });
   for (const auto& object : host_.objects().all()) {
     GliderTrack* track = Track(object->id);
     if (track == nullptr || !track->alive) continue;
@@ -237,9 +249,69 @@ void FlightLog::EndFrame(const HostPosition& towPlane) {
     GliderPoint point;
     static_cast<TrackPoint&>(point) = PointAt(object->position);
     point.phase = phase;
-    track->points.push_back(point);
+    AddPoint(track->points, point, thinning_[object->id],
+             [](const GliderPoint& a, const GliderPoint& b) { return a.phase == b.phase; });
   }
   pushedThisFrame_.clear();
+  // A run of one message goes on only in the next frame.
+  if (lastMessageFrame_ < host_.frame()) messageRunOpen_ = false;
+  ReleaseLines(now_);
+}
+
+template <typename Point, typename SamePhase>
+void FlightLog::AddPoint(std::vector<Point>& points, const Point& point, Thinning& thinning,
+                         SamePhase samePhase) {
+  if (thinning.latestIsExtra) points.pop_back();
+  bool changes = points.empty() || !samePhase(points.back(), point);
+  bool sampled = thinning.frames++ % thinning.stride == 0;
+  points.push_back(point);
+  thinning.latestIsExtra = !sampled && !changes;
+  if (thinning.latestIsExtra || points.size() < kMaxTrackPoints) return;
+  // Full: every second point goes, but not those on either side of a
+  // change of phase, nor the latest.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    bool edge = (i > 0 && !samePhase(points[i - 1], points[i])) ||
+                (i + 1 < points.size() && !samePhase(points[i], points[i + 1]));
+    if (i % 2 == 0 || edge || i + 1 == points.size()) points[kept++] = points[i];
+  }
+  points.resize(kept);
+  thinning.stride *= 2;
+}
+
+void FlightLog::ReleaseLines(double upTo) {
+  std::stable_sort(pending_.begin(), pending_.end(),
+                   [](const PendingLine& first, const PendingLine& second) {
+                     return first.entry.time < second.entry.time;
+                   });
+  // A run of one message that never ends would hold every line after it.
+  constexpr std::size_t kMostHeld = 10000;
+  while (!pending_.empty() && pending_.front().entry.time <= upTo) {
+    if (messageRunOpen_ && pending_.front().number == messageRunLine_ &&
+        pending_.size() < kMostHeld) {
+      break;
+    }
+    if (sink_) {
+      sink_(pending_.front().entry);
+    } else {
+      record_.log.push_back(pending_.front().entry);
+    }
+    pending_.pop_front();
+  }
+}
+
+std::vector<LogEntry> FlightLog::PendingLines() const {
+  std::vector<LogEntry> lines;
+  for (const PendingLine& line : pending_) lines.push_back(line.entry);
+  std::stable_sort(lines.begin(), lines.end(), [](const LogEntry& first, const LogEntry& second) {
+    return first.time < second.time;
+  });
+  return lines;
+}
+
+void FlightLog::ReleaseAll() {
+  messageRunOpen_ = false;
+  ReleaseLines(std::numeric_limits<double>::infinity());
 }
 
 void FlightLog::Finish() {

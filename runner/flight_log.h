@@ -7,12 +7,18 @@
 // it, with each step of a glider's life as the host makes it (the stage of
 // host/object_lifecycle.h: it reads no sequence of slot calls of its own),
 // after each user action, and at the end of every frame. It keeps no list of
-// its own that grows with the flight's length.
+// its own that grows with the flight's length: the lines go out in time
+// order as soon as none can come before them (the tow plane's moments carry
+// times inside the frame) and they can no longer change (a run of one
+// on-screen message rewrites its line until the run ends); the tracks keep
+// at most kMaxTrackPoints points each (see AddPoint).
 //
 // Threading: the host's thread, like the host.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,11 +35,21 @@ class FlightLog {
   // and the host.
   FlightLog(const Scenario& scenario, standin::StandInHost& host, FlightRecord& record);
 
+  // Where the lines go once they are final, in time order; without a sink
+  // they go into the record's log.
+  using LineSink = std::function<void(const LogEntry&)>;
+  void SetSink(LineSink sink) { sink_ = std::move(sink); }
+  // The lines not yet final, in the order they will go out (for a report
+  // cut short by a crash).
+  std::vector<LogEntry> PendingLines() const;
+
   // The flight's time, in seconds, that the lines from now on carry.
   void SetClock(double seconds) { now_ = seconds; }
   // A line at the flight's time, or at `time`.
   void Note(const std::string& text) { NoteAt(now_, text); }
-  void NoteAt(double time, const std::string& text) { record_.log.push_back({time, text}); }
+  void NoteAt(double time, const std::string& text) {
+    pending_.push_back({{time, text}, nextLine_++});
+  }
 
   // A host slot call, complete, as the host records it.
   void OnSlotCall(const standin::HostEvent& call);
@@ -46,8 +62,32 @@ class FlightLog {
   void EndFrame(const vantorel::HostPosition& towPlane);
   // At the end of the flight: every glider's final state.
   void Finish();
+  // After the last call into the plug-in: every line out.
+  void ReleaseAll();
+
+  // A track's points from the first frame to the last: a point for each
+  // frame until the track has this many, then every second frame's, ...
+  static constexpr std::size_t kMaxTrackPoints = 32768;
 
  private:
+  struct PendingLine {
+    LogEntry entry;
+    long number = 0;  // the order the lines were noted in
+  };
+  // How a track is thinned: it keeps one point every `stride` frames, each
+  // point where the phase changes, and the latest point.
+  struct Thinning {
+    std::size_t stride = 1;
+    std::size_t frames = 0;
+    bool latestIsExtra = false;  // the last point is kept only as the latest
+  };
+  template <typename Point, typename SamePhase>
+  static void AddPoint(std::vector<Point>& points, const Point& point, Thinning& thinning,
+                       SamePhase samePhase);
+  // Hands out, in time order, the lines that no later line can precede
+  // (those at `upTo` or before) and that can no longer change.
+  void ReleaseLines(double upTo);
+
   GliderTrack* Track(int objectId);
   TrackPoint PointAt(const vantorel::HostPosition& position) const;
   std::string RunwayEndNear(const vantorel::HostPosition& position) const;
@@ -74,7 +114,15 @@ class FlightLog {
   std::vector<int> builtThisFrame_;
   std::vector<std::string> takenBackThisFrame_;
   std::map<int, bool> pushedThisFrame_;
-  std::size_t messageRunLine_ = 0;  // the log line of the current run of one message
+  long messageRunLine_ = -1;       // the number of the line of the current run of one message
+  bool messageRunOpen_ = false;    // that run may go on: its line is held
+  ShownMessage run_{0, "", 0, 0};  // the current run of one message (repeats 0: none yet)
+  bool runKept_ = false;           // it is the last of the record's messages
+  LineSink sink_;
+  std::deque<PendingLine> pending_;
+  long nextLine_ = 0;
+  Thinning towThinning_;
+  std::map<int, Thinning> thinning_;  // by object id
 };
 
 }  // namespace runner

@@ -129,18 +129,22 @@ struct FlightRecord {
   long frames = 0;
   double endTime = 0;
 
-  std::vector<LogEntry> log;
-  std::vector<TrackPoint> towTrack;
+  std::vector<LogEntry> log;         // in time order; empty when the flight printed it as it went
+  std::vector<TrackPoint> towTrack;  // thinned on a long flight, see FlightLog::kMaxTrackPoints
   std::optional<double> liftOff;
   std::vector<GliderTrack> gliders;
-  std::vector<ShownMessage> messages;  // runs of the same text collapsed
-  std::vector<std::string> violations;
+  std::vector<ShownMessage> messages;   // runs of the same text collapsed, the first kMessagesKept
+  long messagesNotKept = 0;             // the runs after those
+  std::vector<std::string> violations;  // the first the host keeps
+  long violationsNotKept = 0;
   std::vector<std::string> failures;  // expectations not met, "FILE:LINE: ..."
   long hostCalls = 0;
   std::vector<double> resets;  // when the host reset the fleet
   FlightFindings analysis;
 
   bool ok() const { return violations.empty() && failures.empty(); }
+
+  static constexpr std::size_t kMessagesKept = 1000;
 };
 
 }  // namespace runner

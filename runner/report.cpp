@@ -35,21 +35,32 @@ std::string Line(const char* format, ...) {
 }  // namespace
 
 std::string FormatReport(const FlightRecord& r) {
-  const Scenario& s = r.scenario;
+  std::string out = FormatReportHead(r.scenario, r.plugin, r.frames, r.endTime);
+  for (const LogEntry& e : r.log) out += FormatLogLine(e);
+  return out + FormatReportTail(r);
+}
+
+std::string FormatReportHead(const Scenario& s, const std::string& plugin, long frames,
+                             double endTime) {
   std::string out;
   out += Line("Flight: %s", s.title.empty() ? s.file.c_str() : s.title.c_str());
   out += Line("  scenario  %s", s.file.c_str());
-  out += Line("  plug-in   %s", r.plugin.c_str());
+  out += Line("  plug-in   %s", plugin.c_str());
   std::string runways;
   for (const ScenarioRunway& runway : s.runways)
     runways += (runways.empty() ? "" : ", ") + runway.name;
   out += Line("  world     field at %.0f m, %s, %d frames a second, %.0f s (%d frames)",
               s.elevation, runways.empty() ? "no runways" : ("runway " + runways).c_str(),
-              s.frameRate, r.endTime, int(r.frames));
+              s.frameRate, endTime, int(frames));
   out += "\n";
-  for (const LogEntry& e : r.log) out += Line("%8.2f s  %s", e.time, e.text.c_str());
+  return out;
+}
 
-  out += "\nGliders at the end\n";
+std::string FormatLogLine(const LogEntry& e) { return Line("%8.2f s  %s", e.time, e.text.c_str()); }
+
+std::string FormatReportTail(const FlightRecord& r) {
+  const Scenario& s = r.scenario;
+  std::string out = "\nGliders at the end\n";
   bool any = false;
   for (const GliderTrack& g : r.gliders) {
     if (!g.alive) continue;
@@ -69,8 +80,9 @@ std::string FormatReport(const FlightRecord& r) {
   if (r.violations.empty()) {
     out += "Contract violations: none\n";
   } else {
-    out += Line("Contract violations: %d", int(r.violations.size()));
+    out += Line("Contract violations: %ld", long(r.violations.size()) + r.violationsNotKept);
     for (const std::string& v : r.violations) out += Line("  %s", v.c_str());
+    if (r.violationsNotKept > 0) out += Line("  (and %ld more)", r.violationsNotKept);
   }
   int expected = ExpectationCount(s);
   if (expected == 0) {

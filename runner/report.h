@@ -26,4 +26,12 @@ std::string ResultLine(const FlightRecord& record);
 // bytes; a text is never read past its field.
 std::string FormatInfo(const std::string& plugin, const std::uint8_t* record, int sdk);
 
+// The report in its three parts, for a flight that prints it as it goes:
+// the head (what is flown), one line a log entry, and the rest (the gliders
+// at the end, the violations, the expectations). FormatReport is the three.
+std::string FormatReportHead(const Scenario& scenario, const std::string& plugin, long frames,
+                             double endTime);
+std::string FormatLogLine(const LogEntry& entry);
+std::string FormatReportTail(const FlightRecord& record);
+
 }  // namespace runner

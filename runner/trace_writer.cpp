@@ -15,23 +15,32 @@ TraceWriter::TraceWriter(const std::string& path) : path_(path) {
   std::filesystem::path parent = std::filesystem::path(path).parent_path();
   std::error_code ignored;
   if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
-  out_.open(path, std::ios::binary | std::ios::trunc);
-  if (!out_) throw FlightError(path + ": cannot write the trace");
+  try {
+    out_ = std::make_unique<FlightOutput>(path);
+  } catch (const FlightError&) {
+    throw FlightError(path + ": cannot write the trace");
+  }
 }
 
 void TraceWriter::Write(const standin::HostEvent& event) {
-  if (!out_.is_open()) return;
+  if (out_ == nullptr) return;
   if (event.kind == standin::HostEvent::Kind::kCallback && event.number == kTimeSliceEntry) {
     ++frame_;
   }
-  std::string json = event.ToJson();
-  out_ << "{\"frame\":" << frame_ << "," << json.substr(1) << "\n";
+  std::string line = event.ToTraceLine(frame_);
+  line += '\n';
+  out_->Write(line);
+}
+
+void TraceWriter::Flush() {
+  if (out_ != nullptr && !out_->Flush()) throw FlightError(path_ + ": cannot write the trace");
 }
 
 void TraceWriter::Close() {
-  if (!out_.is_open()) return;
-  out_.close();
-  if (!out_) throw FlightError(path_ + ": cannot write the trace");
+  if (out_ == nullptr) return;
+  bool ok = out_->Close();
+  out_.reset();
+  if (!ok) throw FlightError(path_ + ": cannot write the trace");
 }
 
 }  // namespace runner

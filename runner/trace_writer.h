@@ -1,14 +1,16 @@
 // Writes the trace of a flight: every host event, one JSON object a line
 // (JSON Lines), each with the frame it belongs to, written as it is handed
-// over so that what was flown is on disk however the flight ends.
+// over so that what was flown is on disk however the flight ends (see
+// runner/flight_output.h).
 //
 // Threading: one thread at a time.
 #pragma once
 
-#include <fstream>
+#include <memory>
 #include <string>
 
 #include "host/host_event.h"
+#include "runner/flight_output.h"
 
 namespace runner {
 
@@ -20,15 +22,17 @@ class TraceWriter {
   // Throws FlightError (runner/flight.h) when the file cannot be written.
   explicit TraceWriter(const std::string& path);
 
-  bool writing() const { return out_.is_open(); }
+  bool writing() const { return out_ != nullptr; }
   // Writes one complete event, after every event before it.
   void Write(const standin::HostEvent& event);
+  // Hands what is written so far to the system.
+  void Flush();
   // Closes the file. Throws FlightError when anything could not be written.
   void Close();
 
  private:
   std::string path_;
-  std::ofstream out_;
+  std::unique_ptr<FlightOutput> out_;
   long frame_ = 0;  // the time slices written so far
 };
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "runner/flight.h"
+#include "runner/flight_log.h"
 #include "runner/report.h"
 #include "runner/scenario_parser.h"
 #include "tests/plugin_fixture.h"
@@ -200,6 +201,47 @@ TEST(Flight, TheLogTellsTheKeyMomentsInOrder) {
                        gld1.position.y - gld1.released->position.y),
             5000);
   EXPECT_LT(gld1.position.altitude, gld1.released->position.altitude);
+}
+
+// A flight longer than a track holds: every track thinned to at most
+// kMaxTrackPoints, in time order, ending at the last frame, and each change
+// of a glider's phase still where it happened.
+TEST(Flight, ALongFlightsTracksAreThinnedButKeepEachChangeOfPhase) {
+  std::string text = ReadFile(SourcePath("scenarios/default.scn"));
+  text.replace(text.find("duration 500"), 12, "duration 1500");
+  FlightRecord record = FlyScenario(ParseScenario(text, "long.scn"), Options());
+  ASSERT_GT(record.frames, long(FlightLog::kMaxTrackPoints));
+  const double frame = record.frameSeconds + 1e-9;
+
+  auto inOrder = [&](const auto& points, const std::string& name) {
+    ASSERT_FALSE(points.empty()) << name;
+    EXPECT_LE(points.size(), FlightLog::kMaxTrackPoints) << name;
+    EXPECT_GT(points.size(), FlightLog::kMaxTrackPoints / 4) << name << ": thinned too far";
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      ASSERT_LT(points[i - 1].time, points[i].time) << name << " point " << i;
+    }
+    EXPECT_NEAR(points.back().time, record.endTime, 1e-9) << name << " ends before the flight";
+  };
+  inOrder(record.towTrack, "tow track");
+  ASSERT_EQ(record.gliders.size(), 2u);
+  const GliderTrack& gld1 = record.gliders[0];
+  inOrder(gld1.points, "GLD1");
+  inOrder(record.gliders[1].points, "GLD2");
+
+  auto firstOf = [](const GliderTrack& track, TrackPhase phase) -> const GliderPoint* {
+    for (const GliderPoint& point : track.points) {
+      if (point.phase == phase) return &point;
+    }
+    return nullptr;
+  };
+  ASSERT_FALSE(gld1.attached.empty());
+  ASSERT_TRUE(gld1.released.has_value());
+  const GliderPoint* towed = firstOf(gld1, TrackPhase::kTowed);
+  const GliderPoint* free = firstOf(gld1, TrackPhase::kFree);
+  ASSERT_NE(towed, nullptr);
+  ASSERT_NE(free, nullptr);
+  EXPECT_NEAR(towed->time, gld1.attached.front().time, frame) << "towing began elsewhere";
+  EXPECT_NEAR(free->time, gld1.released->time, frame) << "free flight began elsewhere";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // calls the host through the typed callers generated from the slot list. It
 // shares no code with the real plug-in.
 #include <cstdint>
+#include <cstdlib>
 
 #include "plugin/host_calls.h"
 #include "tests/faulty_plugin/faults.h"
@@ -51,6 +52,7 @@ void PushState(void* object) {
 
 // Zeroes the first word and hands the object back, as the contract asks.
 void Release(void* object) {
+  if (object == nullptr) return;  // the host refused to make it
   Words(object)[0] = 0;
   host::ReleaseObject(object);
 }
@@ -58,12 +60,13 @@ void Release(void* object) {
 // A glider created, put into the world and pushed once.
 void* PlacedGlider() {
   void* object = NewGlider();
+  if (object == nullptr) return nullptr;
   host::AddObjectToWorld(HandleOf(object));
   PushState(object);
   return object;
 }
 
-// Each fault happens in the first frame; the host has the next frame to see
+// Each fault happens in the first frame (or the chosen one); the host has the next frame to see
 // what it could not see at once.
 void CommitFault() {
   switch (chosenFault) {
@@ -117,8 +120,6 @@ void CommitFault() {
     case Fault::kForeignText:
       host::ShowMessage("GLIDERS READY", 10);
       break;
-    case Fault::kKeyEventAnswersTwo:
-      break;  // HandleKeyEvent commits it
     case Fault::kRefAndPositionSwapped: {
       // The ObjectRef sits at the start of storage as large as a position:
       // the host's record of the call reads the position argument back
@@ -135,17 +136,60 @@ void CommitFault() {
                                 reinterpret_cast<HostPosition*>(&user));
       break;
     }
+    case Fault::kBadPointerToHost: {
+      void* object = NewGlider();
+      host::AddObjectToWorld(HandleOf(object));
+      host::SetObjectPosition(HandleOf(object), reinterpret_cast<const HostPosition*>(16));
+      break;
+    }
+    case Fault::kCrashInHandler:
+      *static_cast<volatile std::int32_t*>(nullptr) = 1;
+      break;
+    case Fault::kHangInHandler:
+      for (volatile bool forever = true; forever;) {
+      }
+      break;
+    case Fault::kKeyEventAnswersTwo:  // HandleKeyEvent commits it
+    case Fault::kUnsetCallback:       // DLLInit commits these
+    case Fault::kSlot5BeforeCallbacks:
+    case Fault::kFaultCount:
+      break;
   }
 }
 
 int frame = 0;
 
+int FaultFrame() {
+  const char* chosen = std::getenv(faulty::kFaultFrameVariable);
+  long number = chosen != nullptr ? std::strtol(chosen, nullptr, 10) : 1;
+  return number > 0 ? int(number) : 1;
+}
+
 void VANTOREL_CDECL HandleTimeSlice() {
-  if (++frame == 1) CommitFault();
+  if (++frame == FaultFrame()) CommitFault();
 }
 
 std::int32_t VANTOREL_CDECL HandleKeyEvent(std::int32_t, std::int32_t) {
   return chosenFault == Fault::kKeyEventAnswersTwo ? 2 : 0;
+}
+
+// The other handlers do nothing, but are in place.
+std::int32_t VANTOREL_CDECL RegisterKeyCommands() { return 0; }
+void VANTOREL_CDECL ResetFleet() {}
+void VANTOREL_CDECL ForwardObjectWord(void*) {}
+void VANTOREL_CDECL CreateWindowObject(vantorel::Tag, vantorel::Tag, void**) {}
+void VANTOREL_CDECL HandleUiEvent(std::uint32_t, vantorel::Tag, vantorel::Tag, vantorel::Tag,
+                                  vantorel::Tag) {}
+std::int32_t VANTOREL_CDECL SetUpMenus() { return 0; }
+
+Fault FaultFor(std::uint32_t hostValue) {
+  if (hostValue < static_cast<std::uint32_t>(Fault::kFaultCount))
+    return static_cast<Fault>(hostValue);
+  const char* chosen = std::getenv(faulty::kFaultVariable);
+  if (chosen == nullptr) return Fault::kNone;
+  unsigned long number = std::strtoul(chosen, nullptr, 10);
+  return number < static_cast<unsigned long>(Fault::kFaultCount) ? static_cast<Fault>(number)
+                                                                 : Fault::kNone;
 }
 
 }  // namespace
@@ -161,9 +205,18 @@ FAULTY_EXPORT std::int32_t VANTOREL_CDECL DLLInitPrivate(const vantorel::HostCal
 
 FAULTY_EXPORT std::int32_t VANTOREL_CDECL DLLInit(vantorel::PluginCallbacks* callbacks,
                                                   vantorel::PluginInfo*, std::uint32_t hostValue) {
-  chosenFault = static_cast<Fault>(hostValue);
+  chosenFault = FaultFor(hostValue);
+  if (chosenFault == Fault::kSlot5BeforeCallbacks) {
+    host::RegisterWindowKind(hostValue, vantorel::MakeTag("view"), vantorel::MakeTag("gldw"));
+  }
+  callbacks->registerKeyCommands = &RegisterKeyCommands;
+  callbacks->resetFleet = &ResetFleet;
+  callbacks->forwardObjectWord = &ForwardObjectWord;
+  callbacks->createWindowObject = &CreateWindowObject;
   callbacks->handleTimeSlice = &HandleTimeSlice;
+  callbacks->handleUiEvent = &HandleUiEvent;
   callbacks->handleKeyEvent = &HandleKeyEvent;
+  if (chosenFault != Fault::kUnsetCallback) callbacks->setUpMenus = &SetUpMenus;
   return 1;
 }
 

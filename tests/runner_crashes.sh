@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# A flight whose plug-in crashes, hangs or leaves a callback unset: the
+# runner reports it (what happened, the handler, the frame, the slot in
+# progress), exits with its own status, and keeps the log and the trace of
+# the frames before.
+#   runner_crashes.sh EMULATOR RUNNER FAULTY_PLUGIN WORK_DIR [SANITIZERS]
+# EMULATOR runs a program of the build (wine for the Windows build), or is
+# empty. SANITIZERS: those the build has, if any. The faulty plug-in takes its fault and the frame of it from
+# VANTOREL_FAULT and VANTOREL_FAULT_FRAME (tests/faulty_plugin/faults.h).
+set -uo pipefail
+emulator=$1 runner=$2 faulty=$3 work=$4 sanitizers=${5:-}
+rm -rf "$work" && mkdir -p "$work"
+failures=0
+
+# Five seconds at 30 frames a second; the tow plane's take-off is in the log
+# at 0.5 s, before any fault (frame 40 is at 1.33 s).
+cat >"$work/flight.scn" <<'SCN'
+title "A flight for the faulty plug-in"
+frame-rate 30
+elevation 0
+aircraft 0 0 heading 0
+duration 5
+at 0.5 tow take-off accel 1.5 speed 32 climb 3
+SCN
+
+fail() {
+  echo "FAIL: $1"
+  failures=$((failures + 1))
+}
+
+# name | fault number | its frame | exit status | on standard error | last line of the log |
+# the last frame in the trace
+cases=(
+  "crash in the time slice|14|40|3|the plug-in crashed: SIGSEGV at address 0x00000000; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in crashed|40"
+  "crash in a slot the host serves|13|40|3|in HandleTimeSlice (frame 40); serving slot 119 SetObjectPosition(|Flight stopped: the plug-in crashed|40"
+  "hang in the time slice|15|40|4|the plug-in hung: no return after 1 s; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in hung|40"
+  "unset callback|12|1|1|the plug-in installed no SetUpMenus handler|Trace: |150"
+)
+if [ -n "$sanitizers" ]; then
+  # A sanitizer may see the null pointer first; made to abort, it leaves
+  # the host a crash to report (SIGABRT, or SIGSEGV where it did not look).
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}abort_on_error=1"
+  cases[0]="crash in the time slice|14|40|3|; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in crashed|40"
+elif [ -n "$emulator" ]; then
+  # Windows reports an exception, not a signal.
+  cases[0]="crash in the time slice|14|40|3|the plug-in crashed: EXCEPTION_ACCESS_VIOLATION at address 0x00000000; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in crashed|40"
+fi
+
+for row in "${cases[@]}"; do
+  IFS='|' read -r name fault frame status error last traceFrame <<<"$row"
+  trace="$work/$fault.jsonl"
+  VANTOREL_FAULT=$fault VANTOREL_FAULT_FRAME=$frame timeout 60 \
+    ${emulator:+"$emulator"} "$runner" --hang-after 1 --plugin "$faulty" --trace "$trace" \
+    "$work/flight.scn" >"$work/$fault.log" 2>"$work/$fault.err"
+  got=$?
+  ok=1
+  [ "$got" -eq "$status" ] || { fail "$name: exit status $got, expected $status"; ok=0; }
+  grep -qF -- "$error" "$work/$fault.err" "$work/$fault.log" ||
+    { fail "$name: no '$error' in the report"; ok=0; }
+  grep -qF "tow plane: take-off" "$work/$fault.log" ||
+    { fail "$name: the log lost the lines before the fault"; ok=0; }
+  tail -n 1 "$work/$fault.log" | grep -qF -- "$last" ||
+    { fail "$name: the log ends with '$(tail -n 1 "$work/$fault.log")', expected '$last'"; ok=0; }
+  lastFrame=$(tail -n 1 "$trace" | sed -n 's/^{"frame":\([0-9]*\),.*/\1/p')
+  [ "$lastFrame" = "$traceFrame" ] ||
+    { fail "$name: the trace ends in frame '$lastFrame', expected $traceFrame"; ok=0; }
+  [ "$(grep -c '"name":"HandleTimeSlice"' "$trace")" -ge "$((traceFrame > 1 ? traceFrame - 1 : 1))" ] ||
+    { fail "$name: the trace lost time slices before the fault"; ok=0; }
+  if [ "$ok" -eq 0 ]; then
+    sed 's/^/    /' "$work/$fault.err" | head -5
+    tail -n 3 "$work/$fault.log" | sed 's/^/    /'
+  else
+    echo "ok: $name -> $status: $error"
+  fi
+done
+
+[ "$failures" -eq 0 ]
