@@ -8,6 +8,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "host/progress.h"
 #include "host/stand_in_host.h"
 
 namespace standin {
@@ -157,6 +158,22 @@ struct ArgCodec<vantorel::DirectionRecord*> {
   }
 };
 
+// Notes the slot in the progress record with its raw argument words, before
+// the host decodes them (decoding reads through the plug-in's pointers).
+template <typename... Args>
+void EnterSlotProgress(int slot, Args... args) {
+  std::uint32_t words[16] = {};
+  std::size_t count = 0;
+  auto add = [&](const auto& value) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    for (std::size_t at = 0; at < sizeof value && count < 16; at += 4) {
+      std::memcpy(&words[count++], bytes + at, sizeof value - at < 4 ? sizeof value - at : 4);
+    }
+  };
+  (add(args), ...);
+  progress::EnterSlot(slot, SlotName(slot), words, count);
+}
+
 template <int Slot, typename Signature, auto Method>
 struct SlotEntry;
 
@@ -164,19 +181,23 @@ template <int Slot, typename Result, typename... Args, auto Method>
 struct SlotEntry<Slot, Result(Args...), Method> {
   static Result VANTOREL_CDECL Call(Args... args) {
     StandInHost& host = StandInHost::Current();
+    if (progress::active != nullptr) EnterSlotProgress(Slot, args...);
     HostEvent event;
     event.kind = HostEvent::Kind::kSlot;
     event.number = Slot;
     event.name = SlotName(Slot);
     event.args = {ArgCodec<Args>::Before(host, args)...};
     std::size_t index = host.BeginEvent(std::move(event));
+    if (progress::active != nullptr) progress::DescribeSlot(host.events()[index].ToString());
     if constexpr (std::is_void_v<Result>) {
       (host.*Method)(args...);
       host.EndEvent(index, {ArgCodec<Args>::After(host, args)...}, std::nullopt);
+      if (progress::active != nullptr) progress::LeaveSlot();
     } else {
       Result result = (host.*Method)(args...);
       host.EndEvent(index, {ArgCodec<Args>::After(host, args)...},
                     ArgCodec<Result>::Before(host, result));
+      if (progress::active != nullptr) progress::LeaveSlot();
       return result;
     }
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host/progress.h"
 #include "host/slot_entries.h"
 
 namespace standin {
@@ -114,6 +115,8 @@ void StandInHost::Load(const std::string& path) {
   active = this;
   userRefFilled_ = false;
   try {
+    // Loading runs the plug-in's constructors.
+    progress::InHandler in("load", -1, frame_);
     library_ = PluginLibrary::Open(path);
   } catch (...) {
     active = nullptr;
@@ -123,6 +126,7 @@ void StandInHost::Load(const std::string& path) {
 
 std::int32_t StandInHost::GetSdkVersion() {
   std::size_t index = BeginEvent(ExportEvent("DLLGetSDKVersion", {}));
+  progress::InHandler in("DLLGetSDKVersion", -1, frame_);
   std::int32_t version = library_->getSdkVersion();
   EndEvent(index, {}, Arg::Integer(version));
   return version;
@@ -130,6 +134,7 @@ std::int32_t StandInHost::GetSdkVersion() {
 
 std::int32_t StandInHost::GetReferenceNumber() {
   std::size_t index = BeginEvent(ExportEvent("DLLGetReferenceNumber", {}));
+  progress::InHandler in("DLLGetReferenceNumber", -1, frame_);
   std::int32_t number = library_->getReferenceNumber();
   EndEvent(index, {}, Arg::Integer(number));
   return number;
@@ -142,6 +147,7 @@ std::int32_t StandInHost::InitPrivate(std::int32_t reference) {
 std::int32_t StandInHost::InitPrivate(std::int32_t reference,
                                       const vantorel::HostCallTable& table) {
   std::size_t index = BeginEvent(ExportEvent("DLLInitPrivate", {Arg::Integer(reference)}));
+  progress::InHandler in("DLLInitPrivate", -1, frame_);
   std::int32_t result = library_->initPrivate(&table, reference);
   EndEvent(index, {}, Arg::Integer(result));
   return result;
@@ -149,6 +155,7 @@ std::int32_t StandInHost::InitPrivate(std::int32_t reference,
 
 std::int32_t StandInHost::Init(std::uint32_t hostValue) {
   std::size_t index = BeginEvent(ExportEvent("DLLInit", {Arg::Integer(hostValue)}));
+  progress::InHandler in("DLLInit", -1, frame_);
   std::int32_t result = library_->init(&records_->callbacks, &records_->info, hostValue);
   EndEvent(index, {}, Arg::Integer(result));
   initialised_ = true;
@@ -157,6 +164,7 @@ std::int32_t StandInHost::Init(std::uint32_t hostValue) {
 
 void StandInHost::Kill() {
   std::size_t index = BeginEvent(ExportEvent("DLLKill", {}));
+  progress::InHandler in("DLLKill", -1, frame_);
   library_->kill();
   EndEvent(index, {}, std::nullopt);
 }
@@ -165,7 +173,13 @@ void StandInHost::Unload() {
   if (!loaded()) return;
   std::size_t index = BeginEvent(ExportEvent("unload", {}));
   std::string why;
-  if (!library_->Unload(&why)) Violation(why);
+  bool unloaded;
+  {
+    // Unloading runs the plug-in's destructors.
+    progress::InHandler in("unload", -1, frame_);
+    unloaded = library_->Unload(&why);
+  }
+  if (!unloaded) Violation(why);
   EndEvent(index, {}, std::nullopt);
   library_.reset();
   initialised_ = false;
@@ -180,11 +194,23 @@ void StandInHost::Boot(const std::string& path) {
 
 // --- Callbacks ------------------------------------------------------------------
 
-void StandInHost::RequireCallback(const void* entry, const char* name) {
+bool StandInHost::RequireCallback(int index, const char* name) {
   if (!initialised_) {
     throw std::logic_error(std::string("stand-in host: ") + name + " called before DLLInit");
   }
-  if (entry == nullptr) Violation(std::string("the plug-in installed no ") + name + " handler");
+  // The host never jumps to an entry the plug-in left: null, or the host's
+  // own value from before DLLInit.
+  auto entry = reinterpret_cast<const vantorel::HostCallbackEntry*>(&records_->callbacks)[index];
+  if (entry == nullptr) {
+    Violation(std::string("the plug-in installed no ") + name + " handler");
+    return false;
+  }
+  if (entry == HostCallbackValue(std::size_t(index))) {
+    Violation(std::string("the plug-in installed no ") + name + " handler (callback entry " +
+              std::to_string(index) + " still holds the host's own value)");
+    return false;
+  }
+  return true;
 }
 
 std::size_t StandInHost::BeginCallback(int entry, const char* name, std::vector<Arg> args) {
@@ -199,56 +225,65 @@ std::size_t StandInHost::BeginCallback(int entry, const char* name, std::vector<
 }
 
 std::int32_t StandInHost::RegisterKeyCommands() {
-  RequireCallback(reinterpret_cast<const void*>(callbacks().registerKeyCommands),
-                  "RegisterKeyCommands");
+  if (!RequireCallback(0, "RegisterKeyCommands")) return 0;
   std::size_t index = BeginCallback(0, "RegisterKeyCommands", {});
+  progress::InHandler in("RegisterKeyCommands", 0, frame_);
   std::int32_t result = callbacks().registerKeyCommands();
   events_[index].result = Arg::Integer(result);
   return result;
 }
 
 void StandInHost::ResetFleet() {
-  RequireCallback(reinterpret_cast<const void*>(callbacks().resetFleet), "ResetFleet");
+  if (!RequireCallback(1, "ResetFleet")) return;
   BeginCallback(1, "ResetFleet", {});
+  progress::InHandler in("ResetFleet", 1, frame_);
   callbacks().resetFleet();
 }
 
 void StandInHost::ForwardObjectWord(void* object) {
-  RequireCallback(reinterpret_cast<const void*>(callbacks().forwardObjectWord),
-                  "ForwardObjectWord");
+  if (!RequireCallback(2, "ForwardObjectWord")) return;
   BeginCallback(2, "ForwardObjectWord", {objects_.Describe(object)});
+  progress::InHandler in("ForwardObjectWord", 2, frame_);
   callbacks().forwardObjectWord(object);
 }
 
 void StandInHost::CreateWindowObject(vantorel::Tag kind, vantorel::Tag tag, void** out) {
-  RequireCallback(reinterpret_cast<const void*>(callbacks().createWindowObject),
-                  "CreateWindowObject");
+  if (!RequireCallback(4, "CreateWindowObject")) return;
   BeginCallback(4, "CreateWindowObject", {Arg::OfTag(kind), Arg::OfTag(tag)});
+  progress::InHandler in("CreateWindowObject", 4, frame_);
   callbacks().createWindowObject(kind, tag, out);
 }
 
 void StandInHost::TimeSlice() {
-  RequireCallback(reinterpret_cast<const void*>(callbacks().handleTimeSlice), "HandleTimeSlice");
+  if (!RequireCallback(6, "HandleTimeSlice")) return;
   ++frame_;
   BeginCallback(6, "HandleTimeSlice", {});
-  callbacks().handleTimeSlice();
+  {
+    progress::InHandler in("HandleTimeSlice", 6, frame_);
+    callbacks().handleTimeSlice();
+  }
   if (aiFrameSeconds_ > 0) aiFlight_.Advance(objects_, aiFrameSeconds_, world_.terrain);
 }
 
 void StandInHost::UiEvent(vantorel::Tag window, vantorel::Tag control, vantorel::Tag event,
                           vantorel::Tag item, std::uint32_t first) {
-  RequireCallback(reinterpret_cast<const void*>(callbacks().handleUiEvent), "HandleUiEvent");
+  if (!RequireCallback(46, "HandleUiEvent")) return;
   BeginCallback(46, "HandleUiEvent",
                 {Arg::Integer(first), Arg::OfTag(window), Arg::OfTag(control), Arg::OfTag(event),
                  Arg::OfTag(item)});
+  progress::InHandler in("HandleUiEvent", 46, frame_);
   callbacks().handleUiEvent(first, window, control, event, item);
 }
 
 std::int32_t StandInHost::KeyEvent(std::int32_t first, std::int32_t second) {
-  RequireCallback(reinterpret_cast<const void*>(callbacks().handleKeyEvent), "HandleKeyEvent");
+  if (!RequireCallback(50, "HandleKeyEvent")) return 0;
   std::size_t index =
       BeginCallback(50, "HandleKeyEvent", {Arg::Integer(first), Arg::Integer(second)});
-  std::int32_t result = callbacks().handleKeyEvent(first, second);
+  std::int32_t result;
+  {
+    progress::InHandler in("HandleKeyEvent", 50, frame_);
+    result = callbacks().handleKeyEvent(first, second);
+  }
   events_[index].result = Arg::Integer(result);
   if (result != 0 && result != 1) {
     Violation("HandleKeyEvent answered " + std::to_string(result) + ", not 0 or 1");
@@ -257,8 +292,9 @@ std::int32_t StandInHost::KeyEvent(std::int32_t first, std::int32_t second) {
 }
 
 std::int32_t StandInHost::SetUpMenus() {
-  RequireCallback(reinterpret_cast<const void*>(callbacks().setUpMenus), "SetUpMenus");
+  if (!RequireCallback(51, "SetUpMenus")) return 0;
   std::size_t index = BeginCallback(51, "SetUpMenus", {});
+  progress::InHandler in("SetUpMenus", 51, frame_);
   std::int32_t result = callbacks().setUpMenus();
   events_[index].result = Arg::Integer(result);
   return result;

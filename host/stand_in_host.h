@@ -126,7 +126,9 @@ class StandInHost {
 
  private:
   struct Records;
-  void RequireCallback(const void* entry, const char* name);
+  // False, after a violation, when callback entry `index` holds no handler
+  // of the plug-in's; the host then does not call it.
+  bool RequireCallback(int index, const char* name);
   std::size_t BeginCallback(int entry, const char* name, std::vector<Arg> args);
   // The live glider with this handle, with the call added to its history;
   // null, after a violation, when the call must be refused.
