@@ -19,6 +19,17 @@ enum class Fault : std::uint32_t {
   kFourGliders,             // four glider objects alive at once
   kForeignText,             // an on-screen text that is no status line
   kKeyEventAnswersTwo,      // HandleKeyEvent answers 2
+  kUnsetCallback,           // DLLInit leaves SetUpMenus as the host's own value
+  kBadPointerToHost,        // slot 119 with a position pointer into unmapped memory
+  kCrashInHandler,          // HandleTimeSlice writes through a null pointer
+  kHangInHandler,           // HandleTimeSlice never returns
+  kSlot5BeforeCallbacks,    // DLLInit calls slot 5 before it installs its handlers
+  kFaultCount
 };
+
+// The host's usual DLLInit value is no fault: the faulty plug-in then takes
+// its fault from this environment variable (the fault's number), so that a
+// host it does not control (the validator) can pick it.
+inline constexpr const char* kFaultVariable = "VANTOREL_FAULT";
 
 }  // namespace faulty

@@ -8,6 +8,7 @@
 // calls the host through the typed callers generated from the slot list. It
 // shares no code with the real plug-in.
 #include <cstdint>
+#include <cstdlib>
 
 #include "plugin/host_calls.h"
 #include "tests/faulty_plugin/faults.h"
@@ -117,8 +118,24 @@ void CommitFault() {
     case Fault::kForeignText:
       host::ShowMessage("GLIDERS READY", 10);
       break;
-    case Fault::kKeyEventAnswersTwo:
-      break;  // HandleKeyEvent commits it
+    case Fault::kBadPointerToHost: {
+      void* object = NewGlider();
+      host::AddObjectToWorld(HandleOf(object));
+      host::SetObjectPosition(HandleOf(object), reinterpret_cast<const HostPosition*>(16));
+      break;
+    }
+    case Fault::kCrashInHandler:
+      *static_cast<volatile std::int32_t*>(nullptr) = 1;
+      break;
+    case Fault::kHangInHandler:
+      for (volatile bool forever = true; forever;) {
+      }
+      break;
+    case Fault::kKeyEventAnswersTwo:  // HandleKeyEvent commits it
+    case Fault::kUnsetCallback:       // DLLInit commits these
+    case Fault::kSlot5BeforeCallbacks:
+    case Fault::kFaultCount:
+      break;
   }
 }
 
@@ -130,6 +147,27 @@ void VANTOREL_CDECL HandleTimeSlice() {
 
 std::int32_t VANTOREL_CDECL HandleKeyEvent(std::int32_t, std::int32_t) {
   return chosenFault == Fault::kKeyEventAnswersTwo ? 2 : 0;
+}
+
+// The other handlers do nothing, but are in place.
+std::int32_t VANTOREL_CDECL RegisterKeyCommands() { return 0; }
+void VANTOREL_CDECL ResetFleet() {}
+void VANTOREL_CDECL ForwardObjectWord(void*) {}
+void VANTOREL_CDECL CreateWindowObject(vantorel::Tag, vantorel::Tag, void** out) {
+  if (out != nullptr) *out = nullptr;
+}
+void VANTOREL_CDECL HandleUiEvent(std::uint32_t, vantorel::Tag, vantorel::Tag, vantorel::Tag,
+                                  vantorel::Tag) {}
+std::int32_t VANTOREL_CDECL SetUpMenus() { return 0; }
+
+Fault FaultFor(std::uint32_t hostValue) {
+  if (hostValue < static_cast<std::uint32_t>(Fault::kFaultCount))
+    return static_cast<Fault>(hostValue);
+  const char* chosen = std::getenv(faulty::kFaultVariable);
+  if (chosen == nullptr) return Fault::kNone;
+  unsigned long number = std::strtoul(chosen, nullptr, 10);
+  return number < static_cast<unsigned long>(Fault::kFaultCount) ? static_cast<Fault>(number)
+                                                                 : Fault::kNone;
 }
 
 }  // namespace
@@ -145,9 +183,18 @@ FAULTY_EXPORT std::int32_t VANTOREL_CDECL DLLInitPrivate(const vantorel::HostCal
 
 FAULTY_EXPORT std::int32_t VANTOREL_CDECL DLLInit(vantorel::PluginCallbacks* callbacks,
                                                   vantorel::PluginInfo*, std::uint32_t hostValue) {
-  chosenFault = static_cast<Fault>(hostValue);
+  chosenFault = FaultFor(hostValue);
+  if (chosenFault == Fault::kSlot5BeforeCallbacks) {
+    host::RegisterWindowKind(hostValue, vantorel::MakeTag("view"), vantorel::MakeTag("gldw"));
+  }
+  callbacks->registerKeyCommands = &RegisterKeyCommands;
+  callbacks->resetFleet = &ResetFleet;
+  callbacks->forwardObjectWord = &ForwardObjectWord;
+  callbacks->createWindowObject = &CreateWindowObject;
   callbacks->handleTimeSlice = &HandleTimeSlice;
+  callbacks->handleUiEvent = &HandleUiEvent;
   callbacks->handleKeyEvent = &HandleKeyEvent;
+  if (chosenFault != Fault::kUnsetCallback) callbacks->setUpMenus = &SetUpMenus;
   return 1;
 }
 

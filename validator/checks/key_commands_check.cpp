@@ -1,8 +1,8 @@
 // The attach and detach key commands: their registration against the
 // bindings the host holds, and key events matched against the bindings as
 // they stand at each press.
-#include "tests/fleet_test_support.h"
-#include "tests/ui_fixture.h"
+#include "validator/checks/fleet_test_support.h"
+#include "validator/checks/ui_fixture.h"
 
 namespace standin::testing {
 namespace {

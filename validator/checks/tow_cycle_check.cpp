@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "tests/fleet_test_support.h"
-#include "tests/ui_fixture.h"
+#include "validator/checks/fleet_test_support.h"
+#include "validator/checks/ui_fixture.h"
 #if defined(_WIN32)
 #include <cstddef>
 #include <cstring>
