@@ -47,7 +47,7 @@ CLI::App* AddValidateCommand(CLI::App& app, const std::string& program, int* sta
   command->add_option("--run-check", options->runCheck)->group("");
   command->add_option("--progress-file", options->progressFile)->group("");
   command->add_option("--result-file", options->resultFile)->group("");
-  command->add_option("--command", options->checks.command)->group("");
+  command->add_option("--program", options->checks.program)->group("");
   std::string shown = program + " validate";
   command->callback([options, program, shown, status] {
     *status = RunValidate(*options, ProgramPath(program.c_str()), shown);

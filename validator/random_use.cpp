@@ -148,7 +148,7 @@ RandomUseResult RunRandomUse(const std::string& plugin, const CheckOptions& opti
                        ": expected no contract violation, got: " + outcome.violations[0] +
                        "\nshrunk from " + std::to_string(outcome.events) + " to " +
                        std::to_string(again.events) + " events, saved in " + file.string() +
-                       "\nreplay: " + options.command + " replay " + Quote(file.string()) +
+                       "\nreplay: " + options.program + " replay " + Quote(file.string()) +
                        " --plugin " + Quote(plugin);
       result.summary =
           "found in sequence " + std::to_string(sequence) + " of seed " + std::to_string(seed);

@@ -84,6 +84,8 @@ class FirstFailure : public ::testing::EmptyTestEventListener {
   void OnTestPartResult(const ::testing::TestPartResult& result) override {
     if (!result.failed() || !message.empty()) return;
     message = result.message();
+    // ADD_FAILURE() and FAIL() put a line of their own first.
+    if (message.rfind("Failed\n", 0) == 0) message.erase(0, 7);
     if (result.file_name() != nullptr) {
       where = std::filesystem::path(result.file_name()).filename().string() + ":" +
               std::to_string(result.line_number());
@@ -112,6 +114,9 @@ int RunOneCheck(const ValidateOptions& options) {
   InitRegistry();
   GTEST_FLAG_SET(filter, options.runCheck);
   ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+  // The child's output is the plug-in's and the host's own; its result goes
+  // to the result file.
+  delete listeners.Release(listeners.default_result_printer());
   auto* failure = new FirstFailure;
   listeners.Append(failure);
   int status = RUN_ALL_TESTS();
@@ -277,7 +282,7 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
 
   std::filesystem::path folder = MakeRunFolder();
   CheckOptions checkOptions = options.checks;
-  if (checkOptions.command.empty()) checkOptions.command = command;
+  if (checkOptions.program.empty()) checkOptions.program = command.substr(0, command.rfind(' '));
   if (checkOptions.findings.empty()) checkOptions.findings = (folder / "findings").string();
   Report report;
   report.plugin = options.plugin;
@@ -336,8 +341,8 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
                                        std::to_string(checkOptions.repeat),
                                        "--findings",
                                        checkOptions.findings,
-                                       "--command",
-                                       checkOptions.command};
+                                       "--program",
+                                       checkOptions.program};
       run.started = Clock::now();
       run.process = ChildProcess::Start(argv, run.log);
       running.push_back(std::move(run));

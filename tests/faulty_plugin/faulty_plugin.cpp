@@ -52,6 +52,7 @@ void PushState(void* object) {
 
 // Zeroes the first word and hands the object back, as the contract asks.
 void Release(void* object) {
+  if (object == nullptr) return;  // the host refused to make it
   Words(object)[0] = 0;
   host::ReleaseObject(object);
 }
@@ -59,6 +60,7 @@ void Release(void* object) {
 // A glider created, put into the world and pushed once.
 void* PlacedGlider() {
   void* object = NewGlider();
+  if (object == nullptr) return nullptr;
   host::AddObjectToWorld(HandleOf(object));
   PushState(object);
   return object;
@@ -153,9 +155,7 @@ std::int32_t VANTOREL_CDECL HandleKeyEvent(std::int32_t, std::int32_t) {
 std::int32_t VANTOREL_CDECL RegisterKeyCommands() { return 0; }
 void VANTOREL_CDECL ResetFleet() {}
 void VANTOREL_CDECL ForwardObjectWord(void*) {}
-void VANTOREL_CDECL CreateWindowObject(vantorel::Tag, vantorel::Tag, void** out) {
-  if (out != nullptr) *out = nullptr;
-}
+void VANTOREL_CDECL CreateWindowObject(vantorel::Tag, vantorel::Tag, void**) {}
 void VANTOREL_CDECL HandleUiEvent(std::uint32_t, vantorel::Tag, vantorel::Tag, vantorel::Tag,
                                   vantorel::Tag) {}
 std::int32_t VANTOREL_CDECL SetUpMenus() { return 0; }

@@ -14,7 +14,7 @@ struct CheckOptions {
   std::uint32_t seed = 1;  // the first round's seed
   int repeat = 1;          // rounds, each with the next seed
   std::string findings;    // folder for shrunk findings ("" : the current one)
-  std::string command;     // how the program was started, for replay lines
+  std::string program;     // how the program was started (argv[0]), for replay lines
 };
 
 CheckOptions& Options();

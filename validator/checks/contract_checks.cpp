@@ -72,10 +72,12 @@ std::vector<std::string> MissingExports(const std::string& path, std::string* er
 TEST(ContractLoad, TheFileLoadsWithTheFiveExports) {
   std::string error;
   std::vector<std::string> missing = MissingExports(PluginPath(), &error);
-  ASSERT_TRUE(error.empty()) << "expected the file to load, got: " << error;
-  EXPECT_TRUE(missing.empty()) << "expected the five exports DLLGetSDKVersion, DLLInitPrivate, "
-                                  "DLLInit, DLLKill, DLLGetReferenceNumber; missing: "
-                               << Joined(missing);
+  if (!error.empty()) FAIL() << "expected the file to load, got: " << error;
+  if (!missing.empty()) {
+    ADD_FAILURE() << "expected the five exports DLLGetSDKVersion, DLLInitPrivate, DLLInit, "
+                     "DLLKill, DLLGetReferenceNumber; missing: "
+                  << Joined(missing);
+  }
 }
 
 TEST(ContractLoad, ItBootsAndUnloadsCompletely) {
@@ -83,7 +85,8 @@ TEST(ContractLoad, ItBootsAndUnloadsCompletely) {
   host.Boot(PluginPath());
   host.Kill();
   host.Unload();
-  EXPECT_TRUE(host.violations().empty()) << "expected no violation, got:" << Violations(host);
+  if (!host.violations().empty())
+    ADD_FAILURE() << "expected no violation, got:" << Violations(host);
 }
 
 // DLLInit is handed the information record and the callback table with the
@@ -115,9 +118,9 @@ TEST_F(ContractBoot, DLLInitWritesTheInfoRecordWithinItsBounds) {
         break;
       }
     }
-    EXPECT_TRUE(!written || terminated)
-        << "expected the " << names[field] << " field to end with a 0 within its "
-        << vantorel::kPluginInfoTextSize << " bytes";
+    if (written && !terminated)
+      ADD_FAILURE() << "expected the " << names[field] << " field to end with a 0 within its "
+                    << vantorel::kPluginInfoTextSize << " bytes";
   }
 }
 
@@ -153,10 +156,11 @@ TEST_F(ContractBoot, EveryHandlerIsInPlaceBeforeDLLInitCallsSlot5) {
   for (std::size_t k = 0; k < std::size(kHandlers); ++k) {
     if (atSlot5[k] != entries[kHandlers[k]]) late.push_back(kNames[k]);
   }
-  EXPECT_TRUE(late.empty())
-      << "expected every handler in place when DLLInit calls slot 5 (RegisterWindowKind); "
-         "installed after it: "
-      << Joined(late);
+  if (!late.empty())
+    ADD_FAILURE()
+        << "expected every handler in place when DLLInit calls slot 5 (RegisterWindowKind); "
+           "installed after it: "
+        << Joined(late);
 }
 
 // Scripted use: each shipped scenario flown through the plug-in, watched by
@@ -182,8 +186,8 @@ TEST_P(ContractScriptedUse, TheFlightKeepsTheContract) {
   runner::FlightRecord record = runner::FlyScenario(scenario, options);
   std::string all;
   for (const std::string& violation : record.violations) all += "\n  " + violation;
-  EXPECT_TRUE(record.violations.empty())
-      << "expected no contract violation in " << GetParam() << ", got:" << all;
+  if (!record.violations.empty())
+    ADD_FAILURE() << "expected no contract violation in " << GetParam() << ", got:" << all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, ContractScriptedUse, ::testing::ValuesIn(ScenarioFiles()),
@@ -200,7 +204,7 @@ TEST(ContractRandomUse, BoundedRandomSequencesKeepTheContract) {
   const validator::CheckOptions& options = validator::Options();
   validator::RandomUseResult result = validator::RunRandomUse(PluginPath(), options);
   ::testing::Test::RecordProperty("note", result.summary);
-  EXPECT_TRUE(result.finding.empty()) << result.finding;
+  if (!result.finding.empty()) ADD_FAILURE() << result.finding;
 }
 
 // Many loads: load, boot, use (a fleet built, frames, a key, the fleet taken
@@ -229,13 +233,13 @@ TEST(ContractManyLoads, AThousandLoadsLeaveNoGrowthAndEveryUnloadComplete) {
     host.ResetFleet();
     host.Kill();
     host.Unload();
-    ASSERT_TRUE(host.violations().empty())
-        << "load " << i + 1 << ": expected no violation, got:" << Violations(host);
+    if (!host.violations().empty())
+      FAIL() << "load " << i + 1 << ": expected no violation, got:" << Violations(host);
   }
   validator::MemoryUse after = validator::MeasureMemoryUse();
   std::string figures = validator::CompareMemoryUse(before, after, kLoads);
   ::testing::Test::RecordProperty("note", figures);
-  EXPECT_TRUE(validator::GrewWithin(before, after)) << "expected no growth; " << figures;
+  if (!validator::GrewWithin(before, after)) ADD_FAILURE() << "expected no growth, got " << figures;
 }
 
 }  // namespace
