@@ -13,6 +13,7 @@ CLI::App* AddValidateCommand(CLI::App& app, const std::string& program, int* sta
       "validate",
       "Run every check of a plug-in, each in a process of its own. Exit status: 0 every check "
       "passed, 1 one did not, 2 bad input.");
+  command->allow_windows_style_options(false);
   command->add_option("PLUGIN", options->plugin, "the plug-in file (.so, or .dll on Windows)")
       ->required();
   command->add_option("--level", options->level, "contract, or behaviour (includes contract)")
@@ -60,6 +61,7 @@ CLI::App* AddReplayCommand(CLI::App& app, int* status) {
   auto plugin = std::make_shared<std::string>();
   CLI::App* command = app.add_subcommand(
       "replay", "Play a saved script of random use against a plug-in, every host call printed.");
+  command->allow_windows_style_options(false);
   command->add_option("FILE", *file, "the script (a finding of validate)")->required();
   command->add_option("--plugin", *plugin, "the plug-in file")->required();
   command->callback([file, plugin, status] { *status = RunReplay(*file, *plugin); });

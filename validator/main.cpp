@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
   CLI::App app("Validates a plug-in of the host against its contract and behaviours.",
                "vantorel-validate");
   app.require_subcommand(1);
+  // Unix paths, which wine takes as they are, begin with a slash.
+  app.allow_windows_style_options(false);
   int status = 0;
   validator::AddValidateCommand(app, argv[0], &status);
   validator::AddReplayCommand(app, &status);

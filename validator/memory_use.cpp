@@ -5,8 +5,9 @@
 #include <string>
 
 #if defined(_WIN32)
-#include <psapi.h>
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <psapi.h>
 #else
 #include <malloc.h>
 #include <unistd.h>
