@@ -72,6 +72,19 @@ TEST_P(ValidatorFaultTest, IsReportedByItsCheck) {
 
 constexpr const char* kRandomUse = "ContractRandomUse";
 
+// AddressSanitizer takes a bad access first, reports it and aborts: the
+// crash is then SIGABRT, still in the same handler and slot.
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTOREL_SEGV(address) ""
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTOREL_SEGV(address) ""
+#endif
+#endif
+#ifndef VANTOREL_SEGV
+#define VANTOREL_SEGV(address) "SIGSEGV at address " address ", "
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     FaultyPlugin, ValidatorFaultTest,
     ::testing::Values(
@@ -106,10 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "CreateWindowObject, HandleTimeSlice, HandleUiEvent, HandleKeyEvent, "
                   "SetUpMenus"},
         FaultCase{"BadPointerToHost", Fault::kBadPointerToHost, kRandomUse, "CRASHED",
-                  "SIGSEGV at address 0x00000010, in HandleTimeSlice (frame 1), serving slot 119 "
-                  "SetObjectPosition(raw 0x"},
+                  VANTOREL_SEGV("0x00000010") "in HandleTimeSlice (frame 1), serving slot 119 "
+                                              "SetObjectPosition(raw 0x"},
         FaultCase{"CrashInHandler", Fault::kCrashInHandler, kRandomUse, "CRASHED",
-                  "SIGSEGV at address 0x00000000, in HandleTimeSlice (frame 1)"},
+                  VANTOREL_SEGV("0x00000000") "in HandleTimeSlice (frame 1)"},
         FaultCase{"HangInHandler", Fault::kHangInHandler, kRandomUse, "TIMEOUT",
                   "no end after 2 s, in HandleTimeSlice (frame 1)"}),
     [](const auto& param) { return std::string(param.param.name); });

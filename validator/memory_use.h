@@ -7,6 +7,20 @@
 
 namespace validator {
 
+// AddressSanitizer keeps freed memory in quarantine and maps shadow memory as
+// it goes: the process grows whatever the plug-in does.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 struct MemoryUse {
   std::int64_t residentKiB = 0;
   std::int64_t heapBytes = 0;  // in use, by the C library's allocator

@@ -236,6 +236,12 @@ TEST(ContractManyLoads, AThousandLoadsLeaveNoGrowthAndEveryUnloadComplete) {
     if (!host.violations().empty())
       FAIL() << "load " << i + 1 << ": expected no violation, got:" << Violations(host);
   }
+  if (validator::kSanitized) {
+    ::testing::Test::RecordProperty("note", std::to_string(kLoads) +
+                                                " loads; memory not measured under the "
+                                                "sanitizers, which keep freed memory aside");
+    return;
+  }
   validator::MemoryUse after = validator::MeasureMemoryUse();
   std::string figures = validator::CompareMemoryUse(before, after, kLoads);
   ::testing::Test::RecordProperty("note", figures);
