@@ -180,6 +180,66 @@ TEST(Validator, ARandomFindingReplaysFromItsSavedScript) {
   std::filesystem::remove_all(findings);
 }
 
+// The real plug-in behind one host slot answered a little differently
+// (tests/faulty_plugin/mutant_plugin.cpp): a value's width, a read cached
+// where it must be made each time, a comparison one step off.
+struct MutantCase {
+  const char* name;
+  const char* mutation;
+  const char* only;
+  const char* expected;
+};
+void PrintTo(const MutantCase& c, std::ostream* os) { *os << c.name; }
+
+Outcome Mutant(const std::string& mutation, const std::string& arguments) {
+  std::string command = "VANTOREL_MUTANT=" + mutation + " " + VANTOREL_VALIDATE_PROGRAM +
+                        " validate " + VANTOREL_MUTANT_PLUGIN_FILE + " " + arguments + " 2>&1";
+  Outcome run;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    run.output.append(buffer, n);
+  }
+  int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class ValidatorMutantTest : public ::testing::TestWithParam<MutantCase> {};
+
+TEST_P(ValidatorMutantTest, IsCaughtByTheBehaviourCheck) {
+  const MutantCase& c = GetParam();
+  Outcome run = Mutant(c.mutation, std::string("--only '") + c.only + "'");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("FAIL     "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(c.expected), std::string::npos)
+      << "expected \"" << c.expected << "\", got:\n"
+      << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mutants, ValidatorMutantTest,
+    ::testing::Values(
+        MutantCase{"FloatPassedAsDouble", "float-as-double",
+                   "LineupTest.SlotTwoOhNineGetsTheFloatRadiansAndItsResultIsTheHeading",
+                   "Which is: 3.6893488147419103e+19"},
+        MutantCase{"KeyBindingsReadOnce", "bindings-cached",
+                   "KeyEventTest.ARebindingIsMatchedAtTheNextPress", "host.KeyEvent(14, 0)"},
+        MutantCase{"AtLeastTenForMoreThanTen", "at-least-ten",
+                   "ReleaseTest.ReleasedOnlyMoreThanTenAboveTheGround/ExactlyTenIsHeld$",
+                   "FAIL     Heights/ReleaseTest.ReleasedOnlyMoreThanTenAboveTheGround/"
+                   "ExactlyTenIsHeld"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// The control: the same wrapper passing every call through passes every
+// check, so that what the mutants fail is their mutation.
+TEST(ValidatorMutant, WithoutAMutationEveryCheckPasses) {
+  Outcome run = Mutant("", "");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find(" passed, 0 failed"), std::string::npos) << run.output;
+}
+
 struct BadInput {
   const char* name;
   std::string arguments;

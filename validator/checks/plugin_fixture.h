@@ -6,10 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "host/stand_in_host.h"
+
+namespace standin {
+
+// How googletest prints the host's records in an expected-against-got
+// message: as the host's log shows them, not as bytes.
+inline void PrintTo(const Arg& arg, std::ostream* os) { *os << arg.ToString(); }
+inline void PrintTo(const HostEvent& event, std::ostream* os) { *os << event.ToString(); }
+
+}  // namespace standin
 
 namespace standin::testing {
 
