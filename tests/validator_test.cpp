@@ -47,9 +47,10 @@ std::string Faulty() { return FaultyPluginPath(); }
 struct FaultCase {
   const char* name;
   Fault fault;
-  const char* only;      // the check that must report it
-  const char* status;    // FAIL, CRASHED, TIMEOUT
-  const char* expected;  // part of its message
+  const char* only;       // the check that must report it
+  const char* status;     // FAIL, CRASHED, TIMEOUT
+  const char* expected;   // part of its message
+  const char* also = "";  // and another part
 };
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
@@ -67,6 +68,8 @@ TEST_P(ValidatorFaultTest, IsReportedByItsCheck) {
   EXPECT_NE(run.output.find(c.expected), std::string::npos)
       << "expected \"" << c.expected << "\", got:\n"
       << run.output;
+  EXPECT_NE(run.output.find(c.also), std::string::npos) << "expected \"" << c.also << "\", got:\n"
+                                                        << run.output;
   EXPECT_NE(run.output.find("reproduce: "), std::string::npos) << run.output;
 }
 
@@ -82,7 +85,7 @@ constexpr const char* kRandomUse = "ContractRandomUse";
 #endif
 #endif
 #ifndef VANTOREL_SEGV
-#define VANTOREL_SEGV(address) "SIGSEGV at address " address ", "
+#define VANTOREL_SEGV(address) "SIGSEGV at address " address ", instruction "
 #endif
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,10 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "CreateWindowObject, HandleTimeSlice, HandleUiEvent, HandleKeyEvent, "
                   "SetUpMenus"},
         FaultCase{"BadPointerToHost", Fault::kBadPointerToHost, kRandomUse, "CRASHED",
-                  VANTOREL_SEGV("0x00000010") "in HandleTimeSlice (frame 1), serving slot 119 "
-                                              "SetObjectPosition(raw 0x"},
+                  "in HandleTimeSlice (frame 1), serving slot 119 SetObjectPosition(raw 0x",
+                  VANTOREL_SEGV("0x00000010")},
         FaultCase{"CrashInHandler", Fault::kCrashInHandler, kRandomUse, "CRASHED",
-                  VANTOREL_SEGV("0x00000000") "in HandleTimeSlice (frame 1)"},
+                  VANTOREL_SEGV("0x00000000"), "in HandleTimeSlice (frame 1)"},
         FaultCase{"HangInHandler", Fault::kHangInHandler, kRandomUse, "TIMEOUT",
                   "no end after 2 s, in HandleTimeSlice (frame 1)"}),
     [](const auto& param) { return std::string(param.param.name); });
