@@ -8,6 +8,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "tests/faulty_plugin/faults.h"
@@ -15,6 +18,8 @@
 
 #if !defined(_WIN32)
 #include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
 
 namespace standin::testing {
 namespace {
@@ -241,6 +246,42 @@ TEST(ValidatorMutant, WithoutAMutationEveryCheckPasses) {
   Outcome run = Mutant("", "");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find(" passed, 0 failed"), std::string::npos) << run.output;
+}
+
+// The results as a CI server reads them: every check with its status, the
+// first failure and the command that reproduces it.
+TEST(Validator, WritesTheResultsAsJsonAndJunit) {
+  std::string json = ::testing::TempDir() + "vantorel_validator_results.json";
+  std::string junit = ::testing::TempDir() + "vantorel_validator_results.xml";
+  Outcome run =
+      Validator("validate " + Faulty() + " --only 'ContractLoad|ContractRandomUse' --json " + json +
+                    " --junit " + junit,
+                Fault::kCrashInHandler);
+  ASSERT_EQ(run.status, 1) << run.output;
+
+  std::ifstream jsonFile(json);
+  nlohmann::json results = nlohmann::json::parse(jsonFile, nullptr, false);
+  ASSERT_FALSE(results.is_discarded()) << "not JSON: " << json;
+  EXPECT_EQ(results["passed"], 2);
+  EXPECT_EQ(results["failed"], 1);
+  std::map<std::string, std::string> status;
+  for (const auto& check : results["checks"]) status[check["name"]] = check["status"];
+  EXPECT_EQ(status["ContractLoad.TheFileLoadsWithTheFiveExports"], "PASS");
+  EXPECT_EQ(status["ContractRandomUse.BoundedRandomSequencesKeepTheContract"], "CRASHED");
+
+  std::ifstream xmlFile(junit);
+  std::string xml((std::istreambuf_iterator<char>(xmlFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(xml.find("<testsuites name=\"validate\" tests=\"3\" failures=\"0\" errors=\"1\""),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<testcase classname=\"contract.ContractLoad\" "
+                     "name=\"TheFileLoadsWithTheFiveExports\""),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<error type=\"CRASHED\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("reproduce: "), std::string::npos) << xml;
+  std::filesystem::remove(json);
+  std::filesystem::remove(junit);
 }
 
 struct BadInput {
