@@ -15,15 +15,20 @@ CLI::App* AddValidateCommand(CLI::App& app, const std::string& program, int* sta
       "passed, 1 one did not, 2 bad input.");
   command->allow_windows_style_options(false);
   command->add_option("PLUGIN", options->plugin, "the plug-in file (.so, or .dll on Windows)")
-      ->required();
+      ->required()
+      ->type_name("");
   command->add_option("--level", options->level, "contract, or behaviour (includes contract)")
       ->check(CLI::IsMember({"contract", "behaviour"}))
       ->capture_default_str();
   command->add_flag("--list", options->list, "list the checks and exit");
-  command->add_option("--only", options->only, "run only the checks whose name matches REGEX");
-  command->add_option("--skip", options->skip, "leave out the checks whose name matches REGEX");
-  command->add_option("--json", options->json, "write the results as JSON to FILE");
-  command->add_option("--junit", options->junit, "write the results as JUnit XML to FILE");
+  command->add_option("--only", options->only, "run only the checks whose name matches REGEX")
+      ->type_name("REGEX");
+  command->add_option("--skip", options->skip, "leave out the checks whose name matches REGEX")
+      ->type_name("REGEX");
+  command->add_option("--json", options->json, "write the results as JSON to FILE")
+      ->type_name("FILE");
+  command->add_option("--junit", options->junit, "write the results as JUnit XML to FILE")
+      ->type_name("FILE");
   command->add_option("--timeout", options->timeout, "seconds a check may take")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
@@ -42,8 +47,10 @@ CLI::App* AddValidateCommand(CLI::App& app, const std::string& program, int* sta
                    "random use: rounds, each with the next seed")
       ->check(CLI::Range(1, 100000))
       ->capture_default_str();
-  command->add_option("--findings", options->checks.findings,
-                      "folder for the shrunk scripts of random use's findings");
+  command
+      ->add_option("--findings", options->checks.findings,
+                   "folder for the shrunk scripts of random use's findings")
+      ->type_name("DIR");
   // How the validator starts one check in a child of its own.
   command->add_option("--run-check", options->runCheck)->group("");
   command->add_option("--progress-file", options->progressFile)->group("");
@@ -62,8 +69,10 @@ CLI::App* AddReplayCommand(CLI::App& app, int* status) {
   CLI::App* command = app.add_subcommand(
       "replay", "Play a saved script of random use against a plug-in, every host call printed.");
   command->allow_windows_style_options(false);
-  command->add_option("FILE", *file, "the script (a finding of validate)")->required();
-  command->add_option("--plugin", *plugin, "the plug-in file")->required();
+  command->add_option("FILE", *file, "the script (a finding of validate)")
+      ->required()
+      ->type_name("");
+  command->add_option("--plugin", *plugin, "the plug-in file")->required()->type_name("PLUGIN");
   command->callback([file, plugin, status] { *status = RunReplay(*file, *plugin); });
   return command;
 }
