@@ -17,6 +17,7 @@ class ByteReader {
   ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
   bool done() const { return position_ >= size_; }
+  std::size_t position() const { return position_; }
 
   std::uint8_t U8() { return position_ < size_ ? data_[position_++] : 0; }
   std::uint16_t U16() { return std::uint16_t(U8() | U8() << 8); }

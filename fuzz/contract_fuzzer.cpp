@@ -15,6 +15,7 @@
 // memory after the input returns. It is then unloaded, and the host checks
 // that it left the process.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,9 +33,19 @@ namespace {
 
 using standin::StandInHost;
 
+// $VANTOREL_PLUGIN, else the plug-in beside the fuzzer (where fuzz/build.sh
+// puts it), else the one this build made.
 std::string PluginPath() {
   const char* path = std::getenv("VANTOREL_PLUGIN");
-  return path != nullptr && *path != '\0' ? path : VANTOREL_PLUGIN_FILE;
+  if (path != nullptr && *path != '\0') return path;
+  char self[4096] = {};
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length > 0) {
+    std::string beside(self, std::size_t(length));
+    beside = beside.substr(0, beside.rfind('/') + 1) + "Vantorel.so";
+    if (access(beside.c_str(), R_OK) == 0) return beside;
+  }
+  return VANTOREL_PLUGIN_FILE;
 }
 
 bool Tracing() {

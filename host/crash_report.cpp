@@ -11,6 +11,7 @@
 #include <windows.h>
 #else
 #include <signal.h>
+#include <ucontext.h>
 #include <unistd.h>
 #endif
 
@@ -54,14 +55,28 @@ struct Line {
   }
 };
 
-// Writes what killed the process into the record and, when asked, a line.
-void Report(const char* what, std::uintptr_t address, bool hasAddress) {
+// Writes what killed the process into the record and, when asked, a line:
+// the signal or exception, the address it touched, and the instruction, by
+// its place in the plug-in file when it is the plug-in's.
+void Report(const char* what, std::uintptr_t address, bool hasAddress, std::uintptr_t instruction) {
   progress::Record* r = progress::active;
   Line crash;
   crash.Add(what);
   if (hasAddress) {
     crash.Add(" at address ");
     crash.Hex(address);
+  }
+  if (instruction != 0) {
+    if (r != nullptr && instruction >= r->pluginStart && instruction < r->pluginEnd) {
+      crash.Add(", instruction ");
+      crash.Add(r->plugin);
+      crash.Add("+");
+      crash.Hex(instruction - r->pluginStart);
+    } else {
+      crash.Add(", instruction ");
+      crash.Hex(instruction);
+      crash.Add(" in the host");
+    }
   }
   if (r != nullptr) progress::CopyText(r->crash, sizeof r->crash, crash.text);
   if (reportTo < 0) return;
@@ -101,10 +116,9 @@ LONG WINAPI Filter(EXCEPTION_POINTERS* pointers) {
   char what[96];
   progress::CopyText(what, sizeof what, ExceptionName(e->ExceptionCode).c_str());
   bool access = e->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && e->NumberParameters >= 2;
-  Report(what,
-         access ? std::uintptr_t(e->ExceptionInformation[1])
-                : reinterpret_cast<std::uintptr_t>(e->ExceptionAddress),
-         true);
+  auto instruction = reinterpret_cast<std::uintptr_t>(e->ExceptionAddress);
+  Report(what, access ? std::uintptr_t(e->ExceptionInformation[1]) : instruction, access,
+         instruction);
   if (afterReport != nullptr) afterReport();
   return EXCEPTION_EXECUTE_HANDLER;  // the process ends with the exception's code
 }
@@ -125,14 +139,20 @@ const char* Name(int signal) {
       return "SIGABRT";
     case SIGTERM:
       return "SIGTERM";
+    case SIGKILL:
+      return "SIGKILL";
   }
   return "a fatal signal";
 }
 
-void Handler(int signal, siginfo_t* info, void*) {
+void Handler(int signal, siginfo_t* info, void* context) {
   bool hasAddress = signal != SIGABRT && signal != SIGTERM && info != nullptr;
-  Report(Name(signal), hasAddress ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0,
-         hasAddress);
+  std::uintptr_t instruction = 0;
+  if (hasAddress && context != nullptr) {
+    instruction = std::uintptr_t(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_EIP]);
+  }
+  Report(Name(signal), hasAddress ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0, hasAddress,
+         instruction);
   if (afterReport != nullptr) afterReport();
   // Die of the same signal, as without the handler.
   struct sigaction plain {};

@@ -5,8 +5,12 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <psapi.h>
 #else
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -77,6 +81,48 @@ bool ReadFile(const std::string& path, Record* record) {
 void SetCheck(const char* name) {
   if (active == nullptr) UseRecord(&ownRecord);
   CopyText(active->check, sizeof active->check, name);
+}
+
+void NotePlugin(const void* address, const std::string& path) {
+  if (active == nullptr) return;
+  std::string name = path.substr(path.find_last_of("/\\") + 1);
+  CopyText(active->plugin, sizeof active->plugin, name.c_str());
+  active->pluginStart = active->pluginEnd = 0;
+#if defined(_WIN32)
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<const char*>(address), &module)) {
+    return;
+  }
+  MODULEINFO info{};
+  if (!K32GetModuleInformation(GetCurrentProcess(), module, &info, sizeof info)) return;
+  active->pluginStart = reinterpret_cast<std::uintptr_t>(info.lpBaseOfDll);
+  active->pluginEnd = active->pluginStart + info.SizeOfImage;
+#else
+  Dl_info info{};
+  if (dladdr(address, &info) == 0) return;
+  struct Range {
+    std::uintptr_t base, end;
+  } range{reinterpret_cast<std::uintptr_t>(info.dli_fbase), 0};
+  dl_iterate_phdr(
+      [](dl_phdr_info* object, std::size_t, void* data) {
+        auto* r = static_cast<Range*>(data);
+        for (int i = 0; i < object->dlpi_phnum; ++i) {
+          const auto& header = object->dlpi_phdr[i];
+          if (header.p_type != PT_LOAD) continue;
+          std::uintptr_t start = object->dlpi_addr + header.p_vaddr;
+          if (start == r->base || (object->dlpi_addr == r->base && r->base != 0)) {
+            std::uintptr_t end = start + header.p_memsz;
+            if (end > r->end) r->end = end;
+          }
+        }
+        return 0;
+      },
+      &range);
+  active->pluginStart = range.base;
+  active->pluginEnd = range.end;
+#endif
 }
 
 void EnterHandler(const char* name, int callback, std::int64_t frame) {

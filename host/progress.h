@@ -17,15 +17,18 @@
 namespace standin::progress {
 
 struct Record {
-  char magic[8];          // kMagic once the record is in use
-  std::uint32_t entries;  // handler and slot entries so far
-  std::int32_t callback;  // the callback entry the host is in, -1: an export, -2: none
-  std::int64_t frame;     // the host's frame count at that handler's entry
-  std::int32_t slot;      // the host slot being served, -1: none
-  char handler[40];       // "HandleTimeSlice", "DLLInit", "" when in none
-  char call[256];         // "slot 119 SetObjectPosition(handle#1, (1, 2, 3))"
-  char check[160];        // what the program runs (a validator check's name)
-  char crash[160];        // the signal or exception, written by the crash handler
+  char magic[8];               // kMagic once the record is in use
+  std::uint32_t entries;       // handler and slot entries so far
+  std::int32_t callback;       // the callback entry the host is in, -1: an export, -2: none
+  std::int64_t frame;          // the host's frame count at that handler's entry
+  std::int32_t slot;           // the host slot being served, -1: none
+  char handler[40];            // "HandleTimeSlice", "DLLInit", "" when in none
+  char call[256];              // "slot 119 SetObjectPosition(handle#1, (1, 2, 3))"
+  char check[160];             // what the program runs (a validator check's name)
+  char crash[160];             // the signal or exception, written by the crash handler
+  std::uintptr_t pluginStart;  // where the loaded plug-in file is mapped
+  std::uintptr_t pluginEnd;
+  char plugin[64];  // its file name
   std::uint32_t handled;  // handler entries so far: a watchdog sees a call end by it
 };
 
@@ -43,6 +46,10 @@ void UseRecord(Record* record);
 bool ReadFile(const std::string& path, Record* record);
 
 void SetCheck(const char* name);
+
+// Notes where the plug-in file holding `address` (one of its exports) is
+// mapped, so that a crash names the instruction by its place in the file.
+void NotePlugin(const void* address, const std::string& path);
 
 // Copies `text` into a field, cut at its size, always terminated.
 void CopyText(char* field, std::size_t size, const char* text);

@@ -123,6 +123,9 @@ void StandInHost::Load(const std::string& path) {
     // Loading runs the plug-in's constructors.
     progress::InHandler in("load", -1, frame_);
     library_ = PluginLibrary::Open(path);
+    if (progress::active != nullptr) {
+      progress::NotePlugin(reinterpret_cast<const void*>(library_->init), path);
+    }
   } catch (...) {
     active = nullptr;
     throw;

@@ -1,13 +1,14 @@
 // The contract monitor: each misuse that no single host slot can see, made
-// through the call table as a misbehaving plug-in would, is flagged; the
-// real plug-in flying a whole tow cycle is not.
+// through the call table as a misbehaving plug-in would, is flagged. (That
+// the real plug-in flying a whole tow cycle is not flagged is a check of the
+// validator's, validator/checks/tow_cycle_check.cpp.)
 #include "host/contract_monitor.h"
 
 #include <algorithm>
 #include <functional>
 
-#include "tests/fleet_test_support.h"
 #include "tests/slot_callers.h"
+#include "validator/checks/fleet_test_support.h"
 
 namespace standin::testing {
 namespace {
@@ -123,39 +124,6 @@ TEST(ContractMonitorStatusLines, AreTheThreeTextsByteForByte) {
        {"GLIDER #3 ATTACHED", "GLIDER #-1 ATTACHED", "GLIDER # ATTACHED", "glider detached",
         "GLIDER DETACHED ", "NO GLIDERS: PLEASE DETACH", ""}) {
     EXPECT_FALSE(ContractMonitor::IsStatusLine(text)) << '"' << text << '"';
-  }
-}
-
-// The real plug-in through a whole cycle: three gliders built, one towed and
-// released, the next hooked, a count change while towing, a reset, every
-// glider used up. The monitor finds nothing.
-TEST_F(FleetTest, AWholeTowCycleKeepsTheContract) {
-  ContractMonitor monitor(host);
-  RequestCount(3);
-  Frame();
-  Attach();
-  Frame(3);
-  world().userPosition.altitude = 500;
-  Frame(2);
-  Detach();
-  Frame(2);  // released
-  Attach();
-  Frame(3);  // the second glider hooked and towed
-  RequestCount(1);
-  Frame(2);
-  host.ResetFleet();
-  Frame(2);
-  Detach();
-  Frame();
-  Attach();
-  Frame(2);  // every glider used: "NO GLIDERS : PLEASE DETACH"
-  monitor.Check();
-  ExpectNoViolations();
-  std::vector<std::string> shown;
-  for (const ScreenMessage& message : host.messages()) shown.push_back(message.text);
-  for (const char* text : {"GLIDER #0 ATTACHED", "GLIDER DETACHED", "GLIDER #1 ATTACHED",
-                           "NO GLIDERS : PLEASE DETACH"}) {
-    EXPECT_NE(std::find(shown.begin(), shown.end(), text), shown.end()) << "never shown: " << text;
   }
 }
 

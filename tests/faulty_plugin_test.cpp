@@ -7,7 +7,8 @@
 
 #include "host/contract_monitor.h"
 #include "tests/faulty_plugin/faults.h"
-#include "tests/fleet_test_support.h"
+#include "tests/test_paths.h"
+#include "validator/checks/fleet_test_support.h"
 
 namespace standin::testing {
 namespace {

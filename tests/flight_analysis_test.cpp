@@ -9,7 +9,8 @@
 #include "runner/flight_analysis.h"
 #include "runner/scenario_parser.h"
 #include "runner/sweep.h"
-#include "tests/plugin_fixture.h"
+#include "tests/test_paths.h"
+#include "validator/checks/plugin_fixture.h"
 
 namespace runner {
 namespace {

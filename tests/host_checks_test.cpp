@@ -6,8 +6,8 @@
 #include <functional>
 #include <numbers>
 
-#include "tests/fleet_test_support.h"
 #include "tests/slot_callers.h"
+#include "validator/checks/fleet_test_support.h"
 
 namespace standin::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "tests/fleet_test_support.h"
+#include "validator/checks/fleet_test_support.h"
 #include "tests/slot_callers.h"
 
 namespace standin {

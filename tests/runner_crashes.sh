@@ -31,7 +31,7 @@ fail() {
 # name | fault number | its frame | exit status | on standard error | last line of the log |
 # the last frame in the trace
 cases=(
-  "crash in the time slice|14|40|3|the plug-in crashed: SIGSEGV at address 0x00000000; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in crashed|40"
+  "crash in the time slice|14|40|3|the plug-in crashed: SIGSEGV at address 0x00000000, instruction vantorel_faulty_plugin.so+|Flight stopped: the plug-in crashed|40"
   "crash in a slot the host serves|13|40|3|in HandleTimeSlice (frame 40); serving slot 119 SetObjectPosition(|Flight stopped: the plug-in crashed|40"
   "hang in the time slice|15|40|4|the plug-in hung: no return after 1 s; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in hung|40"
   "unset callback|12|1|1|the plug-in installed no SetUpMenus handler|Trace: |150"
@@ -43,7 +43,7 @@ if [ -n "$sanitizers" ]; then
   cases[0]="crash in the time slice|14|40|3|; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in crashed|40"
 elif [ -n "$emulator" ]; then
   # Windows reports an exception, not a signal.
-  cases[0]="crash in the time slice|14|40|3|the plug-in crashed: EXCEPTION_ACCESS_VIOLATION at address 0x00000000; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in crashed|40"
+  cases[0]="crash in the time slice|14|40|3|the plug-in crashed: EXCEPTION_ACCESS_VIOLATION at address 0x00000000, instruction vantorel_faulty_plugin.dll+|Flight stopped: the plug-in crashed|40"
 fi
 
 for row in "${cases[@]}"; do

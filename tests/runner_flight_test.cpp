@@ -14,7 +14,8 @@
 #include "runner/flight_log.h"
 #include "runner/report.h"
 #include "runner/scenario_parser.h"
-#include "tests/plugin_fixture.h"
+#include "tests/test_paths.h"
+#include "validator/checks/plugin_fixture.h"
 
 namespace runner {
 namespace {

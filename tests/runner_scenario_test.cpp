@@ -9,7 +9,7 @@
 #include "runner/default_scenario.h"
 #include "runner/flight.h"
 #include "runner/scenario_parser.h"
-#include "tests/plugin_fixture.h"
+#include "validator/checks/plugin_fixture.h"
 
 namespace runner {
 namespace {

@@ -7,7 +7,8 @@
 #include <fstream>
 
 #include "host/window_file.h"
-#include "tests/ui_fixture.h"
+#include "tests/test_paths.h"
+#include "validator/checks/ui_fixture.h"
 
 namespace standin::testing {
 namespace {

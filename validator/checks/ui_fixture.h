@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/ui_driver.h"
-#include "tests/plugin_fixture.h"
+#include "validator/checks/plugin_fixture.h"
 
 namespace standin::testing {
 

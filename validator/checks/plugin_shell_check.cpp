@@ -2,7 +2,7 @@
 // record, the callback table and the call table handshake.
 #include <cstring>
 
-#include "tests/plugin_fixture.h"
+#include "validator/checks/plugin_fixture.h"
 
 namespace standin::testing {
 namespace {
@@ -149,29 +149,6 @@ TEST_F(LoadedPluginTest, EveryLoadStartsFromTheLibrarysLoadState) {
   host.Unload();
   host.Load(PluginPath());
   EXPECT_EQ(host.GetReferenceNumber(), 0) << "a global kept its value across an unload";
-}
-
-// The stand-in host's own checks.
-
-TEST_F(PluginTest, HostFlagsACallToASlotThePluginDoesNotUse) {
-  // Called through the trap's own type: a call through any other is
-  // undefined, and the sanitizer build stops at it.
-  using Unused = std::int32_t(VANTOREL_CDECL*)();
-  reinterpret_cast<Unused>(host.table().slot[300])();
-  ASSERT_EQ(host.violations().size(), 1u);
-  EXPECT_EQ(host.violations()[0], "unexpected host slot 300");
-  expectedViolations = 1;
-}
-
-TEST(PluginLibrary, AMissingFileIsAnErrorThatNamesIt) {
-  StandInHost host;
-  try {
-    host.Load("/nonexistent/Nothing.so");
-    FAIL() << "loaded a file that does not exist";
-  } catch (const PluginLoadError& error) {
-    EXPECT_NE(std::string(error.what()).find("/nonexistent/Nothing.so"), std::string::npos)
-        << error.what();
-  }
 }
 
 }  // namespace

@@ -1,22 +1,31 @@
-// The fixtures every plug-in test starts from: a stand-in host with a freshly
-// loaded plug-in, its globals at load state, the way the host loads it.
+// The fixtures every check of a plug-in starts from: a stand-in host with a
+// freshly loaded plug-in, its globals at load state, the way the host loads
+// it. The plug-in is the one the program names (the validator's PLUGIN, the
+// test program's own build).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "host/stand_in_host.h"
 
+namespace standin {
+
+// How googletest prints the host's records in an expected-against-got
+// message: as the host's log shows them, not as bytes.
+inline void PrintTo(const Arg& arg, std::ostream* os) { *os << arg.ToString(); }
+inline void PrintTo(const HostEvent& event, std::ostream* os) { *os << event.ToString(); }
+
+}  // namespace standin
+
 namespace standin::testing {
 
-// The plug-in file under test: $VANTOREL_PLUGIN, or the one this build made.
+// The plug-in file under test: the one set last, else $VANTOREL_PLUGIN.
 std::string PluginPath();
-// The deliberately faulty plug-in file (tests/faulty_plugin) that this build made.
-std::string FaultyPluginPath();
-// A file of the source tree, by its path from the top.
-std::string SourcePath(const std::string& relative);
+void SetPluginPath(const std::string& path);
 
 // One line per event, for failure messages.
 std::string Describe(const std::vector<HostEvent>& events);

@@ -2,7 +2,7 @@
 // drives them: menu selections, pop-up choices and the OK button.
 #include <cstring>
 
-#include "tests/ui_fixture.h"
+#include "validator/checks/ui_fixture.h"
 
 namespace standin::testing {
 namespace {

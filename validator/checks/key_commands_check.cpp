@@ -1,8 +1,8 @@
 // The attach and detach key commands: their registration against the
 // bindings the host holds, and key events matched against the bindings as
 // they stand at each press.
-#include "tests/fleet_test_support.h"
-#include "tests/ui_fixture.h"
+#include "validator/checks/fleet_test_support.h"
+#include "validator/checks/ui_fixture.h"
 
 namespace standin::testing {
 namespace {
@@ -78,7 +78,7 @@ TEST_F(KeyEventTest, EachPressReadsBothBindingsThenAcknowledgesTheMatch) {
   host.ClearEvents();
 
   EXPECT_EQ(PressKey(host, kAttachCommand), 1);
-  EXPECT_EQ(SlotNumbers(host.SlotCalls()), (std::vector<int>{359, 359, 373}))
+  ASSERT_EQ(SlotNumbers(host.SlotCalls()), (std::vector<int>{359, 359, 373}))
       << Describe(host.SlotCalls());
   EXPECT_EQ(host.SlotCalls()[0].args[0], Arg::OfTag(kAttachCommand));
   EXPECT_EQ(host.SlotCalls()[1].args[0], Arg::OfTag(kDetachCommand));

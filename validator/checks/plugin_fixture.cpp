@@ -1,4 +1,4 @@
-#include "tests/plugin_fixture.h"
+#include "validator/checks/plugin_fixture.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,18 +9,22 @@
 
 namespace standin::testing {
 
+namespace {
+std::string& ChosenPlugin() {
+  static std::string path;
+  return path;
+}
+}  // namespace
+
 std::string PluginPath() {
+  if (!ChosenPlugin().empty()) return ChosenPlugin();
   if (const char* path = std::getenv("VANTOREL_PLUGIN"); path != nullptr && *path != '\0') {
     return path;
   }
-  return VANTOREL_PLUGIN_FILE;
+  throw PluginLoadError("no plug-in file named (set VANTOREL_PLUGIN)");
 }
 
-std::string FaultyPluginPath() { return VANTOREL_FAULTY_PLUGIN_FILE; }
-
-std::string SourcePath(const std::string& relative) {
-  return std::string(VANTOREL_SOURCE_DIR) + "/" + relative;
-}
+void SetPluginPath(const std::string& path) { ChosenPlugin() = path; }
 
 std::string Describe(const std::vector<HostEvent>& events) {
   std::string text;

@@ -4,8 +4,8 @@
 #include <functional>
 #include <numbers>
 
-#include "tests/fleet_test_support.h"
-#include "tests/ui_fixture.h"
+#include "validator/checks/fleet_test_support.h"
+#include "validator/checks/ui_fixture.h"
 
 namespace standin::testing {
 namespace {

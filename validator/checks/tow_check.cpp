@@ -4,7 +4,7 @@
 #include <limits>
 #include <numbers>
 
-#include "tests/fleet_test_support.h"
+#include "validator/checks/fleet_test_support.h"
 
 namespace standin::testing {
 namespace {

@@ -1,10 +1,12 @@
 // The tow cycle frame by frame: hooking, towing, holding and releasing, the
 // status lines, and the fleet rebuilt when the count changes.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "tests/fleet_test_support.h"
-#include "tests/ui_fixture.h"
+#include "host/contract_monitor.h"
+#include "validator/checks/fleet_test_support.h"
+#include "validator/checks/ui_fixture.h"
 #if defined(_WIN32)
 #include <cstddef>
 #include <cstring>
@@ -455,6 +457,39 @@ TEST_F(TowCycleTest, TheGliderArrayIsABlockOfTheProcessHeap) {
   EXPECT_TRUE(GliderArraysInTheProcessHeap().empty()) << "the array of three is still in the heap";
 }
 #endif
+
+// The real plug-in through a whole cycle: three gliders built, one towed and
+// released, the next hooked, a count change while towing, a reset, every
+// glider used up. The monitor finds nothing.
+TEST_F(FleetTest, AWholeTowCycleKeepsTheContract) {
+  ContractMonitor monitor(host);
+  RequestCount(3);
+  Frame();
+  Attach();
+  Frame(3);
+  world().userPosition.altitude = 500;
+  Frame(2);
+  Detach();
+  Frame(2);  // released
+  Attach();
+  Frame(3);  // the second glider hooked and towed
+  RequestCount(1);
+  Frame(2);
+  host.ResetFleet();
+  Frame(2);
+  Detach();
+  Frame();
+  Attach();
+  Frame(2);  // every glider used: "NO GLIDERS : PLEASE DETACH"
+  monitor.Check();
+  ExpectNoViolations();
+  std::vector<std::string> shown;
+  for (const ScreenMessage& message : host.messages()) shown.push_back(message.text);
+  for (const char* text : {"GLIDER #0 ATTACHED", "GLIDER DETACHED", "GLIDER #1 ATTACHED",
+                           "NO GLIDERS : PLEASE DETACH"}) {
+    EXPECT_NE(std::find(shown.begin(), shown.end(), text), shown.end()) << "never shown: " << text;
+  }
+}
 
 }  // namespace
 }  // namespace standin::testing

@@ -1,4 +1,4 @@
-#include "tests/fleet_test_support.h"
+#include "validator/checks/fleet_test_support.h"
 
 #include <stdexcept>
 

@@ -3,8 +3,8 @@
 // and released, GLD2 hooked next.
 #include <cmath>
 
-#include "tests/fleet_test_support.h"
-#include "tests/ui_fixture.h"
+#include "validator/checks/fleet_test_support.h"
+#include "validator/checks/ui_fixture.h"
 
 namespace standin::testing {
 namespace {

@@ -1,0 +1,130 @@
+// A mutant of the real plug-in: a file with the five exports that loads the
+// real plug-in file ($VANTOREL_MUTANT_TARGET) and hands it a call table in
+// which one host slot is answered a little differently from the host, so
+// that the plug-in as the host sees it departs from one behaviour in one
+// small way ($VANTOREL_MUTANT):
+//
+//   float-as-double   slot 209's float radians passed on to the host as a double
+//   bindings-cached   slot 359 asked once per command; later presses get that answer
+//   at-least-ten      slot 183's ground one step lower, so that a glider exactly
+//                     10 above the ground is released: "at least 10", not "more than 10"
+//
+// Without a mutation it passes every call through. The validator's
+// behaviour checks must catch each mutation.
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "plugin/host_abi.h"
+#include "plugin/host_slots.h"
+
+#define MUTANT_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using vantorel::HostCallTable;
+using vantorel::Tag;
+
+struct Real {
+  void* module = nullptr;
+  vantorel::DLLGetSDKVersionFn getSdkVersion = nullptr;
+  vantorel::DLLInitPrivateFn initPrivate = nullptr;
+  vantorel::DLLInitFn init = nullptr;
+  vantorel::DLLKillFn kill = nullptr;
+  vantorel::DLLGetReferenceNumberFn getReferenceNumber = nullptr;
+
+  Real() {
+    const char* path = std::getenv("VANTOREL_MUTANT_TARGET");
+    module = dlopen(path != nullptr ? path : VANTOREL_MUTANT_TARGET, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) return;
+    getSdkVersion =
+        reinterpret_cast<vantorel::DLLGetSDKVersionFn>(dlsym(module, "DLLGetSDKVersion"));
+    initPrivate = reinterpret_cast<vantorel::DLLInitPrivateFn>(dlsym(module, "DLLInitPrivate"));
+    init = reinterpret_cast<vantorel::DLLInitFn>(dlsym(module, "DLLInit"));
+    kill = reinterpret_cast<vantorel::DLLKillFn>(dlsym(module, "DLLKill"));
+    getReferenceNumber =
+        reinterpret_cast<vantorel::DLLGetReferenceNumberFn>(dlsym(module, "DLLGetReferenceNumber"));
+  }
+  ~Real() {
+    if (module != nullptr) dlclose(module);
+  }
+};
+
+Real real;
+HostCallTable host{};     // the host's table, as handed to DLLInitPrivate
+HostCallTable mutated{};  // what the real plug-in gets
+std::map<Tag, std::pair<std::int32_t, std::int32_t>> cachedBindings;
+std::map<Tag, std::int32_t> cachedResults;
+
+template <typename Function>
+Function HostSlot(int slot) {
+  return reinterpret_cast<Function>(host.slot[slot]);
+}
+
+double VANTOREL_CDECL FloatAsDouble(float radians) {
+  // The mistake: a double where the host takes a float.
+  return HostSlot<double(VANTOREL_CDECL*)(double)>(vantorel::slots::kConvertLineupHeading)(radians);
+}
+
+std::int32_t VANTOREL_CDECL CachedBinding(Tag command, std::int32_t* first, std::int32_t* second) {
+  auto cached = cachedBindings.find(command);
+  if (cached == cachedBindings.end()) {
+    std::int32_t result =
+        HostSlot<std::int32_t(VANTOREL_CDECL*)(Tag, std::int32_t*, std::int32_t*)>(
+            vantorel::slots::kGetKeyBinding)(command, first, second);
+    cachedBindings[command] = {*first, *second};
+    cachedResults[command] = result;
+    return result;
+  }
+  *first = cached->second.first;
+  *second = cached->second.second;
+  return cachedResults[command];
+}
+
+double VANTOREL_CDECL GroundOneStepLower(const vantorel::HostPosition* position) {
+  double ground = HostSlot<double(VANTOREL_CDECL*)(const vantorel::HostPosition*)>(
+      vantorel::slots::kGroundElevation)(position);
+  return std::nextafter(ground, -INFINITY);
+}
+
+}  // namespace
+
+MUTANT_EXPORT std::int32_t VANTOREL_CDECL DLLGetSDKVersion() { return real.getSdkVersion(); }
+
+MUTANT_EXPORT std::int32_t VANTOREL_CDECL DLLInitPrivate(const HostCallTable* table,
+                                                         std::int32_t reference) {
+  host = *table;
+  mutated = *table;
+  cachedBindings.clear();
+  const char* chosen = std::getenv("VANTOREL_MUTANT");
+  std::string mutation = chosen != nullptr ? chosen : "";
+  if (mutation == "float-as-double") {
+    mutated.slot[vantorel::slots::kConvertLineupHeading] =
+        reinterpret_cast<vantorel::HostSlot>(&FloatAsDouble);
+  } else if (mutation == "bindings-cached") {
+    mutated.slot[vantorel::slots::kGetKeyBinding] =
+        reinterpret_cast<vantorel::HostSlot>(&CachedBinding);
+  } else if (mutation == "at-least-ten") {
+    mutated.slot[vantorel::slots::kGroundElevation] =
+        reinterpret_cast<vantorel::HostSlot>(&GroundOneStepLower);
+  }
+  return real.initPrivate(&mutated, reference);
+}
+
+MUTANT_EXPORT std::int32_t VANTOREL_CDECL DLLInit(vantorel::PluginCallbacks* callbacks,
+                                                  vantorel::PluginInfo* info,
+                                                  std::uint32_t hostValue) {
+  return real.init(callbacks, info, hostValue);
+}
+
+MUTANT_EXPORT void VANTOREL_CDECL DLLKill() { real.kill(); }
+
+MUTANT_EXPORT std::int32_t VANTOREL_CDECL DLLGetReferenceNumber() {
+  return real.getReferenceNumber();
+}

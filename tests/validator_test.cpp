@@ -1,0 +1,319 @@
+// The validator against plug-ins that break the contract: each fault of the
+// faulty plug-in (tests/faulty_plugin, its fault picked through the
+// environment) and the broken plug-in's missing exports are reported by the
+// check that should report them, a crash and a hang are reported with the
+// handler and slot they happened in while the run carries on, a finding of
+// random use replays from its saved script, and bad input is refused.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "tests/faulty_plugin/faults.h"
+#include "tests/test_paths.h"
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+namespace standin::testing {
+namespace {
+
+using faulty::Fault;
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+
+// Runs the validator with `arguments`, the faulty plug-in's fault set.
+Outcome Validator(const std::string& arguments, Fault fault = Fault::kNone) {
+  std::string command = std::string(faulty::kFaultVariable) + "=" +
+                        std::to_string(static_cast<int>(fault)) + " " + VANTOREL_VALIDATE_PROGRAM +
+                        " " + arguments + " 2>&1";
+  Outcome run;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    run.output.append(buffer, n);
+  int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Faulty() { return FaultyPluginPath(); }
+
+struct FaultCase {
+  const char* name;
+  Fault fault;
+  const char* only;       // the check that must report it
+  const char* status;     // FAIL, CRASHED, TIMEOUT
+  const char* expected;   // part of its message
+  const char* also = "";  // and another part
+};
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class ValidatorFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ValidatorFaultTest, IsReportedByItsCheck) {
+  const FaultCase& c = GetParam();
+  Outcome run = Validator(
+      "validate " + Faulty() + " --level contract --timeout 2 --only '" + c.only + "'", c.fault);
+  EXPECT_EQ(run.status, 1) << run.output;
+  std::string line = std::string(c.status);
+  EXPECT_NE(run.output.find(line), std::string::npos)
+      << "expected a " << c.status << " line, got:\n"
+      << run.output;
+  EXPECT_NE(run.output.find(c.expected), std::string::npos)
+      << "expected \"" << c.expected << "\", got:\n"
+      << run.output;
+  EXPECT_NE(run.output.find(c.also), std::string::npos) << "expected \"" << c.also << "\", got:\n"
+                                                        << run.output;
+  EXPECT_NE(run.output.find("reproduce: "), std::string::npos) << run.output;
+}
+
+constexpr const char* kRandomUse = "ContractRandomUse";
+
+// AddressSanitizer takes a bad access first, reports it and aborts: the
+// crash is then SIGABRT, still in the same handler and slot.
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTOREL_SEGV(address) ""
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTOREL_SEGV(address) ""
+#endif
+#endif
+#ifndef VANTOREL_SEGV
+#define VANTOREL_SEGV(address) "SIGSEGV at address " address ", instruction "
+#endif
+
+INSTANTIATE_TEST_SUITE_P(
+    FaultyPlugin, ValidatorFaultTest,
+    ::testing::Values(
+        FaultCase{"AddressForHandle", Fault::kAddressForHandle, kRandomUse, "FAIL",
+                  "slot 119: object#1 passed where its handle (object + 8) belongs"},
+        FaultCase{"PushAfterRelease", Fault::kPushAfterRelease, kRandomUse, "FAIL",
+                  "slot 119: object#1 was taken back (slot 4) in frame 1"},
+        FaultCase{"ReleaseWithoutZeroing", Fault::kReleaseWithoutZeroing, kRandomUse, "FAIL",
+                  "slot 4: the first word of object#1 is 0x4F420001, not 0"},
+        FaultCase{"ReleaseTwice", Fault::kReleaseTwice, kRandomUse, "FAIL",
+                  "slot 4: object#1 taken back a second time"},
+        FaultCase{"PushBeforeIntoTheWorld", Fault::kPushBeforeIntoTheWorld, kRandomUse, "FAIL",
+                  "slot 119: object#1 was pushed before slot 177"},
+        FaultCase{"TwoNames", Fault::kTwoNames, kRandomUse, "FAIL",
+                  "two different names for object#1: \"GLD1\" and \"GLD2\""},
+        FaultCase{"WriteAfterRelease", Fault::kWriteAfterRelease, kRandomUse, "FAIL",
+                  "wrote word 0 of object#1 after slot 4 took it back in frame 1"},
+        FaultCase{"SlotOutsideTheContract", Fault::kSlotOutsideTheContract, kRandomUse, "FAIL",
+                  "unexpected host slot 1"},
+        FaultCase{"FourGliders", Fault::kFourGliders, kRandomUse, "FAIL",
+                  "4 glider objects alive at once"},
+        FaultCase{"ForeignText", Fault::kForeignText, kRandomUse, "FAIL",
+                  "\"GLIDERS READY\" is none of the plug-in's status lines"},
+        FaultCase{"KeyEventAnswersTwo", Fault::kKeyEventAnswersTwo, kRandomUse, "FAIL",
+                  "HandleKeyEvent answered 2, not 0 or 1"},
+        FaultCase{"RefAndPositionSwapped", Fault::kRefAndPositionSwapped, kRandomUse, "FAIL",
+                  "slot 118: the ObjectRef and the position look swapped"},
+        FaultCase{"UnsetCallback", Fault::kUnsetCallback, kRandomUse, "FAIL",
+                  "the plug-in installed no SetUpMenus handler (callback entry 51 still holds "
+                  "the host's own value)"},
+        FaultCase{"Slot5BeforeCallbacks", Fault::kSlot5BeforeCallbacks,
+                  "ContractBoot.EveryHandlerIsInPlaceBeforeDLLInitCallsSlot5", "FAIL",
+                  "installed after it: RegisterKeyCommands, ResetFleet, ForwardObjectWord, "
+                  "CreateWindowObject, HandleTimeSlice, HandleUiEvent, HandleKeyEvent, "
+                  "SetUpMenus"},
+        FaultCase{"BadPointerToHost", Fault::kBadPointerToHost, kRandomUse, "CRASHED",
+                  "in HandleTimeSlice (frame 1), serving slot 119 SetObjectPosition(raw 0x",
+                  VANTOREL_SEGV("0x00000010")},
+        FaultCase{"CrashInHandler", Fault::kCrashInHandler, kRandomUse, "CRASHED",
+                  VANTOREL_SEGV("0x00000000"), "in HandleTimeSlice (frame 1)"},
+        FaultCase{"HangInHandler", Fault::kHangInHandler, kRandomUse, "TIMEOUT",
+                  "no end after 2 s, in HandleTimeSlice (frame 1)"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Validator, WithoutAFaultEveryContractCheckPasses) {
+  Outcome run = Validator("validate " + Faulty() + " --level contract");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("FAIL"), std::string::npos) << run.output;
+}
+
+TEST(Validator, ACrashAndAHangAreReportedAndTheOtherChecksGoOn) {
+  for (Fault fault : {Fault::kCrashInHandler, Fault::kHangInHandler}) {
+    Outcome run = Validator("validate " + Faulty() + " --level contract --timeout 2", fault);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("PASS     ContractLoad.TheFileLoadsWithTheFiveExports"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(" passed, "), std::string::npos) << run.output;
+  }
+}
+
+TEST(Validator, TheBrokenPluginsMissingExportsAreNamed) {
+  Outcome run = Validator(std::string("validate ") + VANTOREL_BROKEN_PLUGIN_FILE +
+                          " --only ContractLoad.TheFileLoads");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("FAIL     ContractLoad.TheFileLoadsWithTheFiveExports"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("missing: DLLInitPrivate, DLLKill, DLLGetReferenceNumber"),
+            std::string::npos)
+      << run.output;
+}
+
+TEST(Validator, ARandomFindingReplaysFromItsSavedScript) {
+  std::string findings = ::testing::TempDir() + "vantorel_validator_findings";
+  std::filesystem::remove_all(findings);
+  Outcome run =
+      Validator("validate " + Faulty() + " --only " + kRandomUse + " --findings " + findings,
+                Fault::kUnsetCallback);
+  ASSERT_EQ(run.status, 1) << run.output;
+  std::string script;
+  for (const auto& entry : std::filesystem::directory_iterator(findings)) {
+    script = entry.path().string();
+  }
+  ASSERT_FALSE(script.empty()) << run.output;
+  EXPECT_NE(run.output.find("replay " + script + " --plugin " + Faulty()), std::string::npos)
+      << run.output;
+
+  Outcome replay = Validator("replay " + script + " --plugin " + Faulty(), Fault::kUnsetCallback);
+  EXPECT_EQ(replay.status, 1) << replay.output;
+  EXPECT_NE(replay.output.find("export DLLInit("), std::string::npos) << replay.output;
+  EXPECT_NE(replay.output.find("violation: the plug-in installed no SetUpMenus handler"),
+            std::string::npos)
+      << replay.output;
+  std::filesystem::remove_all(findings);
+}
+
+// The real plug-in behind one host slot answered a little differently
+// (tests/faulty_plugin/mutant_plugin.cpp): a value's width, a read cached
+// where it must be made each time, a comparison one step off.
+struct MutantCase {
+  const char* name;
+  const char* mutation;
+  const char* only;
+  const char* expected;
+};
+void PrintTo(const MutantCase& c, std::ostream* os) { *os << c.name; }
+
+Outcome Mutant(const std::string& mutation, const std::string& arguments) {
+  std::string command = "VANTOREL_MUTANT=" + mutation + " " + VANTOREL_VALIDATE_PROGRAM +
+                        " validate " + VANTOREL_MUTANT_PLUGIN_FILE + " " + arguments + " 2>&1";
+  Outcome run;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    run.output.append(buffer, n);
+  }
+  int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class ValidatorMutantTest : public ::testing::TestWithParam<MutantCase> {};
+
+TEST_P(ValidatorMutantTest, IsCaughtByTheBehaviourCheck) {
+  const MutantCase& c = GetParam();
+  Outcome run = Mutant(c.mutation, std::string("--only '") + c.only + "'");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("FAIL     "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(c.expected), std::string::npos)
+      << "expected \"" << c.expected << "\", got:\n"
+      << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mutants, ValidatorMutantTest,
+    ::testing::Values(
+        MutantCase{"FloatPassedAsDouble", "float-as-double",
+                   "LineupTest.SlotTwoOhNineGetsTheFloatRadiansAndItsResultIsTheHeading",
+                   "Which is: 3.6893488147419103e+19"},
+        MutantCase{"KeyBindingsReadOnce", "bindings-cached",
+                   "KeyEventTest.ARebindingIsMatchedAtTheNextPress", "host.KeyEvent(14, 0)"},
+        MutantCase{"AtLeastTenForMoreThanTen", "at-least-ten",
+                   "ReleaseTest.ReleasedOnlyMoreThanTenAboveTheGround/ExactlyTenIsHeld$",
+                   "FAIL     Heights/ReleaseTest.ReleasedOnlyMoreThanTenAboveTheGround/"
+                   "ExactlyTenIsHeld"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// The control: the same wrapper passing every call through passes every
+// check, so that what the mutants fail is their mutation.
+TEST(ValidatorMutant, WithoutAMutationEveryCheckPasses) {
+  Outcome run = Mutant("", "");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find(" passed, 0 failed"), std::string::npos) << run.output;
+}
+
+// The results as a CI server reads them: every check with its status, the
+// first failure and the command that reproduces it.
+TEST(Validator, WritesTheResultsAsJsonAndJunit) {
+  std::string json = ::testing::TempDir() + "vantorel_validator_results.json";
+  std::string junit = ::testing::TempDir() + "vantorel_validator_results.xml";
+  Outcome run =
+      Validator("validate " + Faulty() + " --only 'ContractLoad|ContractRandomUse' --json " + json +
+                    " --junit " + junit,
+                Fault::kCrashInHandler);
+  ASSERT_EQ(run.status, 1) << run.output;
+
+  std::ifstream jsonFile(json);
+  nlohmann::json results = nlohmann::json::parse(jsonFile, nullptr, false);
+  ASSERT_FALSE(results.is_discarded()) << "not JSON: " << json;
+  EXPECT_EQ(results["passed"], 2);
+  EXPECT_EQ(results["failed"], 1);
+  std::map<std::string, std::string> status;
+  for (const auto& check : results["checks"]) status[check["name"]] = check["status"];
+  EXPECT_EQ(status["ContractLoad.TheFileLoadsWithTheFiveExports"], "PASS");
+  EXPECT_EQ(status["ContractRandomUse.BoundedRandomSequencesKeepTheContract"], "CRASHED");
+
+  std::ifstream xmlFile(junit);
+  std::string xml((std::istreambuf_iterator<char>(xmlFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(xml.find("<testsuites name=\"validate\" tests=\"3\" failures=\"0\" errors=\"1\""),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<testcase classname=\"contract.ContractLoad\" "
+                     "name=\"TheFileLoadsWithTheFiveExports\""),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<error type=\"CRASHED\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("reproduce: "), std::string::npos) << xml;
+  std::filesystem::remove(json);
+  std::filesystem::remove(junit);
+}
+
+struct BadInput {
+  const char* name;
+  std::string arguments;
+  const char* expected;
+};
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
+
+class ValidatorBadInputTest : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(ValidatorBadInputTest, IsRefusedWithExitStatus2AndNamed) {
+  Outcome run = Validator(GetParam().arguments);
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find(GetParam().expected), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ValidatorBadInputTest,
+    ::testing::Values(
+        BadInput{"NotAPlugin", "validate " + SourcePath("scenarios/default.scn"),
+                 "default.scn: not an ELF file"},
+        BadInput{"NoSuchFile", "validate /nonexistent/Nothing.so", "Nothing.so: no such file"},
+        BadInput{"UnknownOption", "validate " + FaultyPluginPath() + " --frobnicate",
+                 "--frobnicate"},
+        BadInput{"UnknownLevel", "validate " + FaultyPluginPath() + " --level all", "--level"},
+        BadInput{"BadRegex", "validate " + FaultyPluginPath() + " --only '('",
+                 "no regular expression"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace standin::testing
+#endif

@@ -1,0 +1,252 @@
+// The contract any plug-in of this host must honour, whatever it does: the
+// file loads with the five exports, DLLInit stays within the records it is
+// handed and has every handler in place before it calls slot 5, and the
+// stand-in host and its contract monitor flag nothing under scripted use
+// (the shipped scenarios' flights), under random use, and over many loads.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/contract_monitor.h"
+#include "host/ui_driver.h"
+#include "runner/flight.h"
+#include "runner/scenario_parser.h"
+#include "validator/checks/check_options.h"
+#include "validator/checks/plugin_fixture.h"
+#include "validator/memory_use.h"
+#include "validator/random_use.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace standin::testing {
+namespace {
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& text : texts) all += (all.empty() ? "" : ", ") + text;
+  return all.empty() ? "(none)" : all;
+}
+
+std::string Violations(const StandInHost& host) {
+  std::string all;
+  for (const std::string& violation : host.violations()) all += "\n  " + violation;
+  return all;
+}
+
+constexpr const char* kExports[] = {"DLLGetSDKVersion", "DLLInitPrivate", "DLLInit", "DLLKill",
+                                    "DLLGetReferenceNumber"};
+
+// The exports of the file that the loader finds by name.
+std::vector<std::string> MissingExports(const std::string& path, std::string* error) {
+  std::vector<std::string> missing;
+#if defined(_WIN32)
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (module == nullptr) {
+    *error = "the loader refused it (error " + std::to_string(GetLastError()) + ")";
+    return missing;
+  }
+  for (const char* name : kExports) {
+    if (GetProcAddress(module, name) == nullptr) missing.push_back(name);
+  }
+  FreeLibrary(module);
+#else
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    *error = std::string("the loader refused it: ") + dlerror();
+    return missing;
+  }
+  for (const char* name : kExports) {
+    if (dlsym(module, name) == nullptr) missing.push_back(name);
+  }
+  dlclose(module);
+#endif
+  return missing;
+}
+
+TEST(ContractLoad, TheFileLoadsWithTheFiveExports) {
+  std::string error;
+  std::vector<std::string> missing = MissingExports(PluginPath(), &error);
+  if (!error.empty()) FAIL() << "expected the file to load, got: " << error;
+  if (!missing.empty()) {
+    ADD_FAILURE() << "expected the five exports DLLGetSDKVersion, DLLInitPrivate, DLLInit, "
+                     "DLLKill, DLLGetReferenceNumber; missing: "
+                  << Joined(missing);
+  }
+}
+
+TEST(ContractLoad, ItBootsAndUnloadsCompletely) {
+  StandInHost host;
+  host.Boot(PluginPath());
+  host.Kill();
+  host.Unload();
+  if (!host.violations().empty())
+    ADD_FAILURE() << "expected no violation, got:" << Violations(host);
+}
+
+// DLLInit is handed the information record and the callback table with the
+// host's own bytes around and between them.
+class ContractBoot : public LoadedPluginTest {
+ protected:
+  void SetUp() override {
+    LoadedPluginTest::SetUp();
+    host.InitPrivate(StandInHost::kReferenceNumber);
+  }
+};
+
+TEST_F(ContractBoot, DLLInitWritesTheInfoRecordWithinItsBounds) {
+  host.Init(StandInHost::kInitValue);
+  const std::uint8_t* bytes = host.infoBytes();
+  for (std::size_t i = sizeof(vantorel::PluginInfo); i < StandInHost::kInfoBytes; ++i) {
+    ASSERT_EQ(int(bytes[i]), int(StandInHost::HostInfoByte(i)))
+        << "expected the host's byte past the information record at offset " << i << " untouched";
+  }
+  // A text field the plug-in wrote ends within the field.
+  const char* names[] = {"name", "copyright", "author", "version", "email"};
+  for (std::size_t field = 0; field < 5; ++field) {
+    std::size_t from = field * vantorel::kPluginInfoTextSize;
+    bool written = false, terminated = false;
+    for (std::size_t i = from; i < from + vantorel::kPluginInfoTextSize; ++i) {
+      written = written || bytes[i] != StandInHost::HostInfoByte(i);
+      if (bytes[i] == 0) {
+        terminated = true;
+        break;
+      }
+    }
+    if (written && !terminated)
+      ADD_FAILURE() << "expected the " << names[field] << " field to end with a 0 within its "
+                    << vantorel::kPluginInfoTextSize << " bytes";
+  }
+}
+
+TEST_F(ContractBoot, DLLInitLeavesTheHostsOwnCallbackEntries) {
+  host.Init(StandInHost::kInitValue);
+  const auto* entries = reinterpret_cast<const vantorel::HostCallbackEntry*>(&host.callbacks());
+  const std::size_t handlers[] = {0, 1, 2, 4, 6, 46, 50, 51};
+  for (std::size_t i = 0; i < vantorel::kPluginCallbackEntries; ++i) {
+    if (std::find(std::begin(handlers), std::end(handlers), i) != std::end(handlers)) continue;
+    EXPECT_EQ(reinterpret_cast<const void*>(entries[i]),
+              reinterpret_cast<const void*>(StandInHost::HostCallbackValue(i)))
+        << "expected the host's own callback entry " << i << " untouched";
+  }
+}
+
+TEST_F(ContractBoot, EveryHandlerIsInPlaceBeforeDLLInitCallsSlot5) {
+  constexpr std::size_t kHandlers[] = {0, 1, 2, 4, 6, 46, 50, 51};
+  constexpr const char* kNames[] = {"RegisterKeyCommands", "ResetFleet",      "ForwardObjectWord",
+                                    "CreateWindowObject",  "HandleTimeSlice", "HandleUiEvent",
+                                    "HandleKeyEvent",      "SetUpMenus"};
+  const auto* entries = reinterpret_cast<const vantorel::HostCallbackEntry*>(&host.callbacks());
+  std::vector<vantorel::HostCallbackEntry> atSlot5;
+  host.onEvent = [&](const HostEvent& event) {
+    if (event.kind == HostEvent::Kind::kSlot &&
+        event.number == vantorel::slots::kRegisterWindowKind && atSlot5.empty()) {
+      for (std::size_t i : kHandlers) atSlot5.push_back(entries[i]);
+    }
+  };
+  host.Init(StandInHost::kInitValue);
+  host.onEvent = nullptr;
+  if (atSlot5.empty()) return;  // DLLInit did not call slot 5
+  std::vector<std::string> late;
+  for (std::size_t k = 0; k < std::size(kHandlers); ++k) {
+    if (atSlot5[k] != entries[kHandlers[k]]) late.push_back(kNames[k]);
+  }
+  if (!late.empty())
+    ADD_FAILURE()
+        << "expected every handler in place when DLLInit calls slot 5 (RegisterWindowKind); "
+           "installed after it: "
+        << Joined(late);
+}
+
+// Scripted use: each shipped scenario flown through the plug-in, watched by
+// the contract monitor. Whether the flight meets the scenario's expectations
+// is the plug-in's behaviour, not its contract.
+std::vector<std::string> ScenarioFiles() {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(validator::ScenarioFolder(), error)) {
+    if (entry.path().extension() == ".scn") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class ContractScriptedUse : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ContractScriptedUse, TheFlightKeepsTheContract) {
+  runner::Scenario scenario = runner::LoadScenario(GetParam());
+  runner::FlightOptions options;
+  options.plugin = PluginPath();
+  runner::FlightRecord record = runner::FlyScenario(scenario, options);
+  std::string all;
+  for (const std::string& violation : record.violations) all += "\n  " + violation;
+  if (!record.violations.empty())
+    ADD_FAILURE() << "expected no contract violation in " << GetParam() << ", got:" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ContractScriptedUse, ::testing::ValuesIn(ScenarioFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                           std::string name = std::filesystem::path(param.param).stem().string();
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ContractScriptedUse);
+
+// Random use: bounded sequences of host events, the contract fuzzer's host
+// script; a finding is shrunk, saved, and named with its replay command.
+TEST(ContractRandomUse, BoundedRandomSequencesKeepTheContract) {
+  const validator::CheckOptions& options = validator::Options();
+  validator::RandomUseResult result = validator::RunRandomUse(PluginPath(), options);
+  ::testing::Test::RecordProperty("note", result.summary);
+  if (!result.finding.empty()) ADD_FAILURE() << result.finding;
+}
+
+// Many loads: load, boot, use (a fleet built, frames, a key, the fleet taken
+// down) and unload a thousand times in one process; the process neither
+// grows nor keeps the plug-in mapped.
+TEST(ContractManyLoads, AThousandLoadsLeaveNoGrowthAndEveryUnloadComplete) {
+  constexpr int kWarmUp = 20;
+  constexpr int kLoads = 1000;
+  std::string path = PluginPath();
+  validator::MemoryUse before;
+  for (int i = 0; i < kWarmUp + kLoads; ++i) {
+    if (i == kWarmUp) before = validator::MeasureMemoryUse();
+    StandInHost host;
+    host.Boot(path);
+    SetUpUserInterface(host);
+    host.TimeSlice();
+    try {
+      ChooseGliderCount(host, 2);  // a plug-in with the options window builds a fleet
+    } catch (const UiDriverError&) {
+    }
+    host.TimeSlice();
+    host.TimeSlice();
+    host.KeyEvent(0, 0);
+    // A plug-in may leave its fleet's memory to the process at unload; a
+    // host that takes the fleet down first must get all of it back.
+    host.ResetFleet();
+    host.Kill();
+    host.Unload();
+    if (!host.violations().empty())
+      FAIL() << "load " << i + 1 << ": expected no violation, got:" << Violations(host);
+  }
+  if (validator::kSanitized) {
+    ::testing::Test::RecordProperty("note", std::to_string(kLoads) +
+                                                " loads; memory not measured under the "
+                                                "sanitizers, which keep freed memory aside");
+    return;
+  }
+  validator::MemoryUse after = validator::MeasureMemoryUse();
+  std::string figures = validator::CompareMemoryUse(before, after, kLoads);
+  ::testing::Test::RecordProperty("note", figures);
+  if (!validator::GrewWithin(before, after)) ADD_FAILURE() << "expected no growth, got " << figures;
+}
+
+}  // namespace
+}  // namespace standin::testing

@@ -1,0 +1,80 @@
+#include "validator/command_line.h"
+
+#include <memory>
+
+#include "validator/child_process.h"
+#include "validator/validator.h"
+
+namespace validator {
+
+CLI::App* AddValidateCommand(CLI::App& app, const std::string& program, int* status) {
+  auto options = std::make_shared<ValidateOptions>();
+  CLI::App* command = app.add_subcommand(
+      "validate",
+      "Run every check of a plug-in, each in a process of its own. Exit status: 0 every check "
+      "passed, 1 one did not, 2 bad input.");
+  command->allow_windows_style_options(false);
+  command->add_option("PLUGIN", options->plugin, "the plug-in file (.so, or .dll on Windows)")
+      ->required()
+      ->type_name("");
+  command->add_option("--level", options->level, "contract, or behaviour (includes contract)")
+      ->check(CLI::IsMember({"contract", "behaviour"}))
+      ->capture_default_str();
+  command->add_flag("--list", options->list, "list the checks and exit");
+  command->add_option("--only", options->only, "run only the checks whose name matches REGEX")
+      ->type_name("REGEX");
+  command->add_option("--skip", options->skip, "leave out the checks whose name matches REGEX")
+      ->type_name("REGEX");
+  command->add_option("--json", options->json, "write the results as JSON to FILE")
+      ->type_name("FILE");
+  command->add_option("--junit", options->junit, "write the results as JUnit XML to FILE")
+      ->type_name("FILE");
+  command->add_option("--timeout", options->timeout, "seconds a check may take")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  command->add_option("-j,--jobs", options->jobs, "checks run at once (default: one per core)")
+      ->check(CLI::NonNegativeNumber);
+  command->add_option("--sequences", options->checks.sequences, "random use: sequences per round")
+      ->check(CLI::Range(1, 1000000))
+      ->capture_default_str();
+  command->add_option("--events", options->checks.events, "random use: host events per sequence")
+      ->check(CLI::Range(1, 400))
+      ->capture_default_str();
+  command->add_option("--seed", options->checks.seed, "random use: the first round's seed")
+      ->capture_default_str();
+  command
+      ->add_option("--repeat", options->checks.repeat,
+                   "random use: rounds, each with the next seed")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  command
+      ->add_option("--findings", options->checks.findings,
+                   "folder for the shrunk scripts of random use's findings")
+      ->type_name("DIR");
+  // How the validator starts one check in a child of its own.
+  command->add_option("--run-check", options->runCheck)->group("");
+  command->add_option("--progress-file", options->progressFile)->group("");
+  command->add_option("--result-file", options->resultFile)->group("");
+  command->add_option("--program", options->checks.program)->group("");
+  std::string shown = program + " validate";
+  command->callback([options, program, shown, status] {
+    *status = RunValidate(*options, ProgramPath(program.c_str()), shown);
+  });
+  return command;
+}
+
+CLI::App* AddReplayCommand(CLI::App& app, int* status) {
+  auto file = std::make_shared<std::string>();
+  auto plugin = std::make_shared<std::string>();
+  CLI::App* command = app.add_subcommand(
+      "replay", "Play a saved script of random use against a plug-in, every host call printed.");
+  command->allow_windows_style_options(false);
+  command->add_option("FILE", *file, "the script (a finding of validate)")
+      ->required()
+      ->type_name("");
+  command->add_option("--plugin", *plugin, "the plug-in file")->required()->type_name("PLUGIN");
+  command->callback([file, plugin, status] { *status = RunReplay(*file, *plugin); });
+  return command;
+}
+
+}  // namespace validator

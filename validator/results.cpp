@@ -1,0 +1,126 @@
+#include "validator/results.h"
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace validator {
+
+namespace {
+
+std::string Xml(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        // XML 1.0 has no place for other control characters.
+        if (c < 0x20 && c != '\n' && c != '\t')
+          out += ' ';
+        else
+          out += char(c);
+    }
+  }
+  return out;
+}
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", seconds);
+  return text;
+}
+
+bool Write(const std::string& path, const std::string& text, std::string* why) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  if (!file) {
+    *why = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteJson(const Report& report, const std::string& path, std::string* why) {
+  nlohmann::json json;
+  json["plugin"] = report.plugin;
+  json["level"] = report.level;
+  json["seconds"] = report.seconds;
+  int passed = 0, failed = 0;
+  json["checks"] = nlohmann::json::array();
+  for (const CheckResult& check : report.checks) {
+    if (check.status == "PASS" || check.status == "SKIP")
+      ++passed;
+    else
+      ++failed;
+    nlohmann::json entry = {{"name", check.name},
+                            {"level", check.level},
+                            {"status", check.status},
+                            {"seconds", check.seconds}};
+    if (!check.message.empty()) entry["message"] = check.message;
+    if (!check.where.empty()) entry["where"] = check.where;
+    if (!check.note.empty()) entry["note"] = check.note;
+    if (!check.output.empty()) entry["output"] = check.output;
+    if (check.status != "PASS" && check.status != "SKIP") entry["reproduce"] = check.reproduce;
+    json["checks"].push_back(entry);
+  }
+  json["passed"] = passed;
+  json["failed"] = failed;
+  return Write(path, json.dump(2) + "\n", why);
+}
+
+bool WriteJunit(const Report& report, const std::string& path, std::string* why) {
+  int failures = 0, errors = 0, skipped = 0;
+  for (const CheckResult& check : report.checks) {
+    if (check.status == "FAIL") ++failures;
+    if (check.status == "CRASHED" || check.status == "TIMEOUT") ++errors;
+    if (check.status == "SKIP") ++skipped;
+  }
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  xml += "<testsuites name=\"validate\" tests=\"" + std::to_string(report.checks.size()) +
+         "\" failures=\"" + std::to_string(failures) + "\" errors=\"" + std::to_string(errors) +
+         "\" skipped=\"" + std::to_string(skipped) + "\" time=\"" + Seconds(report.seconds) +
+         "\">\n";
+  xml += "  <testsuite name=\"" + Xml(report.plugin) + "\" tests=\"" +
+         std::to_string(report.checks.size()) + "\" failures=\"" + std::to_string(failures) +
+         "\" errors=\"" + std::to_string(errors) + "\" skipped=\"" + std::to_string(skipped) +
+         "\" time=\"" + Seconds(report.seconds) + "\">\n";
+  for (const CheckResult& check : report.checks) {
+    std::size_t dot = check.name.find('.');
+    std::string suite = check.level + "." + check.name.substr(0, dot);
+    std::string name = dot == std::string::npos ? check.name : check.name.substr(dot + 1);
+    xml += "    <testcase classname=\"" + Xml(suite) + "\" name=\"" + Xml(name) + "\" time=\"" +
+           Seconds(check.seconds) + "\"";
+    std::string detail = check.where.empty() ? check.message : check.where + ": " + check.message;
+    if (!check.output.empty()) detail += "\n" + check.output;
+    detail += "\nreproduce: " + check.reproduce;
+    std::string first = check.message.substr(0, check.message.find('\n'));
+    if (check.status == "PASS") {
+      xml += "/>\n";
+    } else if (check.status == "SKIP") {
+      xml += ">\n      <skipped message=\"" + Xml(first) + "\"/>\n    </testcase>\n";
+    } else if (check.status == "FAIL") {
+      xml += ">\n      <failure type=\"FAIL\" message=\"" + Xml(first) + "\">" + Xml(detail) +
+             "</failure>\n    </testcase>\n";
+    } else {
+      xml += ">\n      <error type=\"" + check.status + "\" message=\"" + Xml(first) + "\">" +
+             Xml(detail) + "</error>\n    </testcase>\n";
+    }
+  }
+  xml += "  </testsuite>\n</testsuites>\n";
+  return Write(path, xml, why);
+}
+
+}  // namespace validator

@@ -1,0 +1,32 @@
+// The results of a validate run, and the files they are written to: JSON,
+// and JUnit XML as CI servers read it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace validator {
+
+struct CheckResult {
+  std::string name;     // "Suite.Test"
+  std::string level;    // "contract" or "behaviour"
+  std::string status;   // PASS, FAIL, SKIP, CRASHED, TIMEOUT
+  std::string message;  // the first failure: expected against got; or where it crashed
+  std::string where;    // the check's file and line of that failure
+  std::string note;     // what a passing check measured
+  std::string output;   // the last lines a crashed check printed
+  std::string reproduce;
+  double seconds = 0;
+};
+
+struct Report {
+  std::string plugin;
+  std::string level;
+  std::vector<CheckResult> checks;
+  double seconds = 0;
+};
+
+bool WriteJson(const Report& report, const std::string& path, std::string* why);
+bool WriteJunit(const Report& report, const std::string& path, std::string* why);
+
+}  // namespace validator

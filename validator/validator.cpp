@@ -1,0 +1,420 @@
+#include "validator/validator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "host/crash_report.h"
+#include "host/progress.h"
+#include "validator/checks/plugin_fixture.h"
+#include "validator/child_process.h"
+#include "validator/random_use.h"
+#include "validator/results.h"
+
+namespace validator {
+
+CheckOptions& Options() {
+  static CheckOptions options;
+  return options;
+}
+
+std::string ScenarioFolder() {
+  if (const char* folder = std::getenv("VANTOREL_SCENARIOS"); folder != nullptr && *folder) {
+    return folder;
+  }
+  return VANTOREL_SCENARIO_FOLDER;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Level(const std::string& suite) {
+  return suite.rfind("Contract", 0) == 0 ? "contract" : "behaviour";
+}
+
+// googletest's registry, made once per process.
+void InitRegistry() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  int argc = 1;
+  char name[] = "validate";
+  char* argv[] = {name, nullptr};
+  ::testing::InitGoogleTest(&argc, argv);
+}
+
+struct Planned {
+  std::string name;
+  std::string level;
+};
+
+std::vector<Planned> SelectChecks(const ValidateOptions& options) {
+  InitRegistry();
+  std::regex only(options.only.empty() ? "" : options.only);
+  std::regex skip(options.skip.empty() ? "$^" : options.skip);
+  std::vector<Planned> checks;
+  ::testing::UnitTest& registry = *::testing::UnitTest::GetInstance();
+  for (int i = 0; i < registry.total_test_suite_count(); ++i) {
+    const ::testing::TestSuite& suite = *registry.GetTestSuite(i);
+    std::string level = Level(suite.name());
+    if (options.level == "contract" && level != "contract") continue;
+    for (int j = 0; j < suite.total_test_count(); ++j) {
+      std::string name = std::string(suite.name()) + "." + suite.GetTestInfo(j)->name();
+      if (!options.only.empty() && !std::regex_search(name, only)) continue;
+      if (!options.skip.empty() && std::regex_search(name, skip)) continue;
+      checks.push_back({name, level});
+    }
+  }
+  return checks;
+}
+
+// Takes the first failure of the check, and its notes.
+class FirstFailure : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestPartResult(const ::testing::TestPartResult& result) override {
+    if (!result.failed() || !message.empty()) return;
+    message = result.message();
+    // ADD_FAILURE() and FAIL() put a line of their own first.
+    if (message.rfind("Failed\n", 0) == 0) message.erase(0, 7);
+    if (result.file_name() != nullptr) {
+      where = std::filesystem::path(result.file_name()).filename().string() + ":" +
+              std::to_string(result.line_number());
+    }
+  }
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    const ::testing::TestResult& result = *info.result();
+    skipped = result.Skipped();
+    for (int i = 0; i < result.test_property_count(); ++i) {
+      if (std::strcmp(result.GetTestProperty(i).key(), "note") == 0) {
+        note = result.GetTestProperty(i).value();
+      }
+    }
+    ran = true;
+  }
+  std::string message, where, note;
+  bool skipped = false, ran = false;
+};
+
+int RunOneCheck(const ValidateOptions& options) {
+  if (!options.progressFile.empty()) standin::progress::MapFile(options.progressFile);
+  standin::progress::SetCheck(options.runCheck.c_str());
+  standin::crash::Install(2);
+  standin::testing::SetPluginPath(options.plugin);
+  Options() = options.checks;
+  InitRegistry();
+  GTEST_FLAG_SET(filter, options.runCheck);
+  ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+  // The child's output is the plug-in's and the host's own; its result goes
+  // to the result file.
+  delete listeners.Release(listeners.default_result_printer());
+  auto* failure = new FirstFailure;
+  listeners.Append(failure);
+  int status = RUN_ALL_TESTS();
+  nlohmann::json result;
+  if (!failure->ran) {
+    result["status"] = "FAIL";
+    result["message"] = "no check named " + options.runCheck;
+  } else if (failure->skipped) {
+    result["status"] = "SKIP";
+    result["message"] = failure->message;
+  } else {
+    result["status"] = status == 0 && failure->message.empty() ? "PASS" : "FAIL";
+    result["message"] = failure->message;
+  }
+  result["where"] = failure->where;
+  result["note"] = failure->note;
+  std::ofstream(options.resultFile) << result.dump() << "\n";
+  return 0;
+}
+
+std::string RegexOf(const std::string& name) {
+  std::string escaped = "^";
+  for (char c : name) {
+    if (std::strchr(".^$|()[]{}*+?\\", c) != nullptr) escaped += '\\';
+    escaped += c;
+  }
+  return escaped + "$";
+}
+
+std::string Quote(const std::string& text) {
+  if (text.find_first_of(" '\"\\$*?()[]{}|&;<>") == std::string::npos) return text;
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The last lines of a child's output, for a crash.
+std::string Tail(const std::string& text, std::size_t lines) {
+  std::size_t at = text.size();
+  for (std::size_t n = 0; at > 0 && n <= lines;) {
+    --at;
+    if (text[at] == '\n') ++n;
+  }
+  return text.substr(at == 0 ? 0 : at + 1);
+}
+
+// A temporary folder of this run.
+std::filesystem::path MakeRunFolder() {
+  std::filesystem::path base = std::filesystem::temp_directory_path();
+  auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
+  for (int i = 0;; ++i) {
+    std::filesystem::path folder =
+        base / ("vantorel-validate-" + std::to_string(stamp) + "-" + std::to_string(i));
+    if (std::filesystem::create_directory(folder)) return folder;
+  }
+}
+
+struct Running {
+  std::size_t index;
+  std::unique_ptr<ChildProcess> process;
+  Clock::time_point started;
+  std::string progress, result, log;
+};
+
+void Finish(Running& run, const ChildEnd* end, CheckResult& check, double timeout) {
+  check.seconds = std::chrono::duration<double>(Clock::now() - run.started).count();
+  standin::progress::Record record{};
+  bool haveRecord = standin::progress::ReadFile(run.progress, &record);
+  std::string where = haveRecord ? standin::progress::Describe(record) : "before the check began";
+  if (end == nullptr) {
+    check.status = "TIMEOUT";
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", timeout);
+    check.message = std::string("no end after ") + limit + " s, " + where;
+    return;
+  }
+  std::string resultText = ReadAll(run.result);
+  if (end->crash.empty() && end->exitCode == 0 && !resultText.empty()) {
+    nlohmann::json result = nlohmann::json::parse(resultText, nullptr, false);
+    if (!result.is_discarded()) {
+      check.status = result.value("status", "FAIL");
+      check.message = result.value("message", "");
+      check.where = result.value("where", "");
+      check.note = result.value("note", "");
+      return;
+    }
+  }
+  check.status = "CRASHED";
+  std::string what = haveRecord && record.crash[0] != '\0' ? std::string(record.crash) : end->crash;
+  if (what.empty()) what = "exited with status " + std::to_string(end->exitCode);
+  check.message = what + ", " + where;
+  std::string output = Tail(ReadAll(run.log), 6);
+  if (!output.empty()) check.output = output;
+}
+
+}  // namespace
+
+std::string CheckPluginFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return "no such file";
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[512] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  std::size_t got = std::size_t(in.gcount());
+#if defined(_WIN32)
+  if (got < 64 || head[0] != 'M' || head[1] != 'Z') return "not a Windows DLL (no MZ header)";
+  std::uint32_t pe = 0;
+  std::memcpy(&pe, head + 0x3C, 4);
+  if (pe + 24 > got || std::memcmp(head + pe, "PE\0\0", 4) != 0)
+    return "not a Windows DLL (no PE header)";
+  std::uint16_t machine = 0, characteristics = 0;
+  std::memcpy(&machine, head + pe + 4, 2);
+  std::memcpy(&characteristics, head + pe + 22, 2);
+  if (machine != 0x14C) return "not a 32-bit x86 DLL";
+  if ((characteristics & 0x2000) == 0) return "a program, not a DLL";
+#else
+  if (got < 52 || std::memcmp(head,
+                              "\x7F"
+                              "ELF",
+                              4) != 0)
+    return "not an ELF file";
+  if (head[4] != 1) return "not a 32-bit ELF file";
+  std::uint16_t type = 0, machine = 0;
+  std::memcpy(&type, head + 16, 2);
+  std::memcpy(&machine, head + 18, 2);
+  if (machine != 3) return "not a 32-bit x86 ELF file";
+  if (type != 3) return "not a shared object";
+#endif
+  return "";
+}
+
+int RunValidate(const ValidateOptions& options, const std::string& program,
+                const std::string& command) {
+  if (!options.runCheck.empty()) return RunOneCheck(options);
+
+  std::vector<Planned> planned;
+  try {
+    planned = SelectChecks(options);
+  } catch (const std::regex_error& error) {
+    std::fprintf(stderr, "validate: --only or --skip is no regular expression: %s\n", error.what());
+    return kBadInput;
+  }
+  if (options.list) {
+    for (const Planned& check : planned)
+      std::printf("%-9s %s\n", check.level.c_str(), check.name.c_str());
+    return kAllPassed;
+  }
+  if (std::string why = CheckPluginFile(options.plugin); !why.empty()) {
+    std::fprintf(stderr, "validate: %s: %s\n", options.plugin.c_str(), why.c_str());
+    return kBadInput;
+  }
+  if (planned.empty()) {
+    std::fprintf(stderr, "validate: no check matches\n");
+    return kBadInput;
+  }
+
+  std::filesystem::path folder = MakeRunFolder();
+  CheckOptions checkOptions = options.checks;
+  if (checkOptions.program.empty()) checkOptions.program = command.substr(0, command.rfind(' '));
+  if (checkOptions.findings.empty()) checkOptions.findings = (folder / "findings").string();
+  Report report;
+  report.plugin = options.plugin;
+  report.level = options.level;
+  report.checks.resize(planned.size());
+  unsigned jobs =
+      options.jobs > 0 ? unsigned(options.jobs) : std::max(1u, std::thread::hardware_concurrency());
+  Clock::time_point start = Clock::now();
+
+  std::vector<Running> running;
+  std::size_t next = 0, done = 0;
+  auto print = [&](const CheckResult& check) {
+    std::printf("%-8s %s", check.status.c_str(), check.name.c_str());
+    if (!check.note.empty()) std::printf("  (%s)", check.note.c_str());
+    std::printf("\n");
+    if (check.status == "PASS" || check.status == "SKIP") return;
+    std::string text = check.where.empty() ? check.message : check.where + ": " + check.message;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) std::printf("         %s\n", line.c_str());
+    std::istringstream output(check.output);
+    for (std::string line; std::getline(output, line);)
+      std::printf("         | %s\n", line.c_str());
+    std::printf("         reproduce: %s\n", check.reproduce.c_str());
+    std::fflush(stdout);
+  };
+  while (done < planned.size()) {
+    while (running.size() < jobs && next < planned.size()) {
+      Running run;
+      run.index = next;
+      std::string id = std::to_string(next);
+      run.progress = (folder / (id + ".progress")).string();
+      run.result = (folder / (id + ".result")).string();
+      run.log = (folder / (id + ".log")).string();
+      const Planned& check = planned[next];
+      CheckResult& result = report.checks[next];
+      result.name = check.name;
+      result.level = check.level;
+      result.reproduce =
+          command + " " + Quote(options.plugin) + " --only " + Quote(RegexOf(check.name));
+      std::vector<std::string> argv = {program,
+                                       "validate",
+                                       options.plugin,
+                                       "--run-check",
+                                       check.name,
+                                       "--progress-file",
+                                       run.progress,
+                                       "--result-file",
+                                       run.result,
+                                       "--sequences",
+                                       std::to_string(checkOptions.sequences),
+                                       "--events",
+                                       std::to_string(checkOptions.events),
+                                       "--seed",
+                                       std::to_string(checkOptions.seed),
+                                       "--repeat",
+                                       std::to_string(checkOptions.repeat),
+                                       "--findings",
+                                       checkOptions.findings,
+                                       "--program",
+                                       checkOptions.program};
+      run.started = Clock::now();
+      run.process = ChildProcess::Start(argv, run.log);
+      running.push_back(std::move(run));
+      ++next;
+    }
+    bool ended = false;
+    for (std::size_t i = 0; i < running.size();) {
+      Running& run = running[i];
+      ChildEnd end;
+      bool over = run.process->Ended(&end);
+      bool late =
+          !over && Clock::now() - run.started > std::chrono::duration<double>(options.timeout);
+      if (!over && !late) {
+        ++i;
+        continue;
+      }
+      if (late) run.process->Kill();
+      Finish(run, over ? &end : nullptr, report.checks[run.index], options.timeout);
+      print(report.checks[run.index]);
+      running.erase(running.begin() + std::ptrdiff_t(i));
+      ++done;
+      ended = true;
+    }
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+  int passed = 0, failed = 0, skipped = 0;
+  for (const CheckResult& check : report.checks) {
+    if (check.status == "PASS")
+      ++passed;
+    else if (check.status == "SKIP")
+      ++skipped;
+    else
+      ++failed;
+  }
+  if (skipped > 0) {
+    std::printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);
+  } else {
+    std::printf("%d passed, %d failed\n", passed, failed);
+  }
+  // The children's files go; a folder of findings stays, named in its check's failure.
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    if (entry.is_regular_file()) std::filesystem::remove(entry.path(), ignored);
+  }
+  if (std::filesystem::is_empty(folder / "findings", ignored) || ignored) {
+    std::filesystem::remove_all(folder, ignored);
+  }
+  std::string why;
+  if (!options.json.empty() && !WriteJson(report, options.json, &why)) {
+    std::fprintf(stderr, "validate: %s\n", why.c_str());
+    return kBadInput;
+  }
+  if (!options.junit.empty() && !WriteJunit(report, options.junit, &why)) {
+    std::fprintf(stderr, "validate: %s\n", why.c_str());
+    return kBadInput;
+  }
+  return failed == 0 ? kAllPassed : kSomeFailed;
+}
+
+int RunReplay(const std::string& file, const std::string& plugin) {
+  if (std::string why = CheckPluginFile(plugin); !why.empty()) {
+    std::fprintf(stderr, "replay: %s: %s\n", plugin.c_str(), why.c_str());
+    return kBadInput;
+  }
+  try {
+    return ReplayScript(file, plugin);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "replay: %s\n", error.what());
+    return kBadInput;
+  }
+}
+
+}  // namespace validator

@@ -1,0 +1,58 @@
+// The validator: every check of a plug-in of this host, each in a process of
+// its own, as one command.
+//
+//   validate PLUGIN [--level contract|behaviour] [--list] [--only REGEX]
+//            [--skip REGEX] [--json FILE] [--junit FILE] [--timeout S]
+//            [--jobs N] [--sequences N] [--events M] [--seed S] [--repeat K]
+//   replay FILE --plugin PLUGIN
+//
+// The checks are googletest tests (validator/checks/): suites whose names
+// begin with "Contract" are the contract level, every other suite is the
+// behaviour level, which includes the contract. A check runs in a child: the
+// program started again with --run-check NAME; the child keeps its progress
+// in a file (host/progress.h), so that a crash or a hang is reported with
+// the handler and host slot it happened in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "validator/checks/check_options.h"
+
+namespace validator {
+
+struct ValidateOptions {
+  std::string plugin;
+  std::string level = "behaviour";
+  bool list = false;
+  std::string only;  // regular expressions, searched in a check's full name
+  std::string skip;
+  std::string json;   // file for the results as JSON
+  std::string junit;  // file for the results as JUnit XML
+  double timeout = 20;
+  int jobs = 0;  // 0: one per core
+  CheckOptions checks;
+  // How a child is told what to run (not shown in --help).
+  std::string runCheck;
+  std::string progressFile;
+  std::string resultFile;
+};
+
+// The exit statuses.
+constexpr int kAllPassed = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kBadInput = 2;
+
+// Runs (or lists) the checks; `program` is the path of this program, and
+// `command` how a user starts its validate command ("vantorel-validate
+// validate"), for the lines that reproduce a failure.
+int RunValidate(const ValidateOptions& options, const std::string& program,
+                const std::string& command);
+
+int RunReplay(const std::string& file, const std::string& plugin);
+
+// Why the file is no plug-in of this build ("not an ELF file"); empty when
+// it looks like one.
+std::string CheckPluginFile(const std::string& path);
+
+}  // namespace validator
