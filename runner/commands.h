@@ -11,8 +11,6 @@ namespace runner {
 
 void AddFlyCommand(CLI::App& app);       // command_fly.cpp: fly scenarios (the default)
 void AddCompareCommand(CLI::App& app);   // command_compare.cpp: compare two traces
-void AddValidateCommand(CLI::App& app);  // command_validate.cpp
-void AddReplayCommand(CLI::App& app);    // command_replay.cpp
 void AddSweepCommand(CLI::App& app);     // command_sweep.cpp
 
 // Ends the running command: the program exits with `status` (exit_status.h).

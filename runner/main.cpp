@@ -1,6 +1,7 @@
 // vantorel-host: loads a plug-in file in the stand-in host and flies
 // scenarios through it (fly, the command when none is named), compares two
-// traces (compare), and more; each command has its own --help. The exit
+// traces (compare), flies a scenario at several frame rates (sweep), and
+// validates a plug-in (validate, replay); each command has its own --help. The exit
 // statuses are in runner/exit_status.h and in --help.
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "runner/commands.h"
 #include "runner/exit_status.h"
+#include "validator/command_line.h"
 
 namespace runner {
 
@@ -52,8 +54,11 @@ int main(int argc, char** argv) {
   });
   runner::AddFlyCommand(app);
   runner::AddCompareCommand(app);
-  runner::AddValidateCommand(app);
-  runner::AddReplayCommand(app);
+  // The validator's commands set their status here; the runner's end
+  // through EndCommand.
+  int validatorStatus = -1;
+  validator::AddValidateCommand(app, argv[0], &validatorStatus);
+  validator::AddReplayCommand(app, &validatorStatus);
   runner::AddSweepCommand(app);
   app.footer(runner::kExitStatusHelp);
   for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
@@ -68,5 +73,5 @@ int main(int argc, char** argv) {
     if (error.get_name() == "RuntimeError") return status;
     return status == 0 ? runner::kExitMet : runner::kExitBadInput;
   }
-  return runner::kExitMet;
+  return validatorStatus >= 0 ? validatorStatus : runner::kExitMet;
 }

@@ -49,7 +49,8 @@ run 0 "4  the plug-in hung" --help
 for command in fly compare validate replay sweep; do
   run 0 "Usage: vantorel-host $command" "$command" --help
 done
-run 2 "vantorel-host validate: not built yet" validate
+run 2 "vantorel-host: PLUGIN is required" validate
+run 2 "vantorel-host: FILE is required" replay
 run 0 "name       Vantorel" --info
 run 2 "--info prints the plug-in's record and flies nothing" --info "$work/jump.scn"
 

@@ -1,5 +1,5 @@
 // The validator's two commands on a CLI11 command line, for any program that
-// offers them ("vantorel-validate validate ...", "vantorel-host validate ...").
+// offers them ("vantorel-host validate ...").
 //
 //   CLI::App app;
 //   int status = 0;

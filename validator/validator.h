@@ -44,7 +44,7 @@ constexpr int kSomeFailed = 1;
 constexpr int kBadInput = 2;
 
 // Runs (or lists) the checks; `program` is the path of this program, and
-// `command` how a user starts its validate command ("vantorel-validate
+// `command` how a user starts its validate command ("vantorel-host
 // validate"), for the lines that reproduce a failure.
 int RunValidate(const ValidateOptions& options, const std::string& program,
                 const std::string& command);
