@@ -30,7 +30,7 @@ cmake --build "$build" --target vantorel_contract_fuzzer vantorel_text_format_fu
 
 cp "$build/fuzz/vantorel_contract_fuzzer" "$build/fuzz/vantorel_text_format_fuzzer" \
   "$build/plugin/Vantorel.so" "$OUT/"
-cp "$build"/plugin/*process_heap*.so "$OUT/"
+cp "$build"/os/*process_heap*.so "$OUT/"
 
 # The seeds: the contract fuzzer's host scripts, and the scenario and window
 # files the project ships, each behind the byte that picks its format.
