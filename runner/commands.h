@@ -9,9 +9,9 @@ class App;
 
 namespace runner {
 
-void AddFlyCommand(CLI::App& app);       // command_fly.cpp: fly scenarios (the default)
-void AddCompareCommand(CLI::App& app);   // command_compare.cpp: compare two traces
-void AddSweepCommand(CLI::App& app);     // command_sweep.cpp
+void AddFlyCommand(CLI::App& app);      // command_fly.cpp: fly scenarios (the default)
+void AddCompareCommand(CLI::App& app);  // command_compare.cpp: compare two traces
+void AddSweepCommand(CLI::App& app);    // command_sweep.cpp
 
 // Ends the running command: the program exits with `status` (exit_status.h).
 [[noreturn]] void EndCommand(int status);

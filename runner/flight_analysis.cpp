@@ -1,8 +1,9 @@
 #include "runner/flight_analysis.h"
 
+#include "runner/printf.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <numbers>
 
@@ -32,16 +33,6 @@ double Distance(const vantorel::HostPosition& a, const vantorel::HostPosition& b
 
 double Across(const vantorel::HostPosition& a, const vantorel::HostPosition& b) {
   return std::hypot(a.x - b.x, a.y - b.y);
-}
-
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...) {
-  char buffer[400];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
 }
 
 double Compass(double degrees) {

@@ -1,6 +1,7 @@
 #include "runner/plot.h"
 
 #include "runner/flight_analysis.h"
+#include "runner/markup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,29 +33,6 @@ std::string Colour(std::size_t index) {
 constexpr const char* kFindingColour = "#c5221f";
 constexpr const char* kJumpColour = "#80868b";
 constexpr const char* kResetColour = "#7b1fa2";
-
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string Num(double value) {
   char buffer[32];
@@ -388,7 +366,7 @@ void Square(std::ostringstream& svg, double x, double y, double r, const std::st
 
 void Text(std::ostringstream& svg, double x, double y, const std::string& text,
           const std::string& style = "") {
-  svg << "<text x=\"" << Num(x) << "\" y=\"" << Num(y) << "\"" << style << ">" << Escape(text)
+  svg << "<text x=\"" << Num(x) << "\" y=\"" << Num(y) << "\"" << style << ">" << EscapeMarkup(text)
       << "</text>\n";
 }
 
