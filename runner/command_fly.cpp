@@ -51,12 +51,6 @@ struct FlyOptions {
   bool quiet = false;
 };
 
-// Bad input: the message names what is wrong.
-class BadInput : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 int PrintInfo(const std::string& path) {
   standin::StandInHost host;
   host.Boot(path);
@@ -257,44 +251,31 @@ FlightOutcome FlyOne(const Planned& planned, const FlyOptions& options,
 }
 
 int RunFly(const FlyOptions& options) {
-  try {
-    if (options.info) {
-      if (!options.scenarios.empty()) {
-        throw BadInput("--info prints the plug-in's record and flies nothing: leave out '" +
-                       options.scenarios.front() + "'");
-      }
-      return PrintInfo(options.plugin);
+  if (options.info) {
+    if (!options.scenarios.empty()) {
+      throw BadInput("--info prints the plug-in's record and flies nothing: leave out '" +
+                     options.scenarios.front() + "'");
     }
-    std::vector<Planned> plan = Plan(options);
-    std::string windows = options.windows;
-    if (windows.empty()) {
-      standin::UserInterface ui;
-      windows = ui.windowFolder();
-    }
-    CheckWindowFolder(windows);
-
-    std::vector<FlightOutcome> flights;
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-      if (i > 0 && !options.quiet) std::fputs("\n", stdout);
-      flights.push_back(FlyOne(plan[i], options, windows));
-    }
-    int status = kExitMet;
-    for (const FlightOutcome& f : flights) status = std::max(status, f.status);
-    if (flights.size() > 1 && !options.quiet) std::fputs(ResultTable(flights).c_str(), stdout);
-    if (!options.json.empty()) WriteOutputFile(options.json, SummaryJson(flights, status));
-    return status;
-  } catch (const BadInput& error) {
-    PrintError(error.what());
-  } catch (const ScenarioError& error) {
-    PrintError(error.what());
-  } catch (const standin::PluginLoadError& error) {
-    PrintError(error.what());
-  } catch (const standin::WindowFileError& error) {
-    PrintError(error.what());
-  } catch (const OutputFileError& error) {
-    PrintError(error.what());
+    return PrintInfo(options.plugin);
   }
-  return kExitBadInput;
+  std::vector<Planned> plan = Plan(options);
+  std::string windows = options.windows;
+  if (windows.empty()) {
+    standin::UserInterface ui;
+    windows = ui.windowFolder();
+  }
+  CheckWindowFolder(windows);
+
+  std::vector<FlightOutcome> flights;
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    if (i > 0 && !options.quiet) std::fputs("\n", stdout);
+    flights.push_back(FlyOne(plan[i], options, windows));
+  }
+  int status = kExitMet;
+  for (const FlightOutcome& f : flights) status = std::max(status, f.status);
+  if (flights.size() > 1 && !options.quiet) std::fputs(ResultTable(flights).c_str(), stdout);
+  if (!options.json.empty()) WriteOutputFile(options.json, SummaryJson(flights, status));
+  return status;
 }
 
 }  // namespace
@@ -307,13 +288,7 @@ void AddFlyCommand(CLI::App& app) {
       "(the built-in demo flight when none is given); the command when none is named");
   fly->add_option("scenarios", options->scenarios, "scenario files (see scenarios/README.md)")
       ->type_name("SCENARIO");
-  fly->add_option("--plugin", options->plugin, "the plug-in file (default: this build's)")
-      ->type_name("FILE")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  fly->add_option("--windows", options->windows,
-                  "the folder of window description files (default: the host's)")
-      ->type_name("DIR")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  AddPluginOptions(fly, &options->plugin, &options->windows);
   fly->add_option("--plot", options->plot,
                   "draw the flight: the ground track and the height over time")
       ->type_name("FILE.svg")
@@ -347,14 +322,14 @@ void AddFlyCommand(CLI::App& app) {
       ->check(CLI::NonNegativeNumber)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   fly->add_flag("--info", options->info, "print the plug-in's information record and stop");
-  fly->add_flag("--force", options->force, "overwrite output files that the runner did not write");
+  AddForceFlag(fly, &options->force);
   fly->add_flag("--quiet,-q", options->quiet, "no flight log: the result line and errors only");
   fly->footer(
       "With several scenarios, each picture, trace and report gets the scenario's name before\n"
       "its extension (--plot out/flight.svg writes out/flight.default.svg, ...). An\n"
       "output file that is there and that the runner did not write is refused without\n"
       "--force. An option given twice counts as given last.");
-  fly->callback([options] { EndCommand(RunFly(*options)); });
+  fly->callback([options] { EndCommand(RunReportingBadInput([&] { return RunFly(*options); })); });
 }
 
 }  // namespace runner

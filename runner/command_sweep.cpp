@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "host/stand_in_host.h"
-#include "host/window_file.h"
 #include "runner/commands.h"
 #include "runner/exit_status.h"
 #include "runner/output_file.h"
@@ -29,37 +28,22 @@ struct SweepCommandOptions {
 };
 
 int RunSweepCommand(const SweepCommandOptions& options) {
-  try {
-    SweepOptions sweep;
-    sweep.frameRates = ParseFrameRates(options.frameRates);
-    if (!options.plot.empty()) CheckOutputPath("--plot", options.plot, ".svg", options.force);
-    if (!options.report.empty()) {
-      CheckOutputPath("--report", options.report, ".html", options.force);
-    }
-    sweep.scenario = LoadScenario(options.scenario);
-    sweep.flight.plugin = options.plugin;
-    sweep.flight.windowFolder = options.windows;
-    if (sweep.flight.windowFolder.empty()) {
-      standin::UserInterface ui;
-      sweep.flight.windowFolder = ui.windowFolder();
-    }
-    sweep.plotPath = options.plot;
-    sweep.reportPath = options.report;
-    return RunSweep(sweep);
-  } catch (const SweepError& error) {
-    PrintError(error.what());
-  } catch (const ScenarioError& error) {
-    PrintError(error.what());
-  } catch (const standin::PluginLoadError& error) {
-    PrintError(error.what());
-  } catch (const standin::WindowFileError& error) {
-    PrintError(error.what());
-  } catch (const OutputFileError& error) {
-    PrintError(error.what());
-  } catch (const FlightError& error) {
-    PrintError(error.what());
+  SweepOptions sweep;
+  sweep.frameRates = ParseFrameRates(options.frameRates);
+  if (!options.plot.empty()) CheckOutputPath("--plot", options.plot, ".svg", options.force);
+  if (!options.report.empty()) {
+    CheckOutputPath("--report", options.report, ".html", options.force);
   }
-  return kExitBadInput;
+  sweep.scenario = LoadScenario(options.scenario);
+  sweep.flight.plugin = options.plugin;
+  sweep.flight.windowFolder = options.windows;
+  if (sweep.flight.windowFolder.empty()) {
+    standin::UserInterface ui;
+    sweep.flight.windowFolder = ui.windowFolder();
+  }
+  sweep.plotPath = options.plot;
+  sweep.reportPath = options.report;
+  return RunSweep(sweep);
 }
 
 }  // namespace
@@ -78,14 +62,7 @@ void AddSweepCommand(CLI::App& app) {
                    "the frame rates, comma-separated, each 1 to 1000 (20,30,60,120,240)")
       ->type_name("LIST")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  command->add_option("--plugin", options->plugin, "the plug-in file (default: this build's)")
-      ->type_name("FILE")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  command
-      ->add_option("--windows", options->windows,
-                   "the folder of window description files (default: the host's)")
-      ->type_name("DIR")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  AddPluginOptions(command, &options->plugin, &options->windows);
   command->add_option("--plot", options->plot, "draw the heading lag over time, a line a rate")
       ->type_name("FILE.svg")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -94,9 +71,9 @@ void AddSweepCommand(CLI::App& app) {
                    "write the table, the lag and every rate's flight as one HTML page")
       ->type_name("FILE.html")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  command->add_flag("--force", options->force,
-                    "overwrite output files that the runner did not write");
-  command->callback([options] { EndCommand(RunSweepCommand(*options)); });
+  AddForceFlag(command, &options->force);
+  command->callback(
+      [options] { EndCommand(RunReportingBadInput([&] { return RunSweepCommand(*options); })); });
 }
 
 }  // namespace runner

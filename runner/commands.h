@@ -1,7 +1,12 @@
 // The subcommands of vantorel-host, each registered on the program's
-// command line by a function of its own file (command_*.cpp). A command's
-// callback ends with EndCommand(status), which the program exits with.
+// command line by a function of its own file (command_*.cpp), and what they
+// share (commands.cpp). A command's callback ends with EndCommand(status),
+// which the program exits with.
 #pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
 
 namespace CLI {
 class App;
@@ -9,14 +14,33 @@ class App;
 
 namespace runner {
 
-void AddFlyCommand(CLI::App& app);       // command_fly.cpp: fly scenarios (the default)
-void AddCompareCommand(CLI::App& app);   // command_compare.cpp: compare two traces
-void AddSweepCommand(CLI::App& app);     // command_sweep.cpp
+void AddFlyCommand(CLI::App& app);      // command_fly.cpp: fly scenarios (the default)
+void AddCompareCommand(CLI::App& app);  // command_compare.cpp: compare two traces
+void AddSweepCommand(CLI::App& app);    // command_sweep.cpp
 
 // Ends the running command: the program exits with `status` (exit_status.h).
 [[noreturn]] void EndCommand(int status);
 
 // Prints "vantorel-host: TEXT" on the error stream.
 void PrintError(const char* text);
+
+// Bad input that a command finds in its own options; the message names what
+// is wrong.
+class BadInput : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// --plugin FILE and --windows DIR of a command that loads the plug-in: the
+// plug-in file and the folder of window description files it reads.
+void AddPluginOptions(CLI::App* command, std::string* plugin, std::string* windows);
+
+// --force: write over output files that the runner did not write.
+void AddForceFlag(CLI::App* command, bool* force);
+
+// Runs a command's work and returns its exit status; bad input that it
+// throws (options, scenario, plug-in, window or output file, flight, sweep)
+// is printed and ends it with kExitBadInput.
+int RunReportingBadInput(const std::function<int()>& run);
 
 }  // namespace runner

@@ -2,17 +2,13 @@
 
 #include <cstdio>
 
+#include "runner/printf.h"
+
 namespace runner {
 
 namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string Format(const char* format, double first, double second) {
-  char buffer[128];
-  std::snprintf(buffer, sizeof buffer, format, first, second);
-  return buffer;
-}
 
 // "\"A\", \"B\"", or "none".
 std::string QuotedList(const std::vector<std::string>& texts) {
@@ -55,7 +51,7 @@ std::vector<std::string> CheckExpectations(const Scenario& scenario, const Fligh
     }
     if (glider.minHeight && found->height < *glider.minHeight) {
       fail(glider.line,
-           glider.name + Format(" is %.1f m above the ground at the end, expected at least %.1f",
+           glider.name + Printf(" is %.1f m above the ground at the end, expected at least %.1f",
                                 found->height, *glider.minHeight));
     }
   }

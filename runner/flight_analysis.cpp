@@ -1,8 +1,9 @@
 #include "runner/flight_analysis.h"
 
+#include "runner/printf.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <numbers>
 
@@ -34,14 +35,19 @@ double Across(const vantorel::HostPosition& a, const vantorel::HostPosition& b) 
   return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...) {
-  char buffer[400];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
+// A finding about glider `g` on `frame`, where the glider is.
+Finding FindingAt(Finding::Kind kind, const FrameSample& frame, const GliderSample& g,
+                  double figure, std::string text) {
+  Finding f;
+  f.kind = kind;
+  f.time = frame.time;
+  f.frame = frame.frame;
+  f.glider = g.name;
+  f.objectId = g.objectId;
+  f.figure = figure;
+  f.position = g.position;
+  f.text = std::move(text);
+  return f;
 }
 
 double Compass(double degrees) {
@@ -117,16 +123,7 @@ void FlightAnalysis::Add(Finding finding) {
 
 void FlightAnalysis::CheckLineUp(const GliderSample& g, const FrameSample& frame) {
   auto finding = [&](Finding::Kind kind, double figure, std::string text) {
-    Finding f;
-    f.kind = kind;
-    f.time = frame.time;
-    f.frame = frame.frame;
-    f.glider = g.name;
-    f.objectId = g.objectId;
-    f.figure = figure;
-    f.position = g.position;
-    f.text = std::move(text);
-    Add(std::move(f));
+    Add(FindingAt(kind, frame, g, figure, std::move(text)));
   };
   for (const GliderSample& other : frame.gliders) {
     if (other.objectId == g.objectId || other.stage != GliderStage::kLinedUp) continue;
@@ -280,16 +277,7 @@ void FlightAnalysis::Frame(const FrameSample& frame) {
     state.name = g.name;
     double heading = g.orientation.heading * kDegrees;
     auto finding = [&](Finding::Kind kind, double figure, std::string text) {
-      Finding f;
-      f.kind = kind;
-      f.time = frame.time;
-      f.frame = frame.frame;
-      f.glider = g.name;
-      f.objectId = g.objectId;
-      f.figure = figure;
-      f.position = g.position;
-      f.text = std::move(text);
-      Add(std::move(f));
+      Add(FindingAt(kind, frame, g, figure, std::move(text)));
     };
 
     if (state.seen) {
@@ -335,15 +323,9 @@ void FlightAnalysis::Frame(const FrameSample& frame) {
     if (depth > 0.01) {
       if (!state.below.active) {
         state.below.active = true;
-        Finding& f = state.below.finding;
-        f = Finding{};
-        f.kind =
-            ground > s_.elevation + 0.01 ? Finding::Kind::kInsideHill : Finding::Kind::kBelowGround;
-        f.time = frame.time;
-        f.frame = frame.frame;
-        f.glider = g.name;
-        f.objectId = g.objectId;
-        f.position = g.position;
+        state.below.finding = FindingAt(
+            ground > s_.elevation + 0.01 ? Finding::Kind::kInsideHill : Finding::Kind::kBelowGround,
+            frame, g, 0, "");
       }
       state.below.finding.figure = std::max(state.below.finding.figure, depth);
       state.below.last = frame.time;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "runner/printf.h"
 #include "runner/tow_plane.h"
 
 namespace runner {
@@ -17,12 +18,6 @@ using standin::HostObject;
 using standin::ObjectStage;
 using vantorel::HostPosition;
 namespace slots = vantorel::slots;
-
-std::string Format(const char* format, double first, double second = 0, double third = 0) {
-  char buffer[128];
-  std::snprintf(buffer, sizeof buffer, format, first, second, third);
-  return buffer;
-}
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -56,7 +51,7 @@ std::string FlightLog::RunwayEndNear(const HostPosition& position) const {
       }
     }
   }
-  return Format("at (%.0f, %.0f), no runway end there", position.x, position.y);
+  return Printf("at (%.0f, %.0f), no runway end there", position.x, position.y);
 }
 
 void FlightLog::OnSlotCall(const HostEvent& call) {
@@ -107,7 +102,7 @@ void FlightLog::OnMessage(const HostEvent& call) {
     line->entry.text =
         "screen shows " + Quoted(text) + " (" + std::to_string(duration) + ") " +
         std::to_string(run_.repeats) + " times" +
-        (now_ > run_.time ? Format(" over %.2f s", now_ - run_.time) : " in one frame");
+        (now_ > run_.time ? Printf(" over %.2f s", now_ - run_.time) : " in one frame");
     return;
   }
   lastMessageFrame_ = host_.frame();
@@ -176,8 +171,8 @@ void FlightLog::TakeAiMoments() {
     switch (moment.kind) {
       case AiMoment::Kind::kReleased:
         track->released = at;
-        Note(track->name + " released " + Format("%.0f m above the ground", height) +
-             Format(", %.0f km/h, heading %03.0f", moment.speed,
+        Note(track->name + " released " + Printf("%.0f m above the ground", height) +
+             Printf(", %.0f km/h, heading %03d", moment.speed,
                     CompassDegrees(HeadingOf(moment.objectId))));
         break;
       case AiMoment::Kind::kTouchedDown: {
@@ -188,7 +183,7 @@ void FlightLog::TakeAiMoments() {
                                : 0;
         double flown = released ? now_ - released->time : 0;
         Note(track->name +
-             Format(" touched down %.1f km from its release, after %.0f s in free flight",
+             Printf(" touched down %.1f km from its release, after %.0f s in free flight",
                     away / 1000, flown));
         break;
       }
@@ -217,7 +212,7 @@ void FlightLog::LogFleetBuilt() {
   const GliderTrack* first = Track(builtThisFrame_.front());
   std::string where = first->linedUp ? RunwayEndNear(first->linedUp->position) : "";
   Note("fleet built: " + names + " lined up " + where +
-       Format(", heading %03.0f", CompassDegrees(HeadingOf(first->objectId))));
+       Printf(", heading %03d", CompassDegrees(HeadingOf(first->objectId))));
   builtThisFrame_.clear();
 }
 
@@ -243,7 +238,7 @@ void FlightLog::EndFrame(const HostPosition& towPlane) {
     if (phase == TrackPhase::kHolding && before == TrackPhase::kTowed) {
       track->held.push_back(PointAt(object->position));
       const TrackPoint& held = track->held.back();
-      Note(track->name + Format(" holds, %.0f m above the ground: the plug-in no longer moves it",
+      Note(track->name + Printf(" holds, %.0f m above the ground: the plug-in no longer moves it",
                                 held.position.altitude - held.ground));
     }
     GliderPoint point;

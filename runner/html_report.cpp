@@ -3,42 +3,15 @@
 #include <cstdio>
 
 #include "runner/flight_analysis.h"
+#include "runner/markup.h"
 #include "runner/output_file.h"
 #include "runner/plot.h"
+#include "runner/printf.h"
 #include "runner/tow_plane.h"
 
 namespace runner {
 
 namespace {
-
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-std::string Fixed(const char* format, double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
 
 constexpr const char* kStyle = R"(
 body { font-family: "DejaVu Sans", Verdana, sans-serif; color: #202124; margin: 24px auto;
@@ -65,7 +38,7 @@ std::string Page(const std::string& title, const std::string& body) {
   // kReportStart: the page says that the runner wrote it, so that the runner
   // may write over it again and over nothing else.
   return std::string(kReportStart) +
-         "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Escape(title) +
+         "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + EscapeMarkup(title) +
          "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n" + body + "</body>\n</html>\n";
 }
 
@@ -93,15 +66,15 @@ std::string FlightSections(const FlightRecord& r, const std::string& p, bool top
   // Summary.
   out += "<section id=\"" + p + "summary\">\n";
   if (top) {
-    out += "<h1>" + Escape(s.title.empty() ? s.file : s.title) + "</h1>\n";
+    out += "<h1>" + EscapeMarkup(s.title.empty() ? s.file : s.title) + "</h1>\n";
   }
   std::string runways;
   for (const ScenarioRunway& runway : s.runways)
     runways += (runways.empty() ? "" : ", ") + runway.name;
-  out += "<p class=\"sub\">" + Escape(s.file) + " · plug-in " + Escape(r.plugin) + "<br>field at " +
-         Fixed("%.0f m", s.elevation) + ", " +
-         (runways.empty() ? "no runways" : "runway " + Escape(runways)) + ", " +
-         std::to_string(s.frameRate) + " frames a second, " + Fixed("%.0f s", r.endTime) + " (" +
+  out += "<p class=\"sub\">" + EscapeMarkup(s.file) + " · plug-in " + EscapeMarkup(r.plugin) +
+         "<br>field at " + Printf("%.0f m", s.elevation) + ", " +
+         (runways.empty() ? "no runways" : "runway " + EscapeMarkup(runways)) + ", " +
+         std::to_string(s.frameRate) + " frames a second, " + Printf("%.0f s", r.endTime) + " (" +
          std::to_string(r.frames) + " frames), " + std::to_string(r.hostCalls) +
          " host calls</p>\n";
   out +=
@@ -113,11 +86,11 @@ std::string FlightSections(const FlightRecord& r, const std::string& p, bool top
       ++takenBack;
       continue;
     }
-    out += "<tr><td>" + Escape(g.name) + "</td><td>" + GliderStateName(g.state) +
-           "</td><td class=\"num\">" + Fixed("%.1f m", g.height) + "</td><td>(" +
-           Fixed("%.0f", g.position.x) + ", " + Fixed("%.0f", g.position.y) +
-           ")</td><td class=\"num\">" + Fixed("%03.0f", CompassDegrees(g.orientation.heading)) +
-           "</td><td class=\"num\">" + Fixed("%.0f km/h", g.speed) + "</td></tr>\n";
+    out += "<tr><td>" + EscapeMarkup(g.name) + "</td><td>" + GliderStateName(g.state) +
+           "</td><td class=\"num\">" + Printf("%.1f m", g.height) + "</td><td>(" +
+           Printf("%.0f", g.position.x) + ", " + Printf("%.0f", g.position.y) +
+           ")</td><td class=\"num\">" + Printf("%03d", CompassDegrees(g.orientation.heading)) +
+           "</td><td class=\"num\">" + Printf("%.0f km/h", g.speed) + "</td></tr>\n";
   }
   out += "</table>\n";
   if (takenBack > 0) {
@@ -150,8 +123,8 @@ std::string FlightSections(const FlightRecord& r, const std::string& p, bool top
     out += "<ol class=\"findings\">\n";
     for (const Finding& f : a.findings) {
       out += "<li><a href=\"#" + p + "log-" + std::to_string(LogRowOf(r, f)) + "\">" +
-             Fixed("%.2f s", f.time) + "</a> " + Escape(FindingKindName(f.kind)) + ": " +
-             Escape(f.text) + "</li>\n";
+             Printf("%.2f s", f.time) + "</a> " + EscapeMarkup(FindingKindName(f.kind)) + ": " +
+             EscapeMarkup(f.text) + "</li>\n";
     }
     out += "</ol>\n";
     if (a.unlisted > 0) {
@@ -161,12 +134,12 @@ std::string FlightSections(const FlightRecord& r, const std::string& p, bool top
   }
   out += "<p>";
   if (a.largestJump >= 0.05) {
-    out += "Largest heading change between two frames: " + Fixed("%.1f°", a.largestJump) + ", " +
-           Escape(a.largestJumpGlider) + Fixed(" at %.2f s. ", a.largestJumpTime);
+    out += "Largest heading change between two frames: " + Printf("%.1f°", a.largestJump) + ", " +
+           EscapeMarkup(a.largestJumpGlider) + Printf(" at %.2f s. ", a.largestJumpTime);
   }
   if (a.lagTimeConstant) {
-    out += "Heading lag time constant: " + Fixed("%.3f s", *a.lagTimeConstant) + " (" +
-           Fixed("%.1f frames", *a.lagTimeConstant / r.frameSeconds) + "), fitted over " +
+    out += "Heading lag time constant: " + Printf("%.3f s", *a.lagTimeConstant) + " (" +
+           Printf("%.1f frames", *a.lagTimeConstant / r.frameSeconds) + "), fitted over " +
            std::to_string(a.lagFitFrames) +
            " frames of its decay after the tow plane stops turning.";
   }
@@ -176,12 +149,13 @@ std::string FlightSections(const FlightRecord& r, const std::string& p, bool top
         "<table>\n<tr><th>tow</th><th>from</th><th>to</th><th>glider to tow point, median / "
         "max</th><th>glider to tow plane</th><th>heading lag</th></tr>\n";
     for (const TowGeometry& t : a.tows) {
-      out += "<tr><td>" + Escape(t.glider) + "</td><td class=\"num\">" + Fixed("%.2f s", t.start) +
-             "</td><td class=\"num\">" + Fixed("%.2f s", t.end) + "</td><td class=\"num\">" +
-             Fixed("%.2f", t.medianOffset) + " / " + Fixed("%.2f m", t.maxOffset) +
-             "</td><td class=\"num\">" + Fixed("%.1f", t.medianRope) + " / " +
-             Fixed("%.1f m", t.maxRope) + "</td><td class=\"num\">" + Fixed("%.2f", t.medianLag) +
-             " / " + Fixed("%.2f°", t.maxLag) + "</td></tr>\n";
+      out += "<tr><td>" + EscapeMarkup(t.glider) + "</td><td class=\"num\">" +
+             Printf("%.2f s", t.start) + "</td><td class=\"num\">" + Printf("%.2f s", t.end) +
+             "</td><td class=\"num\">" + Printf("%.2f", t.medianOffset) + " / " +
+             Printf("%.2f m", t.maxOffset) + "</td><td class=\"num\">" +
+             Printf("%.1f", t.medianRope) + " / " + Printf("%.1f m", t.maxRope) +
+             "</td><td class=\"num\">" + Printf("%.2f", t.medianLag) + " / " +
+             Printf("%.2f°", t.maxLag) + "</td></tr>\n";
     }
     out +=
         "</table>\n<p class=\"sub\">Medians over histograms: distances to 0.05 m, lags to "
@@ -204,12 +178,14 @@ std::string FlightSections(const FlightRecord& r, const std::string& p, bool top
     out += "<p class=\"ok\">None.</p>\n";
   } else {
     out += "<ul>\n";
-    for (const std::string& v : r.violations) out += "<li class=\"bad\">" + Escape(v) + "</li>\n";
+    for (const std::string& v : r.violations)
+      out += "<li class=\"bad\">" + EscapeMarkup(v) + "</li>\n";
     out += "</ul>\n";
   }
   if (!r.failures.empty()) {
     out += "<p>Expectations not met:</p>\n<ul>\n";
-    for (const std::string& f : r.failures) out += "<li class=\"bad\">" + Escape(f) + "</li>\n";
+    for (const std::string& f : r.failures)
+      out += "<li class=\"bad\">" + EscapeMarkup(f) + "</li>\n";
     out += "</ul>\n";
   }
   out += "</section>\n";
@@ -221,8 +197,8 @@ std::string FlightSections(const FlightRecord& r, const std::string& p, bool top
     bool finding = e.text.rfind("finding: ", 0) == 0;
     std::string id = p + "log-" + std::to_string(i);
     out += "<tr id=\"" + id + "\"" + (finding ? " class=\"finding\"" : "") +
-           "><td class=\"time\"><a href=\"#" + id + "\">" + Fixed("%.2f s", e.time) +
-           "</a></td><td>" + Escape(e.text) + "</td></tr>\n";
+           "><td class=\"time\"><a href=\"#" + id + "\">" + Printf("%.2f s", e.time) +
+           "</a></td><td>" + EscapeMarkup(e.text) + "</td></tr>\n";
   }
   out += "</table></div>\n</section>\n";
   return out;
@@ -236,8 +212,9 @@ std::string RenderHtmlReport(const FlightRecord& r) {
 }
 
 std::string RenderSweepHtmlReport(const SweepResult& result) {
-  std::string body = "<section id=\"summary\">\n<h1>Frame-rate sweep: " + Escape(result.title) +
-                     "</h1>\n<p class=\"sub\">" + Escape(result.file) + " flown at";
+  std::string body =
+      "<section id=\"summary\">\n<h1>Frame-rate sweep: " + EscapeMarkup(result.title) +
+      "</h1>\n<p class=\"sub\">" + EscapeMarkup(result.file) + " flown at";
   for (std::size_t i = 0; i < result.flights.size(); ++i) {
     body += (i == 0 ? " " : ", ") + std::to_string(result.flights[i].scenario.frameRate);
   }
@@ -247,7 +224,7 @@ std::string RenderSweepHtmlReport(const SweepResult& result) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     body += "<tr>";
     for (const std::string& cell : rows[i]) {
-      body += (i == 0 ? "<th>" : "<td>") + Escape(cell) + (i == 0 ? "</th>" : "</td>");
+      body += (i == 0 ? "<th>" : "<td>") + EscapeMarkup(cell) + (i == 0 ? "</th>" : "</td>");
     }
     body += "</tr>\n";
   }

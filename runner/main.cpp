@@ -4,7 +4,6 @@
 // validates a plug-in (validate, replay); each command has its own --help. The exit
 // statuses are in runner/exit_status.h and in --help.
 #include <CLI/CLI.hpp>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,14 +12,6 @@
 #if VANTOREL_WITH_VALIDATOR
 #include "validator/command_line.h"
 #endif
-
-namespace runner {
-
-void EndCommand(int status) { throw CLI::RuntimeError(status); }
-
-void PrintError(const char* text) { std::fprintf(stderr, "vantorel-host: %s\n", text); }
-
-}  // namespace runner
 
 namespace {
 

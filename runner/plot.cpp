@@ -1,6 +1,7 @@
 #include "runner/plot.h"
 
 #include "runner/flight_analysis.h"
+#include "runner/markup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,29 +33,6 @@ std::string Colour(std::size_t index) {
 constexpr const char* kFindingColour = "#c5221f";
 constexpr const char* kJumpColour = "#80868b";
 constexpr const char* kResetColour = "#7b1fa2";
-
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string Num(double value) {
   char buffer[32];
@@ -388,7 +366,7 @@ void Square(std::ostringstream& svg, double x, double y, double r, const std::st
 
 void Text(std::ostringstream& svg, double x, double y, const std::string& text,
           const std::string& style = "") {
-  svg << "<text x=\"" << Num(x) << "\" y=\"" << Num(y) << "\"" << style << ">" << Escape(text)
+  svg << "<text x=\"" << Num(x) << "\" y=\"" << Num(y) << "\"" << style << ">" << EscapeMarkup(text)
       << "</text>\n";
 }
 
@@ -678,6 +656,40 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
        " text-anchor=\"end\" font-size=\"11\" fill=\"#78909c\"");
 }
 
+// The values a chart's grid marks: from `low` to `high` by `step`.
+struct GridValues {
+  double low, high, step;
+};
+
+// The frame and grid of a chart over time, with their labels: a line across
+// for each value (Y places it, `label` writes it) and a line down for each
+// round time step from 0 to `end` (X places it).
+void DrawTimeGrid(std::ostringstream& svg, const Box& frame, double end, const GridValues& values,
+                  const std::function<double(double)>& X, const std::function<double(double)>& Y,
+                  const std::function<std::string(double)>& label) {
+  const double left = frame.x, top = frame.y, width = frame.w, height = frame.h;
+  svg << "<rect x=\"" << left << "\" y=\"" << top << "\" width=\"" << width << "\" height=\""
+      << height << "\" fill=\"#fbfcfd\" stroke=\"#b0bec5\"/>\n";
+  svg << "<g stroke=\"#e3e8ec\" stroke-width=\"1\">\n";
+  for (double v = values.low; v <= values.high + 1e-9; v += values.step) {
+    svg << "<line x1=\"" << left << "\" y1=\"" << Num(Y(v)) << "\" x2=\"" << left + width
+        << "\" y2=\"" << Num(Y(v)) << "\"/>\n";
+  }
+  double tStep = TimeStep(end);
+  for (double t = 0; t <= end + 1e-9; t += tStep) {
+    svg << "<line x1=\"" << Num(X(t)) << "\" y1=\"" << top << "\" x2=\"" << Num(X(t)) << "\" y2=\""
+        << top + height << "\"/>\n";
+  }
+  svg << "</g>\n<g font-size=\"11\" fill=\"#607d8b\">\n";
+  for (double v = values.low; v <= values.high + 1e-9; v += values.step) {
+    Text(svg, left - 6, Y(v) + 4, label(v), " text-anchor=\"end\"");
+  }
+  for (double t = 0; t <= end + 1e-9; t += tStep) {
+    Text(svg, X(t), top + height + 16, Clock(t), " text-anchor=\"middle\"");
+  }
+  svg << "</g>\n";
+}
+
 void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
   const double left = kMapLeft, width = kWidth - kMapLeft - 20, height = kProfileHeight;
   LabelPlacer placer(kWidth, top + height + 40);
@@ -702,26 +714,7 @@ void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
 
   Text(svg, left, top - 10, "Height above the field over time",
        " font-size=\"14\" font-weight=\"bold\" fill=\"#37474f\"");
-  svg << "<rect x=\"" << left << "\" y=\"" << top << "\" width=\"" << width << "\" height=\""
-      << height << "\" fill=\"#fbfcfd\" stroke=\"#b0bec5\"/>\n";
-  svg << "<g stroke=\"#e3e8ec\" stroke-width=\"1\">\n";
-  for (double h = bottom_h; h <= top_h + 1e-9; h += hStep) {
-    svg << "<line x1=\"" << left << "\" y1=\"" << Num(Y(h)) << "\" x2=\"" << left + width
-        << "\" y2=\"" << Num(Y(h)) << "\"/>\n";
-  }
-  double tStep = TimeStep(end);
-  for (double t = 0; t <= end + 1e-9; t += tStep) {
-    svg << "<line x1=\"" << Num(X(t)) << "\" y1=\"" << top << "\" x2=\"" << Num(X(t)) << "\" y2=\""
-        << top + height << "\"/>\n";
-  }
-  svg << "</g>\n<g font-size=\"11\" fill=\"#607d8b\">\n";
-  for (double h = bottom_h; h <= top_h + 1e-9; h += hStep) {
-    Text(svg, left - 6, Y(h) + 4, Distance(h), " text-anchor=\"end\"");
-  }
-  for (double t = 0; t <= end + 1e-9; t += tStep) {
-    Text(svg, X(t), top + height + 16, Clock(t), " text-anchor=\"middle\"");
-  }
-  svg << "</g>\n";
+  DrawTimeGrid(svg, {left, top, width, height}, end, {bottom_h, top_h, hStep}, X, Y, Distance);
 
   auto px = [&](const TrackPoint& p) { return X(p.time); };
   auto py = [&](const TrackPoint& p) { return Y(p.position.altitude - field); };
@@ -1067,26 +1060,9 @@ std::string RenderLagPlot(const std::string& title, const std::vector<LagLine>& 
                                             "°) drawn at the edge"
                                       : ""),
        " font-size=\"11\" fill=\"#5f6368\"");
-  svg << "<rect x=\"" << left << "\" y=\"" << top << "\" width=\"" << width << "\" height=\""
-      << height << "\" fill=\"#fbfcfd\" stroke=\"#b0bec5\"/>\n";
-  svg << "<g stroke=\"#e3e8ec\" stroke-width=\"1\">\n";
-  for (double v = -range; v <= range + 1e-9; v += step) {
-    svg << "<line x1=\"" << left << "\" y1=\"" << Num(Y(v)) << "\" x2=\"" << left + width
-        << "\" y2=\"" << Num(Y(v)) << "\"/>\n";
-  }
-  double tStep = TimeStep(end);
-  for (double t = 0; t <= end + 1e-9; t += tStep) {
-    svg << "<line x1=\"" << Num(X(t)) << "\" y1=\"" << top << "\" x2=\"" << Num(X(t)) << "\" y2=\""
-        << top + height << "\"/>\n";
-  }
-  svg << "</g>\n<g font-size=\"11\" fill=\"#607d8b\">\n";
-  for (double v = -range; v <= range + 1e-9; v += step) {
-    Text(svg, left - 6, Y(v) + 4, Num(v) + "°", " text-anchor=\"end\"");
-  }
-  for (double t = 0; t <= end + 1e-9; t += tStep) {
-    Text(svg, X(t), top + height + 16, Clock(t), " text-anchor=\"middle\"");
-  }
-  svg << "</g>\n<g clip-path=\"url(#" << idPrefix << "lag)\">\n";
+  DrawTimeGrid(svg, {left, top, width, height}, end, {-range, range, step}, X, Y,
+               [](double v) { return Num(v) + "°"; });
+  svg << "<g clip-path=\"url(#" << idPrefix << "lag)\">\n";
   for (const LagLine& line : lines) {
     std::string points;
     auto flush = [&]() {

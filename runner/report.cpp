@@ -1,38 +1,16 @@
 #include "runner/report.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 
-#include "runner/flight_analysis.h"
 #include "host/stand_in_host.h"
+#include "runner/flight_analysis.h"
+#include "runner/printf.h"
 #include "runner/tow_plane.h"
 
 namespace runner {
-
-namespace {
-
-// The format checks of the C library the program links: GNU's (MinGW's
-// printf archetype would be Microsoft's); clang knows it as printf.
-#if defined(__clang__)
-#define RUNNER_FORMAT_CHECK(text, first) __attribute__((format(printf, text, first)))
-#else
-#define RUNNER_FORMAT_CHECK(text, first) __attribute__((format(gnu_printf, text, first)))
-#endif
-
-std::string Line(const char* format, ...) RUNNER_FORMAT_CHECK(1, 2);
-std::string Line(const char* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return std::string(buffer) + "\n";
-}
-
-}  // namespace
 
 std::string FormatReport(const FlightRecord& r) {
   std::string out = FormatReportHead(r.scenario, r.plugin, r.frames, r.endTime);
@@ -43,20 +21,22 @@ std::string FormatReport(const FlightRecord& r) {
 std::string FormatReportHead(const Scenario& s, const std::string& plugin, long frames,
                              double endTime) {
   std::string out;
-  out += Line("Flight: %s", s.title.empty() ? s.file.c_str() : s.title.c_str());
-  out += Line("  scenario  %s", s.file.c_str());
-  out += Line("  plug-in   %s", plugin.c_str());
+  out += Printf("Flight: %s\n", s.title.empty() ? s.file.c_str() : s.title.c_str());
+  out += Printf("  scenario  %s\n", s.file.c_str());
+  out += Printf("  plug-in   %s\n", plugin.c_str());
   std::string runways;
   for (const ScenarioRunway& runway : s.runways)
     runways += (runways.empty() ? "" : ", ") + runway.name;
-  out += Line("  world     field at %.0f m, %s, %d frames a second, %.0f s (%d frames)",
-              s.elevation, runways.empty() ? "no runways" : ("runway " + runways).c_str(),
-              s.frameRate, endTime, int(frames));
+  out += Printf("  world     field at %.0f m, %s, %d frames a second, %.0f s (%d frames)\n",
+                s.elevation, runways.empty() ? "no runways" : ("runway " + runways).c_str(),
+                s.frameRate, endTime, int(frames));
   out += "\n";
   return out;
 }
 
-std::string FormatLogLine(const LogEntry& e) { return Line("%8.2f s  %s", e.time, e.text.c_str()); }
+std::string FormatLogLine(const LogEntry& e) {
+  return Printf("%8.2f s  %s\n", e.time, e.text.c_str());
+}
 
 std::string FormatReportTail(const FlightRecord& r) {
   const Scenario& s = r.scenario;
@@ -65,33 +45,33 @@ std::string FormatReportTail(const FlightRecord& r) {
   for (const GliderTrack& g : r.gliders) {
     if (!g.alive) continue;
     any = true;
-    out += Line("  %-5s %-9s %6.1f m above the ground at (%.0f, %.0f), heading %03d, %.0f km/h",
-                g.name.c_str(), GliderStateName(g.state), g.height, g.position.x, g.position.y,
-                CompassDegrees(g.orientation.heading), g.speed);
+    out += Printf("  %-5s %-9s %6.1f m above the ground at (%.0f, %.0f), heading %03d, %.0f km/h\n",
+                  g.name.c_str(), GliderStateName(g.state), g.height, g.position.x, g.position.y,
+                  CompassDegrees(g.orientation.heading), g.speed);
   }
   if (!any) out += "  none\n";
   int takenBack = 0;
   for (const GliderTrack& g : r.gliders) takenBack += g.alive ? 0 : 1;
   if (takenBack > 0)
-    out += Line("  (%d more handed back to the host during the flight)", takenBack);
+    out += Printf("  (%d more handed back to the host during the flight)\n", takenBack);
   out += FormatFindings(r);
 
-  out += Line("\nHost calls: %d", int(r.hostCalls));
+  out += Printf("\nHost calls: %d\n", int(r.hostCalls));
   if (r.violations.empty()) {
     out += "Contract violations: none\n";
   } else {
-    out += Line("Contract violations: %ld", long(r.violations.size()) + r.violationsNotKept);
-    for (const std::string& v : r.violations) out += Line("  %s", v.c_str());
-    if (r.violationsNotKept > 0) out += Line("  (and %ld more)", r.violationsNotKept);
+    out += Printf("Contract violations: %ld\n", long(r.violations.size()) + r.violationsNotKept);
+    for (const std::string& v : r.violations) out += Printf("  %s\n", v.c_str());
+    if (r.violationsNotKept > 0) out += Printf("  (and %ld more)\n", r.violationsNotKept);
   }
   int expected = ExpectationCount(s);
   if (expected == 0) {
     out += "Expectations: none given\n";
   } else if (r.failures.empty()) {
-    out += Line("Expectations: all %d met", int(expected));
+    out += Printf("Expectations: all %d met\n", int(expected));
   } else {
-    out += Line("Expectations: %d of %d not met", int(r.failures.size()), int(expected));
-    for (const std::string& f : r.failures) out += Line("  %s", f.c_str());
+    out += Printf("Expectations: %d of %d not met\n", int(r.failures.size()), int(expected));
+    for (const std::string& f : r.failures) out += Printf("  %s\n", f.c_str());
   }
   return out;
 }
@@ -164,21 +144,24 @@ std::string InfoText(const std::uint8_t* record, std::size_t offset) {
 
 std::string FormatInfo(const std::string& plugin, const std::uint8_t* record, int sdk) {
   std::string out;
-  out += Line("plug-in    %s", plugin.c_str());
-  out += Line("name       %s", InfoText(record, offsetof(vantorel::PluginInfo, name)).c_str());
-  out += Line("version    %s", InfoText(record, offsetof(vantorel::PluginInfo, version)).c_str());
-  out += Line("copyright  %s", InfoText(record, offsetof(vantorel::PluginInfo, copyright)).c_str());
-  out += Line("author     %s", InfoText(record, offsetof(vantorel::PluginInfo, author)).c_str());
-  out += Line("e-mail     %s", InfoText(record, offsetof(vantorel::PluginInfo, email)).c_str());
+  out += Printf("plug-in    %s\n", plugin.c_str());
+  out += Printf("name       %s\n", InfoText(record, offsetof(vantorel::PluginInfo, name)).c_str());
+  out +=
+      Printf("version    %s\n", InfoText(record, offsetof(vantorel::PluginInfo, version)).c_str());
+  out += Printf("copyright  %s\n",
+                InfoText(record, offsetof(vantorel::PluginInfo, copyright)).c_str());
+  out +=
+      Printf("author     %s\n", InfoText(record, offsetof(vantorel::PluginInfo, author)).c_str());
+  out += Printf("e-mail     %s\n", InfoText(record, offsetof(vantorel::PluginInfo, email)).c_str());
   constexpr std::size_t kNumber = offsetof(vantorel::PluginInfo, number);
   if (StillTheHostsBytes(record, kNumber, sizeof(std::int32_t))) {
     out += "number     (unfilled)\n";
   } else {
     std::int32_t number = 0;
     std::memcpy(&number, record + kNumber, sizeof number);
-    out += Line("number     %d", int(number));
+    out += Printf("number     %d\n", int(number));
   }
-  out += Line("SDK        %d", sdk);
+  out += Printf("SDK        %d\n", sdk);
   return out;
 }
 

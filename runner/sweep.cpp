@@ -9,18 +9,9 @@
 #include "runner/html_report.h"
 #include "runner/output_file.h"
 #include "runner/plot.h"
+#include "runner/printf.h"
 
 namespace runner {
-
-namespace {
-
-std::string Fixed(const char* format, double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
-
-}  // namespace
 
 std::vector<int> ParseFrameRates(const std::string& text) {
   std::vector<int> rates;
@@ -67,12 +58,12 @@ std::vector<std::vector<std::string>> SweepTable(const SweepResult& result) {
   for (const FlightRecord& r : result.flights) {
     const FlightFindings& a = r.analysis;
     std::string tau = a.lagTimeConstant
-                          ? Fixed("%.3f s", *a.lagTimeConstant) + " (" +
-                                Fixed("%.1f", *a.lagTimeConstant / r.frameSeconds) + " frames)"
+                          ? Printf("%.3f s", *a.lagTimeConstant) + " (" +
+                                Printf("%.1f", *a.lagTimeConstant / r.frameSeconds) + " frames)"
                           : "-";
     std::string jump = a.largestJump >= 0.05
-                           ? Fixed("%.1f°", a.largestJump) + " " + a.largestJumpGlider +
-                                 Fixed(" at %.2f s", a.largestJumpTime)
+                           ? Printf("%.1f°", a.largestJump) + " " + a.largestJumpGlider +
+                                 Printf(" at %.2f s", a.largestJumpTime)
                            : "-";
     double maxLag = 0;
     for (const TowGeometry& t : a.tows) maxLag = std::max(maxLag, t.maxLag);
@@ -88,10 +79,10 @@ std::vector<std::vector<std::string>> SweepTable(const SweepResult& result) {
       released += buffer;
     }
     std::string findings = std::to_string(a.findings.size() + std::size_t(a.unlisted));
-    rows.push_back({std::to_string(r.scenario.frameRate), tau, jump,
-                    Fixed("%.2f°", runningLag) + " (" + Fixed("%.1f°", maxLag) + " with the hook)",
-                    released.empty() ? "none" : released,
-                    findings + (r.ok() ? "" : " (flight not ok)")});
+    rows.push_back(
+        {std::to_string(r.scenario.frameRate), tau, jump,
+         Printf("%.2f°", runningLag) + " (" + Printf("%.1f°", maxLag) + " with the hook)",
+         released.empty() ? "none" : released, findings + (r.ok() ? "" : " (flight not ok)")});
   }
   return rows;
 }

@@ -22,6 +22,7 @@ namespace {
 
 using standin::testing::PluginPath;
 using standin::testing::SourcePath;
+using standin::testing::TempPath;
 
 FlightOptions Options(std::string trace = "") {
   FlightOptions options;
@@ -153,11 +154,14 @@ std::string ReadFile(const std::string& path) {
 
 TEST(Flight, TheTraceIsEveryHostCallOnceAndTheSameOnEveryRun) {
   Scenario scenario = LoadScenario(SourcePath("scenarios/detach-too-low.scn"));
-  std::string dir = ::testing::TempDir();
-  FlightRecord first = FlyScenario(scenario, Options(dir + "runner_trace_1.jsonl"));
-  FlyScenario(scenario, Options(dir + "runner_trace_2.jsonl"));
-  std::string a = ReadFile(dir + "runner_trace_1.jsonl");
-  std::string b = ReadFile(dir + "runner_trace_2.jsonl");
+  std::string firstTrace = TempPath("runner_trace_1.jsonl");
+  std::string secondTrace = TempPath("runner_trace_2.jsonl");
+  FlightRecord first = FlyScenario(scenario, Options(firstTrace));
+  FlyScenario(scenario, Options(secondTrace));
+  std::string a = ReadFile(firstTrace);
+  std::string b = ReadFile(secondTrace);
+  std::filesystem::remove(firstTrace);
+  std::filesystem::remove(secondTrace);
   ASSERT_FALSE(a.empty());
   EXPECT_TRUE(a == b) << "two runs of the same flight traced differently";
 

@@ -9,6 +9,7 @@
 #include "runner/default_scenario.h"
 #include "runner/flight.h"
 #include "runner/scenario_parser.h"
+#include "tests/test_paths.h"
 #include "validator/checks/plugin_fixture.h"
 
 namespace runner {
@@ -198,7 +199,7 @@ class BrokenInput : public ::testing::Test {
   };
 
   void SetUp() override {
-    folder = ::testing::TempDir() + "vantorel_no_windows";
+    folder = standin::testing::TempPath("no_windows");
     std::filesystem::create_directories(folder);
   }
   void TearDown() override { std::filesystem::remove_all(folder); }

@@ -167,7 +167,7 @@ TEST(Validator, TheBrokenPluginsMissingExportsAreNamed) {
 }
 
 TEST(Validator, ARandomFindingReplaysFromItsSavedScript) {
-  std::string findings = ::testing::TempDir() + "vantorel_validator_findings";
+  std::string findings = TempPath("validator_findings");
   std::filesystem::remove_all(findings);
   Outcome run =
       Validator("validate " + Faulty() + " --only " + kRandomUse + " --findings " + findings,
@@ -253,8 +253,8 @@ TEST(ValidatorMutant, WithoutAMutationEveryCheckPasses) {
 // The results as a CI server reads them: every check with its status, the
 // first failure and the command that reproduces it.
 TEST(Validator, WritesTheResultsAsJsonAndJunit) {
-  std::string json = ::testing::TempDir() + "vantorel_validator_results.json";
-  std::string junit = ::testing::TempDir() + "vantorel_validator_results.xml";
+  std::string json = TempPath("validator_results.json");
+  std::string junit = TempPath("validator_results.xml");
   Outcome run =
       Validator("validate " + Faulty() + " --only 'ContractLoad|ContractRandomUse' --json " + json +
                     " --junit " + junit,

@@ -1,6 +1,7 @@
 // Window files: the format the host builds windows from, the errors that
 // name the file and line, and the guard that keeps every pop-up text within
 // the 31 characters a plug-in's buffer holds.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -134,8 +135,10 @@ class WindowFolderTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    folder = ::testing::TempDir() + "vantorel_windows_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // A parameterised test's name holds a slash: one folder, not two.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    folder = TempPath("windows_" + name);
     std::filesystem::create_directories(folder);
     host.ui().SetWindowFolder(folder);
   }

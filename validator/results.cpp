@@ -4,36 +4,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "runner/markup.h"
+
 namespace validator {
 
 namespace {
-
-std::string Xml(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        // XML 1.0 has no place for other control characters.
-        if (c < 0x20 && c != '\n' && c != '\t')
-          out += ' ';
-        else
-          out += char(c);
-    }
-  }
-  return out;
-}
 
 std::string Seconds(double seconds) {
   char text[32];
@@ -93,7 +68,7 @@ bool WriteJunit(const Report& report, const std::string& path, std::string* why)
          "\" failures=\"" + std::to_string(failures) + "\" errors=\"" + std::to_string(errors) +
          "\" skipped=\"" + std::to_string(skipped) + "\" time=\"" + Seconds(report.seconds) +
          "\">\n";
-  xml += "  <testsuite name=\"" + Xml(report.plugin) + "\" tests=\"" +
+  xml += "  <testsuite name=\"" + runner::EscapeMarkup(report.plugin) + "\" tests=\"" +
          std::to_string(report.checks.size()) + "\" failures=\"" + std::to_string(failures) +
          "\" errors=\"" + std::to_string(errors) + "\" skipped=\"" + std::to_string(skipped) +
          "\" time=\"" + Seconds(report.seconds) + "\">\n";
@@ -101,8 +76,8 @@ bool WriteJunit(const Report& report, const std::string& path, std::string* why)
     std::size_t dot = check.name.find('.');
     std::string suite = check.level + "." + check.name.substr(0, dot);
     std::string name = dot == std::string::npos ? check.name : check.name.substr(dot + 1);
-    xml += "    <testcase classname=\"" + Xml(suite) + "\" name=\"" + Xml(name) + "\" time=\"" +
-           Seconds(check.seconds) + "\"";
+    xml += "    <testcase classname=\"" + runner::EscapeMarkup(suite) + "\" name=\"" +
+           runner::EscapeMarkup(name) + "\" time=\"" + Seconds(check.seconds) + "\"";
     std::string detail = check.where.empty() ? check.message : check.where + ": " + check.message;
     if (!check.output.empty()) detail += "\n" + check.output;
     detail += "\nreproduce: " + check.reproduce;
@@ -110,13 +85,15 @@ bool WriteJunit(const Report& report, const std::string& path, std::string* why)
     if (check.status == "PASS") {
       xml += "/>\n";
     } else if (check.status == "SKIP") {
-      xml += ">\n      <skipped message=\"" + Xml(first) + "\"/>\n    </testcase>\n";
+      xml +=
+          ">\n      <skipped message=\"" + runner::EscapeMarkup(first) + "\"/>\n    </testcase>\n";
     } else if (check.status == "FAIL") {
-      xml += ">\n      <failure type=\"FAIL\" message=\"" + Xml(first) + "\">" + Xml(detail) +
-             "</failure>\n    </testcase>\n";
+      xml += ">\n      <failure type=\"FAIL\" message=\"" + runner::EscapeMarkup(first) + "\">" +
+             runner::EscapeMarkup(detail) + "</failure>\n    </testcase>\n";
     } else {
-      xml += ">\n      <error type=\"" + check.status + "\" message=\"" + Xml(first) + "\">" +
-             Xml(detail) + "</error>\n    </testcase>\n";
+      xml += ">\n      <error type=\"" + check.status + "\" message=\"" +
+             runner::EscapeMarkup(first) + "\">" + runner::EscapeMarkup(detail) +
+             "</error>\n    </testcase>\n";
     }
   }
   xml += "  </testsuite>\n</testsuites>\n";
