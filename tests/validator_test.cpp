@@ -143,6 +143,24 @@ TEST(Validator, WithoutAFaultEveryContractCheckPasses) {
   EXPECT_EQ(run.output.find("FAIL"), std::string::npos) << run.output;
 }
 
+// The contract level holds every kind of use the contract is checked under,
+// tables of cases among them; the behaviour level adds the behaviours.
+TEST(Validator, TheContractLevelHoldsScriptedRandomAndRepeatedUse) {
+  Outcome contract = Validator("validate " + Faulty() + " --level contract --list");
+  ASSERT_EQ(contract.status, 0) << contract.output;
+  for (const char* check : {"ContractLoad.", "ContractBoot.",
+                            "Scenarios/ContractScriptedUse.TheFlightKeepsTheContract/",
+                            "ContractRandomUse.", "ContractManyLoads."}) {
+    EXPECT_NE(contract.output.find(check), std::string::npos)
+        << "no " << check << " check at the contract level:\n"
+        << contract.output;
+  }
+  EXPECT_EQ(contract.output.find("behaviour "), std::string::npos) << contract.output;
+  Outcome behaviour = Validator("validate " + Faulty() + " --list");
+  EXPECT_NE(behaviour.output.find("Scenarios/ContractScriptedUse."), std::string::npos);
+  EXPECT_GT(behaviour.output.size(), contract.output.size());
+}
+
 TEST(Validator, ACrashAndAHangAreReportedAndTheOtherChecksGoOn) {
   for (Fault fault : {Fault::kCrashInHandler, Fault::kHangInHandler}) {
     Outcome run = Validator("validate " + Faulty() + " --level contract --timeout 2", fault);

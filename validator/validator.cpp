@@ -38,8 +38,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A check's level by its suite's name: "Contract..." is the contract's. A
+// table of cases names its suite after its instantiation ("Scenarios/
+// ContractScriptedUse"), which is left out here.
 std::string Level(const std::string& suite) {
-  return suite.rfind("Contract", 0) == 0 ? "contract" : "behaviour";
+  std::size_t slash = suite.rfind('/');
+  std::string name = slash == std::string::npos ? suite : suite.substr(slash + 1);
+  return name.rfind("Contract", 0) == 0 ? "contract" : "behaviour";
 }
 
 // googletest's registry, made once per process.
