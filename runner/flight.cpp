@@ -87,6 +87,9 @@ class Flight {
   void SetUpWorld();
   void PlaceUserAircraft();
   void Act(const UserAction& action);
+  // Act, or, for a flight that skips the actions it cannot carry out, a
+  // note of one it could not and on with the flight.
+  void Play(const UserAction& action);
   vantorel::Tag KeyCommand(const UserAction& action);
   void PressMenuEntry(const UserAction& action);
   void Pick(const UserAction& action);
@@ -240,6 +243,17 @@ void Flight::LogOpenWindows() {
   }
 }
 
+void Flight::Play(const UserAction& action) {
+  try {
+    Act(action);
+  } catch (const FlightError& error) {
+    if (!options_.skipUnplayableActions) throw;
+    ReadNewHostCalls();
+    log_.Note(std::string("action skipped: ") + error.what());
+    record_.skippedActions.push_back(error.what());
+  }
+}
+
 void Flight::Act(const UserAction& action) {
   try {
     switch (action.kind) {
@@ -353,7 +367,7 @@ FlightRecord Flight::Run() {
   SetClock(0);
   std::size_t next = 0;
   for (; next < scenario_.actions.size() && scenario_.actions[next].time < 0; ++next) {
-    Act(scenario_.actions[next]);
+    Play(scenario_.actions[next]);
   }
   standin::SetUpUserInterface(host_);
   ReadNewHostCalls();
@@ -365,7 +379,7 @@ FlightRecord Flight::Run() {
     double start = double(frame - 1) / scenario_.frameRate;
     SetClock(start);
     while (next < scenario_.actions.size() && scenario_.actions[next].time <= start + 1e-9) {
-      Act(scenario_.actions[next++]);
+      Play(scenario_.actions[next++]);
     }
     plane_.Advance(start, record_.frameSeconds);
     SetClock(double(frame) / scenario_.frameRate);

@@ -30,6 +30,11 @@ struct FlightOptions {
   // process exits with kExitPluginCrashed or kExitPluginHung
   // (runner/exit_status.h).
   bool handleCrashes = false;
+  // An action the host cannot carry out (a menu entry that is not there,
+  // ...) is noted in the record and skipped rather than refused: for
+  // judging only the contract of a plug-in that is not the one the scenario
+  // was written for.
+  bool skipUnplayableActions = false;
   double hangSeconds = 10;
 };
 

@@ -138,6 +138,9 @@ struct FlightRecord {
   std::vector<std::string> violations;  // the first the host keeps
   long violationsNotKept = 0;
   std::vector<std::string> failures;  // expectations not met, "FILE:LINE: ..."
+  // With FlightOptions::skipUnplayableActions: the actions skipped, each
+  // with its scenario line and why.
+  std::vector<std::string> skippedActions;
   long hostCalls = 0;
   std::vector<double> resets;  // when the host reset the fleet
   FlightFindings analysis;

@@ -183,7 +183,15 @@ TEST_P(ContractScriptedUse, TheFlightKeepsTheContract) {
   runner::Scenario scenario = runner::LoadScenario(GetParam());
   runner::FlightOptions options;
   options.plugin = PluginPath();
+  // The scenarios are written for the project's plug-in; another offers
+  // other menus and windows, and only the contract is judged here.
+  options.skipUnplayableActions = true;
   runner::FlightRecord record = runner::FlyScenario(scenario, options);
+  if (!record.skippedActions.empty()) {
+    ::testing::Test::RecordProperty(
+        "note", std::to_string(record.skippedActions.size()) +
+                    " actions skipped, the first: " + record.skippedActions.front());
+  }
   std::string all;
   for (const std::string& violation : record.violations) all += "\n  " + violation;
   if (!record.violations.empty())
