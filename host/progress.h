@@ -28,7 +28,7 @@ struct Record {
   char crash[160];             // the signal or exception, written by the crash handler
   std::uintptr_t pluginStart;  // where the loaded plug-in file is mapped
   std::uintptr_t pluginEnd;
-  char plugin[64];  // its file name
+  char plugin[64];        // its file name
   std::uint32_t handled;  // handler entries so far: a watchdog sees a call end by it
 };
 

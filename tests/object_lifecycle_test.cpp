@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "validator/checks/fleet_test_support.h"
 #include "tests/slot_callers.h"
+#include "validator/checks/fleet_test_support.h"
 
 namespace standin {
 
