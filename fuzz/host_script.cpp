@@ -118,7 +118,7 @@ ScriptRunner::ScriptRunner(StandInHost& host) : host_(host) {
 }
 
 void ScriptRunner::Trace(const std::string& text) {
-  if (trace) std::fprintf(stderr, "step: %s\n", text.c_str());
+  if (trace) std::fprintf(stdout, "step: %s\n", text.c_str());
 }
 
 void ScriptRunner::Run(ByteReader& input, const std::function<void()>& afterStep) {

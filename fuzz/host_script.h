@@ -75,7 +75,7 @@ class ScriptRunner {
   // Runs the steps the input decodes into, calling afterStep after each.
   void Run(ByteReader& input, const std::function<void()>& afterStep);
 
-  // When set, each step is printed to stderr as it runs.
+  // When set, each step is printed to stdout as it runs.
   bool trace = false;
 
  private:

@@ -71,6 +71,9 @@ int main(int argc, char** argv) {
   runner::AddSweepCommand(app);
   app.footer(runner::kExitStatusHelp);
   for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+    // The validator's commands have exit statuses of their own, in their
+    // own footers.
+    if (command->get_name() == "validate" || command->get_name() == "replay") continue;
     std::string footer = command->get_footer();
     command->footer(footer.empty() ? runner::kExitStatusHelp
                                    : footer + "\n\n" + runner::kExitStatusHelp);

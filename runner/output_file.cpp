@@ -15,6 +15,7 @@ const char* StartOf(const std::string& extension) {
   if (extension == ".html") return kReportStart;
   if (extension == ".jsonl") return kTraceStart;
   if (extension == ".json") return kSummaryStart;
+  if (extension == ".xml") return kJunitStart;
   throw std::logic_error("no output file kind " + extension);
 }
 
@@ -53,8 +54,9 @@ void CheckOutputPath(const std::string& option, const std::string& path,
   fs::file_status status = fs::status(file, error);
   if (!fs::exists(status)) return;
   if (!fs::is_regular_file(status)) throw OutputFileError(named + "that is not a file");
-  bool earlierPicture = extension == ".svg" && WrittenByTheRunner(file, kEarlierPictureStart);
-  if (!force && !earlierPicture && !WrittenByTheRunner(file, start)) {
+  bool otherKind = (extension == ".svg" && WrittenByTheRunner(file, kEarlierPictureStart)) ||
+                   (extension == ".json" && WrittenByTheRunner(file, kValidateJsonStart));
+  if (!force && !otherKind && !WrittenByTheRunner(file, start)) {
     throw OutputFileError(named +
                           "the file is there and the runner did not write it; "
                           "--force overwrites it");

@@ -1,5 +1,6 @@
 // The files the runner writes: the picture (.svg), the trace (.jsonl), the
-// summary (.json) and the report (.html). One rule for all of them, checked
+// summary (.json) and the report (.html); and the validator's results (.json
+// and JUnit .xml). One rule for all of them, checked
 // before anything is flown: the name ends in the kind's extension, the
 // folder it goes in exists, and a file already there is overwritten only if
 // the runner wrote it (it starts with what the runner writes first in a file
@@ -29,9 +30,15 @@ inline constexpr const char* kTraceStart = "{\"frame\":";
 inline constexpr const char* kEarlierPictureStart =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1120\" height=\"";
 inline constexpr const char* kSummaryStart = "{\n  \"format\": \"vantorel-host summary";
+// The validator's results: JSON whose first member names it, and JUnit XML
+// with a comment after its declaration. A .json file of either kind is the
+// program's own, and may be overwritten by the other.
+inline constexpr const char* kValidateJsonStart = "{\n  \"format\": \"vantorel-host validate";
+inline constexpr const char* kJunitStart =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- vantorel-host validate results -->\n";
 
 // Throws OutputFileError unless `path` may be written as a file of the kind
-// whose extension is `extension` (".svg", ".jsonl", ".json", ".html"): the
+// whose extension is `extension` (".svg", ".jsonl", ".json", ".html", ".xml"): the
 // name ends in it, its folder exists, and it is not a folder nor a file that
 // the runner did not write (unless `force`). An empty file may be written.
 // `option` names the option for the message ("--plot").

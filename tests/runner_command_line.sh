@@ -151,4 +151,17 @@ if ! [ -s "$work/demo/trace.jsonl" ]; then
   failures=$((failures + 1))
 fi
 
+# The validator's commands: their own exit statuses in --help, and a folder
+# named as one.
+run 0 "0  every check passed" validate --help
+run 0 "0  the script kept the contract" replay --help
+for command in validate replay; do
+  if ${emulator:+"$emulator"} "$runner" "$command" --help | grep -q "every flight met"; then
+    echo "FAIL: $command --help lists fly's exit statuses"
+    failures=$((failures + 1))
+  fi
+done
+run 2 "$work: a folder, not a file" validate "$work"
+run 2 "$work: a folder, not a script file" replay "$work" --plugin "$broken"
+
 [ "$failures" -eq 0 ]

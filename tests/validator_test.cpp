@@ -3,7 +3,8 @@
 // environment) and the broken plug-in's missing exports are reported by the
 // check that should report them, a crash and a hang are reported with the
 // handler and slot they happened in while the run carries on, a finding of
-// random use replays from its saved script, and bad input is refused.
+// random use replays from its saved script (and a crash or hang in replay is
+// reported too), and bad input is refused.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,11 +32,13 @@ struct Outcome {
   std::string output;
 };
 
-// Runs the validator with `arguments`, the faulty plug-in's fault set.
-Outcome Validator(const std::string& arguments, Fault fault = Fault::kNone) {
+// Runs the validator with `arguments`, the faulty plug-in's fault set; the
+// output is stdout and stderr, or stdout alone.
+Outcome Validator(const std::string& arguments, Fault fault = Fault::kNone,
+                  bool withStderr = true) {
   std::string command = std::string(faulty::kFaultVariable) + "=" +
                         std::to_string(static_cast<int>(fault)) + " " + VANTOREL_VALIDATE_PROGRAM +
-                        " " + arguments + " 2>&1";
+                        " " + arguments + (withStderr ? " 2>&1" : " 2>/dev/null");
   Outcome run;
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -208,6 +211,56 @@ TEST(Validator, ARandomFindingReplaysFromItsSavedScript) {
   std::filesystem::remove_all(findings);
 }
 
+// A failure's reproduce line carries the options that shaped its check.
+TEST(Validator, TheReproduceLineKeepsTheOptionsThatShapedTheCheck) {
+  std::string findings = TempPath("validator_findings_shaped");
+  std::filesystem::remove_all(findings);
+  Outcome run = Validator("validate " + Faulty() + " --only " + kRandomUse +
+                              " --seed 7 --sequences 3 --events 40 --repeat 2 --timeout 30"
+                              " --findings " +
+                              findings,
+                          Fault::kUnsetCallback);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("$' --seed 7 --sequences 3 --events 40 --repeat 2 --timeout 30\n"),
+            std::string::npos)
+      << run.output;
+  std::filesystem::remove_all(findings);
+}
+
+// Any bytes are a script: two zero bytes are one frame, whose time slice the
+// faulty plug-in crashes or hangs in. Either ends the replay with a line
+// that names the handler, after the host calls so far, on one stream.
+struct ReplayEnd {
+  const char* name;
+  Fault fault;
+  int status;
+  const char* expected;
+};
+void PrintTo(const ReplayEnd& c, std::ostream* os) { *os << c.name; }
+
+class ValidatorReplayEndTest : public ::testing::TestWithParam<ReplayEnd> {};
+
+TEST_P(ValidatorReplayEndTest, IsReportedWithItsExitStatus) {
+  std::string script = TempPath("validator_one_frame.script");
+  std::ofstream(script, std::ios::binary).write("\0\0", 2);
+  Outcome run = Validator("replay " + script + " --plugin " + Faulty() + " --hang-after 1",
+                          GetParam().fault, false);
+  EXPECT_EQ(run.status, GetParam().status) << run.output;
+  EXPECT_NE(run.output.find("step: 1 frames\n  callback 6 HandleTimeSlice()\nreplay stopped: " +
+                            std::string(GetParam().expected)),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("in HandleTimeSlice (frame 1)"), std::string::npos) << run.output;
+  std::filesystem::remove(script);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ValidatorReplayEndTest,
+                         ::testing::Values(ReplayEnd{"Crash", Fault::kCrashInHandler, 3,
+                                                     "the plug-in crashed: SIGSEGV"},
+                                           ReplayEnd{"Hang", Fault::kHangInHandler, 4,
+                                                     "the plug-in hung: no return after 1 s"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 // The real plug-in behind one host slot answered a little differently
 // (tests/faulty_plugin/mutant_plugin.cpp): a value's width, a read cached
 // where it must be made each time, a comparison one step off.
@@ -304,10 +357,35 @@ TEST(Validator, WritesTheResultsAsJsonAndJunit) {
   std::filesystem::remove(junit);
 }
 
+// The results files follow the output-file rules: a file the program did not
+// write stays as it was unless forced, checked before any check runs; its
+// own files are overwritten.
+TEST(Validator, OverwritesOnlyItsOwnResultsFilesUnlessForced) {
+  const std::string quick = "validate " + Faulty() + " --only ContractLoad.TheFileLoads";
+  for (const char* extension : {".json", ".xml"}) {
+    std::string option = std::string(extension) == ".json" ? " --json " : " --junit ";
+    std::string file = TempPath(std::string("validator_foreign") + extension);
+    std::ofstream(file) << "someone else's\n";
+    Outcome refused = Validator(quick + option + file);
+    EXPECT_EQ(refused.status, 2) << refused.output;
+    EXPECT_NE(refused.output.find("did not write it; --force overwrites it"), std::string::npos)
+        << refused.output;
+    EXPECT_EQ(refused.output.find("PASS"), std::string::npos) << refused.output;
+    std::ifstream untouched(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(untouched), {}), "someone else's\n");
+
+    Outcome forced = Validator(quick + option + file + " --force");
+    EXPECT_EQ(forced.status, 0) << forced.output;
+    Outcome again = Validator(quick + option + file);
+    EXPECT_EQ(again.status, 0) << again.output;
+    std::filesystem::remove(file);
+  }
+}
+
 struct BadInput {
   const char* name;
   std::string arguments;
-  const char* expected;
+  std::string expected;
 };
 void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 
@@ -325,6 +403,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"NotAPlugin", "validate " + SourcePath("scenarios/default.scn"),
                  "default.scn: not an ELF file"},
         BadInput{"NoSuchFile", "validate /nonexistent/Nothing.so", "Nothing.so: no such file"},
+        BadInput{"AFolder", "validate " + SourcePath("scenarios"),
+                 "scenarios: a folder, not a file"},
+        BadInput{"ReplayAFolder",
+                 "replay " + SourcePath("scenarios") + " --plugin " + FaultyPluginPath(),
+                 "scenarios: a folder, not a script file"},
+        BadInput{
+            "ResultsNotXml",
+            "validate " + FaultyPluginPath() + " --junit " + SourcePath("scenarios/default.scn"),
+            "--junit " + SourcePath("scenarios/default.scn") + ": the file name must end in .xml"},
+        BadInput{"FindingsWithoutItsParent",
+                 "validate " + FaultyPluginPath() + " --only " + kRandomUse +
+                     " --findings /nonexistent/findings",
+                 "--findings /nonexistent/findings: there is no folder /nonexistent"},
         BadInput{"UnknownOption", "validate " + FaultyPluginPath() + " --frobnicate",
                  "--frobnicate"},
         BadInput{"UnknownLevel", "validate " + FaultyPluginPath() + " --level all", "--level"},

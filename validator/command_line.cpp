@@ -9,10 +9,13 @@ namespace validator {
 
 CLI::App* AddValidateCommand(CLI::App& app, const std::string& program, int* status) {
   auto options = std::make_shared<ValidateOptions>();
-  CLI::App* command = app.add_subcommand(
-      "validate",
-      "Run every check of a plug-in, each in a process of its own. Exit status: 0 every check "
-      "passed, 1 one did not, 2 bad input.");
+  CLI::App* command =
+      app.add_subcommand("validate", "Run every check of a plug-in, each in a process of its own.");
+  command->footer(
+      "Exit status:\n"
+      "  0  every check passed\n"
+      "  1  a check did not pass (failed, crashed or timed out)\n"
+      "  2  bad input: options, plug-in or output file, named\n");
   command->allow_windows_style_options(false);
   command->add_option("PLUGIN", options->plugin, "the plug-in file (.so, or .dll on Windows)")
       ->required()
@@ -29,6 +32,8 @@ CLI::App* AddValidateCommand(CLI::App& app, const std::string& program, int* sta
       ->type_name("FILE");
   command->add_option("--junit", options->junit, "write the results as JUnit XML to FILE")
       ->type_name("FILE");
+  command->add_flag("--force", options->force,
+                    "overwrite a --json or --junit file that vantorel-host did not write");
   command->add_option("--timeout", options->timeout, "seconds a check may take")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
@@ -68,12 +73,27 @@ CLI::App* AddReplayCommand(CLI::App& app, int* status) {
   auto plugin = std::make_shared<std::string>();
   CLI::App* command = app.add_subcommand(
       "replay", "Play a saved script of random use against a plug-in, every host call printed.");
+  command->footer(
+      "Exit status:\n"
+      "  0  the script kept the contract\n"
+      "  1  a contract violation\n"
+      "  2  bad input: options, script or plug-in, named\n"
+      "  3  the plug-in crashed the host\n"
+      "  4  the plug-in hung: a call into it did not return in time\n");
   command->allow_windows_style_options(false);
   command->add_option("FILE", *file, "the script (a finding of validate)")
       ->required()
       ->type_name("");
   command->add_option("--plugin", *plugin, "the plug-in file")->required()->type_name("PLUGIN");
-  command->callback([file, plugin, status] { *status = RunReplay(*file, *plugin); });
+  auto hangAfter = std::make_shared<double>(10);
+  command
+      ->add_option("--hang-after", *hangAfter,
+                   "a call into the plug-in still running after S seconds of wall\n"
+                   "time is a hang (10; 0: wait for ever)")
+      ->type_name("S")
+      ->check(CLI::NonNegativeNumber);
+  command->callback(
+      [file, plugin, hangAfter, status] { *status = RunReplay(*file, *plugin, *hangAfter); });
   return command;
 }
 

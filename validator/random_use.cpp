@@ -138,7 +138,8 @@ RandomUseResult RunRandomUse(const std::string& plugin, const CheckOptions& opti
       ScriptOutcome again = RunScript(plugin, shrunk.bytes, 0, false);
       std::filesystem::path folder = options.findings.empty() ? "." : options.findings;
       std::error_code ignored;
-      std::filesystem::create_directories(folder, ignored);
+      // The folder's parent exists: validate checks it before any check runs.
+      std::filesystem::create_directory(folder, ignored);
       std::filesystem::path file = folder / ("finding-seed" + std::to_string(seed) + "-sequence" +
                                              std::to_string(sequence) + ".script");
       std::ofstream(file, std::ios::binary)

@@ -1,10 +1,10 @@
 #include "validator/results.h"
 
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "runner/markup.h"
+#include "runner/output_file.h"
 
 namespace validator {
 
@@ -17,10 +17,10 @@ std::string Seconds(double seconds) {
 }
 
 bool Write(const std::string& path, const std::string& text, std::string* why) {
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-  if (!file) {
-    *why = "cannot write " + path;
+  try {
+    runner::WriteOutputFile(path, text);
+  } catch (const runner::OutputFileError& error) {
+    *why = error.what();
     return false;
   }
   return true;
@@ -29,21 +29,23 @@ bool Write(const std::string& path, const std::string& text, std::string* why) {
 }  // namespace
 
 bool WriteJson(const Report& report, const std::string& path, std::string* why) {
-  nlohmann::json json;
+  // In order, the format first: it marks the file as this program's.
+  nlohmann::ordered_json json;
+  json["format"] = "vantorel-host validate results";
   json["plugin"] = report.plugin;
   json["level"] = report.level;
   json["seconds"] = report.seconds;
   int passed = 0, failed = 0;
-  json["checks"] = nlohmann::json::array();
+  json["checks"] = nlohmann::ordered_json::array();
   for (const CheckResult& check : report.checks) {
     if (check.status == "PASS" || check.status == "SKIP")
       ++passed;
     else
       ++failed;
-    nlohmann::json entry = {{"name", check.name},
-                            {"level", check.level},
-                            {"status", check.status},
-                            {"seconds", check.seconds}};
+    nlohmann::ordered_json entry = {{"name", check.name},
+                                    {"level", check.level},
+                                    {"status", check.status},
+                                    {"seconds", check.seconds}};
     if (!check.message.empty()) entry["message"] = check.message;
     if (!check.where.empty()) entry["where"] = check.where;
     if (!check.note.empty()) entry["note"] = check.note;
@@ -63,7 +65,7 @@ bool WriteJunit(const Report& report, const std::string& path, std::string* why)
     if (check.status == "CRASHED" || check.status == "TIMEOUT") ++errors;
     if (check.status == "SKIP") ++skipped;
   }
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  std::string xml = runner::kJunitStart;
   xml += "<testsuites name=\"validate\" tests=\"" + std::to_string(report.checks.size()) +
          "\" failures=\"" + std::to_string(failures) + "\" errors=\"" + std::to_string(errors) +
          "\" skipped=\"" + std::to_string(skipped) + "\" time=\"" + Seconds(report.seconds) +

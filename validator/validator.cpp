@@ -15,6 +15,8 @@
 
 #include "host/crash_report.h"
 #include "host/progress.h"
+#include "runner/flight_guard.h"
+#include "runner/output_file.h"
 #include "validator/checks/plugin_fixture.h"
 #include "validator/child_process.h"
 #include "validator/random_use.h"
@@ -158,6 +160,42 @@ std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
+// The options that shaped the checks, as a command line gives them: those
+// that differ from their defaults. --level does not matter with --only.
+std::string ShapingOptions(const ValidateOptions& options) {
+  const ValidateOptions defaults;
+  const CheckOptions& checks = options.checks;
+  std::string text;
+  if (checks.seed != defaults.checks.seed) text += " --seed " + std::to_string(checks.seed);
+  if (checks.sequences != defaults.checks.sequences)
+    text += " --sequences " + std::to_string(checks.sequences);
+  if (checks.events != defaults.checks.events) text += " --events " + std::to_string(checks.events);
+  if (checks.repeat != defaults.checks.repeat) text += " --repeat " + std::to_string(checks.repeat);
+  if (options.timeout != defaults.timeout) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", options.timeout);
+    text += std::string(" --timeout ") + seconds;
+  }
+  return text;
+}
+
+// Throws runner::OutputFileError unless the findings may go in `folder`: it
+// is a folder, or one that can be made in a folder that exists.
+void CheckFindingsFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::file_status status = fs::status(folder, error);
+  if (fs::exists(status)) {
+    if (!fs::is_directory(status))
+      throw runner::OutputFileError("--findings " + folder + ": that is not a folder");
+    return;
+  }
+  fs::path parent = fs::path(folder).parent_path();
+  if (!parent.empty() && !fs::is_directory(parent, error))
+    throw runner::OutputFileError("--findings " + folder + ": there is no folder " +
+                                  parent.string());
+}
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -224,12 +262,27 @@ void Finish(Running& run, const ChildEnd* end, CheckResult& check, double timeou
   if (!output.empty()) check.output = output;
 }
 
+// Why the file cannot be replayed; empty when it can (any bytes are a script).
+std::string CheckScriptFile(const std::string& path) {
+  std::error_code error;
+  std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (std::filesystem::is_directory(status)) return "a folder, not a script file";
+  if (!std::filesystem::exists(status)) return "no such file";
+  if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+  if (!std::ifstream(path, std::ios::binary)) return "the file cannot be read";
+  return "";
+}
+
 }  // namespace
 
 std::string CheckPluginFile(const std::string& path) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return "no such file";
+  std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (std::filesystem::is_directory(status)) return "a folder, not a file";
+  if (!std::filesystem::exists(status)) return "no such file";
+  if (!std::filesystem::is_regular_file(status)) return "not a regular file";
   std::ifstream in(path, std::ios::binary);
+  if (!in) return "the file cannot be read";
   unsigned char head[512] = {};
   in.read(reinterpret_cast<char*>(head), sizeof head);
   std::size_t got = std::size_t(in.gcount());
@@ -284,6 +337,17 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
     std::fprintf(stderr, "validate: no check matches\n");
     return kBadInput;
   }
+  // The files it writes, before any check runs.
+  try {
+    if (!options.json.empty())
+      runner::CheckOutputPath("--json", options.json, ".json", options.force);
+    if (!options.junit.empty())
+      runner::CheckOutputPath("--junit", options.junit, ".xml", options.force);
+    if (!options.checks.findings.empty()) CheckFindingsFolder(options.checks.findings);
+  } catch (const runner::OutputFileError& error) {
+    std::fprintf(stderr, "validate: %s\n", error.what());
+    return kBadInput;
+  }
 
   std::filesystem::path folder = MakeRunFolder();
   CheckOptions checkOptions = options.checks;
@@ -297,6 +361,7 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
       options.jobs > 0 ? unsigned(options.jobs) : std::max(1u, std::thread::hardware_concurrency());
   Clock::time_point start = Clock::now();
 
+  const std::string shaping = ShapingOptions(options);
   std::vector<Running> running;
   std::size_t next = 0, done = 0;
   auto print = [&](const CheckResult& check) {
@@ -326,7 +391,7 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
       result.name = check.name;
       result.level = check.level;
       result.reproduce =
-          command + " " + Quote(options.plugin) + " --only " + Quote(RegexOf(check.name));
+          command + " " + Quote(options.plugin) + " --only " + Quote(RegexOf(check.name)) + shaping;
       std::vector<std::string> argv = {program,
                                        "validate",
                                        options.plugin,
@@ -409,11 +474,23 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
   return failed == 0 ? kAllPassed : kSomeFailed;
 }
 
-int RunReplay(const std::string& file, const std::string& plugin) {
+int RunReplay(const std::string& file, const std::string& plugin, double hangAfter) {
+  if (std::string why = CheckScriptFile(file); !why.empty()) {
+    std::fprintf(stderr, "replay: %s: %s\n", file.c_str(), why.c_str());
+    return kBadInput;
+  }
   if (std::string why = CheckPluginFile(plugin); !why.empty()) {
     std::fprintf(stderr, "replay: %s: %s\n", plugin.c_str(), why.c_str());
     return kBadInput;
   }
+  // A crash or a hang of the plug-in ends the replay as it ends a flight:
+  // a line on standard error naming the handler and slot, and the replay's
+  // own last line after the host calls printed so far.
+  runner::FlightGuard guard(hangAfter, [](const std::string& lastLine) {
+    std::string what = lastLine.substr(lastLine.find(": ") + 2);
+    std::fprintf(stdout, "replay stopped: %s\n", what.c_str());
+    std::fflush(stdout);
+  });
   try {
     return ReplayScript(file, plugin);
   } catch (const std::exception& error) {

@@ -4,7 +4,8 @@
 //   validate PLUGIN [--level contract|behaviour] [--list] [--only REGEX]
 //            [--skip REGEX] [--json FILE] [--junit FILE] [--timeout S]
 //            [--jobs N] [--sequences N] [--events M] [--seed S] [--repeat K]
-//   replay FILE --plugin PLUGIN
+//            [--findings DIR] [--force]
+//   replay FILE --plugin PLUGIN [--hang-after S]
 //
 // The checks are googletest tests (validator/checks/): suites whose names
 // begin with "Contract" are the contract level, every other suite is the
@@ -27,8 +28,9 @@ struct ValidateOptions {
   bool list = false;
   std::string only;  // regular expressions, searched in a check's full name
   std::string skip;
-  std::string json;   // file for the results as JSON
-  std::string junit;  // file for the results as JUnit XML
+  std::string json;    // file for the results as JSON
+  std::string junit;   // file for the results as JUnit XML
+  bool force = false;  // overwrite a results file that this program did not write
   double timeout = 20;
   int jobs = 0;  // 0: one per core
   CheckOptions checks;
@@ -49,10 +51,13 @@ constexpr int kBadInput = 2;
 int RunValidate(const ValidateOptions& options, const std::string& program,
                 const std::string& command);
 
-int RunReplay(const std::string& file, const std::string& plugin);
+// Plays a script with every host call printed. A crash of the plug-in, or a
+// call into it still running after hangAfter seconds (0: wait for ever),
+// ends the process with the runner's kExitPluginCrashed or kExitPluginHung.
+int RunReplay(const std::string& file, const std::string& plugin, double hangAfter);
 
-// Why the file is no plug-in of this build ("not an ELF file"); empty when
-// it looks like one.
+// Why the file is no plug-in of this build ("not an ELF file", "a folder,
+// not a file"); empty when it looks like one.
 std::string CheckPluginFile(const std::string& path);
 
 }  // namespace validator
