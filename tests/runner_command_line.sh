@@ -34,6 +34,13 @@ run 2 "$work/jump.scn:3:6: unknown action 'jump'" "$work/jump.scn"
 run 2 "$work/none.scn: cannot read the scenario file" "$work/none.scn"
 run 2 "$work/missing.plugin: cannot load the plug-in" --plugin "$work/missing.plugin"
 run 2 "the plug-in does not export DLLInitPrivate" --plugin "$broken"
+# A plug-in named without a folder is the file in the current folder, not
+# one the loader finds on its search path; messages name it as given.
+mkdir -p "$work/plugin-folder"
+cp "$broken" "$work/plugin-folder/"
+cd "$work/plugin-folder" || exit 1
+run 2 "$(basename "$broken"): the plug-in does not export DLLInitPrivate" --plugin "$(basename "$broken")"
+cd - >/dev/null || exit 1
 
 mkdir -p "$work/windows"
 cp "$source/data/Vantorel_Options.win" "$work/windows/"
