@@ -52,6 +52,7 @@ run 2 "no such window folder" --windows "$work/no-windows"
 run 2 "vantorel-host: The following argument was not expected: --fly" --fly
 run 2 "was not expected: --fly" compare --fly a.jsonl b.jsonl
 run 0 "vantorel-host 1.0" --version
+run 0 "vantorel-host 1.0" fly --version
 run 0 "4  the plug-in hung" --help
 for command in fly compare validate replay sweep; do
   run 0 "Usage: vantorel-host $command" "$command" --help
@@ -63,6 +64,7 @@ run 2 "--info prints the plug-in's record and flies nothing" --info "$work/jump.
 
 # The frame-rate sweep and the report.
 run 2 "frame rates: 'abc' is not a whole number of frames a second" sweep --frame-rates 20,abc "$source/scenarios/menu-counts.scn"
+run 2 "frame rates: 30 is in the list twice" sweep --frame-rates 30,60,30 "$source/scenarios/menu-counts.scn"
 run 2 "--report $work/report.svg: the file name must end in .html" --report "$work/report.svg"
 run 2 "--report $work/report.svg: the file name must end in .html" sweep --report "$work/report.svg" "$source/scenarios/menu-counts.scn"
 
@@ -70,6 +72,11 @@ run 2 "--report $work/report.svg: the file name must end in .html" sweep --repor
 run 2 "--frame-rate 0: the frame rate must be a whole number from 1 to 1000" --frame-rate 0
 run 2 "--frame-rate 2.5: the frame rate must be a whole number" --frame-rate 2.5
 run 2 "--duration 86401: a flight lasts at most 86400 s (a day)" --duration 86401
+for seconds in x -1 1e999; do
+  run 2 "--hang-after takes seconds, 0 or more, not '$seconds'" --hang-after "$seconds"
+  run 2 "--hang-after takes seconds, 0 or more, not '$seconds'" sweep --hang-after "$seconds" \
+    "$source/scenarios/menu-counts.scn"
+done
 run 2 "--duration 5: $source/scenarios/menu-counts.scn:" --duration 5 "$source/scenarios/menu-counts.scn"
 
 # Output files, all checked before anything flies: the extension of the

@@ -76,4 +76,25 @@ for row in "${cases[@]}"; do
   fi
 done
 
+# The frame-rate sweep flies under the same guard: a crash or a hang in one
+# of its flights ends it with the same status and line.
+# name | fault number | exit status | on standard error
+sweeps=(
+  "sweep: crash in the time slice|14|3|; in HandleTimeSlice (frame 40)"
+  "sweep: hang in the time slice|15|4|the plug-in hung: no return after 1 s; in HandleTimeSlice (frame 40)"
+)
+for row in "${sweeps[@]}"; do
+  IFS='|' read -r name fault status error <<<"$row"
+  VANTOREL_FAULT=$fault VANTOREL_FAULT_FRAME=40 timeout 60 \
+    ${emulator:+"$emulator"} "$runner" sweep --hang-after 1 --plugin "$faulty" \
+    --frame-rates 30,60 "$work/flight.scn" >"$work/sweep$fault.log" 2>"$work/sweep$fault.err"
+  got=$?
+  if [ "$got" -ne "$status" ] || ! grep -qF -- "$error" "$work/sweep$fault.err"; then
+    fail "$name: exit status $got, expected $status with '$error'"
+    sed 's/^/    /' "$work/sweep$fault.err" | head -5
+  else
+    echo "ok: $name -> $status: $error"
+  fi
+done
+
 [ "$failures" -eq 0 ]
