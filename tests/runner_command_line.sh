@@ -32,6 +32,9 @@ run() {
 printf 'aircraft 0 0 heading 0\nat 1 ok\nat 3 jump\n' >"$work/jump.scn"
 run 2 "$work/jump.scn:3:6: unknown action 'jump'" "$work/jump.scn"
 run 2 "$work/none.scn: cannot read the scenario file" "$work/none.scn"
+mkdir -p "$work/folder.scn"
+run 2 "$work/folder.scn: is a folder, not a scenario file" "$work/folder.scn"
+run 2 "$work/folder.scn: is a folder, not a scenario file" sweep "$work/folder.scn"
 run 2 "$work/missing.plugin: cannot load the plug-in" --plugin "$work/missing.plugin"
 run 2 "the plug-in does not export DLLInitPrivate" --plugin "$broken"
 # A plug-in named without a folder is the file in the current folder, not
@@ -152,6 +155,9 @@ run 0 "the same trace, call for call" compare "$work/out/f.menu-counts.jsonl" \
   "$work/out/f.menu-counts.jsonl"
 run 1 "/slot: 388 against 387" compare "$work/out/f.menu-counts.jsonl" "$work/out/changed.jsonl"
 run 2 "$work/none.jsonl: cannot read the trace" compare "$work/none.jsonl" "$work/out/changed.jsonl"
+run 2 "$work/none.jsonl: cannot read the trace" compare "$work/out/changed.jsonl" "$work/none.jsonl"
+run 2 "$work/out: is a folder, not a trace" compare "$work/out" "$work/out/changed.jsonl"
+run 2 "$work/out: is a folder, not a trace" compare "$work/out/changed.jsonl" "$work/out"
 
 # No scenario: the demo flight, its log and its picture.
 mkdir -p "$work/demo"
