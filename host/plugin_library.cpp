@@ -21,21 +21,38 @@ std::string LastError() {
 }
 #endif
 
+// The file the user names, not one the loader finds on its search path:
+// dlopen searches the library path for a name without a slash, and
+// LoadLibrary searches its folders for a relative name. A name without a
+// folder is the file in the current folder.
+std::string FileToLoad(const std::string& path) {
+#if defined(_WIN32)
+  char full[MAX_PATH] = {};
+  DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) return path;
+  return full;
+#else
+  if (path.empty() || path.find('/') != std::string::npos) return path;
+  return "./" + path;
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<PluginLibrary> PluginLibrary::Open(const std::string& path) {
+  std::string file = FileToLoad(path);
 #if defined(_WIN32)
-  void* module = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+  void* module = reinterpret_cast<void*>(LoadLibraryA(file.c_str()));
   if (module == nullptr) {
     throw PluginLoadError(path + ": cannot load the plug-in: " + LastError());
   }
 #else
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     throw PluginLoadError(path + ": cannot load the plug-in: " + dlerror());
   }
 #endif
-  std::unique_ptr<PluginLibrary> library(new PluginLibrary(path, module));
+  std::unique_ptr<PluginLibrary> library(new PluginLibrary(path, file, module));
   library->getSdkVersion =
       reinterpret_cast<vantorel::DLLGetSDKVersionFn>(library->FindExport("DLLGetSDKVersion"));
   library->initPrivate =
@@ -76,7 +93,7 @@ bool PluginLibrary::Unload(std::string* why) {
   }
 #else
   dlclose(module);
-  if (void* still = dlopen(path_.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+  if (void* still = dlopen(file_.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
     dlclose(still);
     *why = path_ + ": the plug-in stayed loaded after dlclose";
     return false;

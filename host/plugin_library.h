@@ -41,10 +41,12 @@ class PluginLibrary {
   vantorel::DLLGetReferenceNumberFn getReferenceNumber = nullptr;
 
  private:
-  PluginLibrary(std::string path, void* module) : path_(std::move(path)), module_(module) {}
+  PluginLibrary(std::string path, std::string file, void* module)
+      : path_(std::move(path)), file_(std::move(file)), module_(module) {}
   void* FindExport(const char* name);
 
-  std::string path_;
+  std::string path_;  // as the user gave it, for messages
+  std::string file_;  // as given to the loader
   void* module_;
 };
 

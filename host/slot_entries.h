@@ -186,8 +186,10 @@ struct SlotEntry<Slot, Result(Args...), Method> {
     event.kind = HostEvent::Kind::kSlot;
     event.number = Slot;
     event.name = SlotName(Slot);
-    event.args = {ArgCodec<Args>::Before(host, args)...};
+    // The call is in the record before its arguments are decoded, so that
+    // the trace of a flight the plug-in crashes has it.
     std::size_t index = host.BeginEvent(std::move(event));
+    (host.AddArg(index, ArgCodec<Args>::Before(host, args)), ...);
     if (progress::active != nullptr) progress::DescribeSlot(host.events()[index].ToString());
     if constexpr (std::is_void_v<Result>) {
       (host.*Method)(args...);

@@ -133,6 +133,10 @@ class StandInHost {
 
   // Used by the generated slot entries and traps.
   std::size_t BeginEvent(HostEvent event);
+  // Adds an argument to an event begun: a slot's arguments are recorded one
+  // by one as they are decoded, so that a crash while decoding one (a bad
+  // pointer of the plug-in's) leaves the call with those before it.
+  void AddArg(std::size_t index, Arg arg) { events_[index].args.push_back(std::move(arg)); }
   void EndEvent(std::size_t index, std::vector<std::optional<Arg>> outputs,
                 std::optional<Arg> result);
   void UnexpectedSlot(int slot);

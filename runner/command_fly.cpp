@@ -45,7 +45,7 @@ struct FlyOptions {
   std::string json;
   std::optional<double> frameRate;
   std::optional<double> duration;
-  double hangAfter = 10;
+  std::string hangAfter = "10";
   bool info = false;
   bool force = false;
   bool quiet = false;
@@ -137,6 +137,7 @@ struct Planned {
 // Reads the scenarios and checks every output file, before anything flies.
 std::vector<Planned> Plan(const FlyOptions& options) {
   CheckOverrides(options);
+  HangAfterSeconds(options.hangAfter);
   std::vector<Planned> plan;
   if (options.scenarios.empty()) {
     plan.push_back({ParseScenario(kDefaultScenarioText, kDefaultScenarioName), {}});
@@ -219,7 +220,7 @@ FlightOutcome FlyOne(const Planned& planned, const FlyOptions& options,
     flight.reportFd = options.quiet ? -1 : 1;
     flight.keepLog = !planned.outputs.report.empty();
     flight.handleCrashes = true;
-    flight.hangSeconds = options.hangAfter;
+    flight.hangSeconds = HangAfterSeconds(options.hangAfter);
     std::fflush(stdout);
     FlightRecord record = FlyScenario(planned.scenario, flight);
     std::string log = FormatReportTail(record);
@@ -286,6 +287,9 @@ void AddFlyCommand(CLI::App& app) {
       "fly",
       "Fly scenarios through the stand-in host, one after another\n"
       "(the built-in demo flight when none is given); the command when none is named");
+  // As on the top level, which hands fly every call that names no command
+  // (`vantorel-host --quiet --version`).
+  fly->set_version_flag("--version", std::string("vantorel-host ") + VANTOREL_VERSION);
   fly->add_option("scenarios", options->scenarios, "scenario files (see scenarios/README.md)")
       ->type_name("SCENARIO");
   AddPluginOptions(fly, &options->plugin, &options->windows);
@@ -315,12 +319,7 @@ void AddFlyCommand(CLI::App& app) {
                   "seconds a flight lasts instead of the scenario's, at most 86400")
       ->type_name("S")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  fly->add_option("--hang-after", options->hangAfter,
-                  "a call into the plug-in still running after S seconds of wall\n"
-                  "time is a hang (10; 0: wait for ever)")
-      ->type_name("S")
-      ->check(CLI::NonNegativeNumber)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  AddHangAfterOption(fly, &options->hangAfter);
   fly->add_flag("--info", options->info, "print the plug-in's information record and stop");
   AddForceFlag(fly, &options->force);
   fly->add_flag("--quiet,-q", options->quiet, "no flight log: the result line and errors only");

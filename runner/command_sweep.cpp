@@ -24,12 +24,17 @@ struct SweepCommandOptions {
   std::string windows;
   std::string plot;
   std::string report;
+  std::string hangAfter = "10";
   bool force = false;
 };
 
 int RunSweepCommand(const SweepCommandOptions& options) {
   SweepOptions sweep;
   sweep.frameRates = ParseFrameRates(options.frameRates);
+  // A crash or a hang of the plug-in ends the program with its own status,
+  // as in fly, rather than killing it without a word or waiting for ever.
+  sweep.flight.handleCrashes = true;
+  sweep.flight.hangSeconds = HangAfterSeconds(options.hangAfter);
   if (!options.plot.empty()) CheckOutputPath("--plot", options.plot, ".svg", options.force);
   if (!options.report.empty()) {
     CheckOutputPath("--report", options.report, ".html", options.force);
@@ -71,6 +76,7 @@ void AddSweepCommand(CLI::App& app) {
                    "write the table, the lag and every rate's flight as one HTML page")
       ->type_name("FILE.html")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  AddHangAfterOption(command, &options->hangAfter);
   AddForceFlag(command, &options->force);
   command->callback(
       [options] { EndCommand(RunReportingBadInput([&] { return RunSweepCommand(*options); })); });

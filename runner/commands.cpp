@@ -1,7 +1,9 @@
 #include "runner/commands.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "host/plugin_library.h"
 #include "host/window_file.h"
@@ -26,6 +28,24 @@ void AddPluginOptions(CLI::App* command, std::string* plugin, std::string* windo
                    "the folder of window description files (default: the host's)")
       ->type_name("DIR")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+void AddHangAfterOption(CLI::App* command, std::string* seconds) {
+  command
+      ->add_option("--hang-after", *seconds,
+                   "a call into the plug-in still running after S seconds of wall\n"
+                   "time is a hang (10; 0: wait for ever)")
+      ->type_name("S")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+double HangAfterSeconds(const std::string& text) {
+  char* end = nullptr;
+  double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(value) || value < 0) {
+    throw BadInput("--hang-after takes seconds, 0 or more, not '" + text + "'");
+  }
+  return value;
 }
 
 void AddForceFlag(CLI::App* command, bool* force) {

@@ -35,6 +35,13 @@ class BadInput : public std::runtime_error {
 // plug-in file and the folder of window description files it reads.
 void AddPluginOptions(CLI::App* command, std::string* plugin, std::string* windows);
 
+// --hang-after S of a command that flies: a call into the plug-in still
+// running after S seconds of wall time is a hang (0: wait for ever). The
+// text as given; HangAfterSeconds reads it, and throws BadInput when it is
+// not a number of seconds, 0 or more.
+void AddHangAfterOption(CLI::App* command, std::string* seconds);
+double HangAfterSeconds(const std::string& text);
+
 // --force: write over output files that the runner did not write.
 void AddForceFlag(CLI::App* command, bool* force);
 

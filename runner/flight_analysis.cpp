@@ -108,7 +108,7 @@ double Histogram::Median() const {
 }
 
 FlightAnalysis::FlightAnalysis(const Scenario& scenario)
-    : s_(scenario), towDistance_(20.0 * double(scenario.towDistanceScale)) {}
+    : scenario_(scenario), towDistance_(20.0 * double(scenario.towDistanceScale)) {}
 
 void FlightAnalysis::Add(Finding finding) {
   std::size_t& count = kept_[{int(finding.kind), finding.glider}];
@@ -139,7 +139,7 @@ void FlightAnalysis::CheckLineUp(const GliderSample& g, const FrameSample& frame
   // The runway it lined up on: the nearest one.
   const ScenarioRunway* nearest = nullptr;
   double best = 0, along = 0, across = 0, length = 0;
-  for (const ScenarioRunway& r : s_.runways) {
+  for (const ScenarioRunway& r : scenario_.runways) {
     double ux = r.second.x - r.first.x, uy = r.second.y - r.first.y;
     double l = std::hypot(ux, uy);
     if (l <= 0) continue;
@@ -323,9 +323,10 @@ void FlightAnalysis::Frame(const FrameSample& frame) {
     if (depth > 0.01) {
       if (!state.below.active) {
         state.below.active = true;
-        state.below.finding = FindingAt(
-            ground > s_.elevation + 0.01 ? Finding::Kind::kInsideHill : Finding::Kind::kBelowGround,
-            frame, g, 0, "");
+        state.below.finding =
+            FindingAt(ground > scenario_.elevation + 0.01 ? Finding::Kind::kInsideHill
+                                                          : Finding::Kind::kBelowGround,
+                      frame, g, 0, "");
       }
       state.below.finding.figure = std::max(state.below.finding.figure, depth);
       state.below.last = frame.time;

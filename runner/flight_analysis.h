@@ -129,9 +129,9 @@ class FlightAnalysis {
   void EndBelowGround(Glider& state);
   void EndFit(Glider& state);
   void AddLag(const LagPoint& point);
-  double Ground(const vantorel::HostPosition& p) const { return s_.GroundAt(p.x, p.y); }
+  double Ground(const vantorel::HostPosition& p) const { return scenario_.GroundAt(p.x, p.y); }
 
-  const Scenario& s_;
+  const Scenario& scenario_;
   FindingListener listener_;
   double towDistance_;
   std::map<int, Glider> gliders_;

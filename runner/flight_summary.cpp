@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "runner/exit_status.h"
+#include "runner/flight_analysis.h"
 #include "runner/report.h"
 #include "runner/tow_plane.h"
 
@@ -19,6 +20,33 @@ Json GliderJson(const GliderTrack& g) {
               {"position", Json::array({g.position.x, g.position.y, g.position.altitude})},
               {"heading", CompassDegrees(g.orientation.heading)},
               {"speed", g.speed}};
+}
+
+Json FindingsJson(const FlightFindings& a) {
+  Json listed = Json::array();
+  for (const Finding& f : a.findings) {
+    listed.push_back(Json{{"time", f.time},
+                          {"glider", f.glider},
+                          {"kind", FindingKindName(f.kind)},
+                          {"figure", f.figure},
+                          {"text", f.text}});
+  }
+  return Json{{"listed", listed}, {"not_listed", a.unlisted}};
+}
+
+Json MedianAndMax(double median, double max) { return Json{{"median", median}, {"max", max}}; }
+
+Json TowsJson(const FlightFindings& a) {
+  Json tows = Json::array();
+  for (const TowGeometry& t : a.tows) {
+    tows.push_back(Json{{"glider", t.glider},
+                        {"from", t.start},
+                        {"to", t.end},
+                        {"to_the_tow_point", MedianAndMax(t.medianOffset, t.maxOffset)},
+                        {"to_the_tow_plane", MedianAndMax(t.medianRope, t.maxRope)},
+                        {"heading_lag", MedianAndMax(t.medianLag, t.maxLag)}});
+  }
+  return tows;
 }
 
 Json FlightJson(const FlightOutcome& flight) {
@@ -49,6 +77,14 @@ Json FlightJson(const FlightOutcome& flight) {
   }
   out["gliders_at_the_end"] = gliders;
   out["gliders_handed_back"] = takenBack;
+  const FlightFindings& a = r.analysis;
+  out["findings"] = FindingsJson(a);
+  out["largest_heading_jump"] = a.largestJumpGlider.empty() ? Json(nullptr)
+                                                            : Json{{"degrees", a.largestJump},
+                                                                   {"glider", a.largestJumpGlider},
+                                                                   {"time", a.largestJumpTime}};
+  out["lag_time_constant"] = a.lagTimeConstant ? Json(*a.lagTimeConstant) : Json(nullptr);
+  out["tows"] = TowsJson(a);
   return out;
 }
 

@@ -1,6 +1,8 @@
 // The summary of a run of flights for programs to read (--json): per
 // scenario its result, expectations met and failed, contract violations,
-// host calls and the gliders at the end. Written through nlohmann's json.
+// host calls, the gliders at the end, and what the flight analysis found:
+// the findings, the largest heading jump, the heading lag's time constant
+// and every tow's geometry. Written through nlohmann's json.
 #pragma once
 
 #include <optional>

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -591,10 +592,16 @@ Scenario ParseScenario(const std::string& text, const std::string& file) {
 }
 
 Scenario LoadScenario(const std::string& path) {
+  // A folder opens as a stream on some systems and reads as nothing.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw ScenarioError(path, 0, "is a folder, not a scenario file");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ScenarioError(path, 0, "cannot read the scenario file");
   std::ostringstream text;
   text << in.rdbuf();
+  if (in.bad()) throw ScenarioError(path, 0, "cannot read the scenario file");
   return ParseScenario(text.str(), path);
 }
 

@@ -1,5 +1,6 @@
 #include "runner/sweep.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +30,9 @@ std::vector<int> ParseFrameRates(const std::string& text) {
     if (word.empty() || used != word.size() || rate < 1 || rate > 1000) {
       throw SweepError("frame rates: '" + word +
                        "' is not a whole number of frames a second from 1 to 1000");
+    }
+    if (std::find(rates.begin(), rates.end(), rate) != rates.end()) {
+      throw SweepError("frame rates: " + word + " is in the list twice");
     }
     rates.push_back(rate);
     if (comma == std::string::npos) break;

@@ -25,7 +25,8 @@ struct SweepOptions {
 };
 
 // The frame rates of "20,30,60": refused with a message when a rate is not
-// a whole number from 1 to 1000, or the list is empty.
+// a whole number from 1 to 1000 or is in the list twice, or the list is
+// empty.
 class SweepError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

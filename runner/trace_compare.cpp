@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -275,11 +276,18 @@ Comparison Compare(const std::string& name, const Trace& a, const Trace& b, std:
 }
 
 Trace ReadTrace(const std::string& label, const std::string& path) {
+  // A folder opens as a stream on some systems and reads as nothing: it
+  // would compare as an empty trace.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw std::runtime_error(path + ": is a folder, not a trace");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error(path + ": cannot read the trace");
   Trace trace{label, {}};
   std::string line;
   while (std::getline(in, line)) trace.lines.push_back(line);
+  if (in.bad()) throw std::runtime_error(path + ": cannot read the trace");
   return trace;
 }
 

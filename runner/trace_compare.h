@@ -54,7 +54,8 @@ struct Comparison {
 
 Comparison Compare(const std::string& name, const Trace& a, const Trace& b, std::size_t listed = 0);
 
-// Reads a trace file. Throws std::runtime_error when it cannot be read.
+// Reads a trace file. Throws std::runtime_error, naming the file, when it
+// is a folder or cannot be read.
 Trace ReadTrace(const std::string& label, const std::string& path);
 
 }  // namespace trace_compare

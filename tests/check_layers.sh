@@ -5,7 +5,9 @@
 #   check_layers.sh ROOT
 #
 # Reads every `#include "..."` in the C++ sources under ROOT (build/ and .git/
-# left out) and prints, for each include that goes up a layer, the file, the
+# left out), and every `#include <...>` of a path in the table's layers (one
+# of another path, <cstdio> or <CLI/CLI.hpp>, is a system or library header
+# and no concern of the check), and prints, for each include that goes up a layer, the file, the
 # line and the two layers. A source file, or an include, that lies in no layer
 # of the table fails too: a new folder takes its place in the table first.
 # Exits 0 when every include stays in its file's layer or goes below, 1 when
@@ -81,19 +83,30 @@ while IFS= read -r -d '' file; do
   while IFS= read -r match; do
     line=${match%%:*}
     included=${match#*:}
-    included=${included#*\"}
-    included=${included%%\"*}
+    included=${included#*include}
+    included=${included#"${included%%[!$' \t']*}"}
+    if [[ $included == \<* ]]; then
+      included=${included#<}
+      included=${included%%>*}
+      shown="<$included>"
+      layer_of "$included"
+      [ -n "$layer" ] || continue
+    else
+      included=${included#\"}
+      included=${included%%\"*}
+      shown="\"$included\""
+      layer_of "$included"
+    fi
     includes=$((includes + 1))
-    layer_of "$included"
     if [ -z "$layer" ]; then
-      echo "$relative:$line: includes \"$included\", which is in no layer"
+      echo "$relative:$line: includes $shown, which is in no layer"
       failures=$((failures + 1))
     elif [ "$layer" -gt "$file_layer" ]; then
-      echo "$relative:$line: includes \"$included\" from a layer above:" \
+      echo "$relative:$line: includes $shown from a layer above:" \
         "$(describe "$file_layer") includes $(describe "$layer")"
       failures=$((failures + 1))
     fi
-  done < <(grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
+  done < <(grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "$file" || true)
 done < <(find "$root" \( -path "$root/build" -o -path "$root/.git" \) -prune -o -type f \
   \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.cpp.in' \) \
   -print0 | sort -z)

@@ -12,8 +12,9 @@ rm -rf "$work"
 mkdir -p "$work"
 
 # Each case: its name, the exit status the check must give, a line its output
-# must hold, and the files of its tree as "path>included path", separated by
-# ";". Every file gets its include on line 3.
+# must hold, and the files of its tree as "path>included path" (or
+# "path><included path>" for angle brackets), separated by ";". Every file
+# gets its include on line 3.
 cases=(
   "includes from the own layer and below pass|0|each in its file's layer or below|plugin/host_slots.h>plugin/host_abi.h;fleet/glider_fleet.h>plugin/host_slots.h;ui/options_window.cpp>fleet/glider_fleet.h;host/world.h>ui/options_window.h;tests/world_test.cpp>host/world.h;runner/main.cpp>os/process_heap.h"
   "the plug-in including the host fails|1|fleet/glider_fleet.h:3: includes \"host/world.h\" from a layer above: layer 1, plug-in includes layer 2, host|fleet/glider_fleet.h>host/world.h;host/world.h>plugin/host_abi.h"
@@ -22,6 +23,8 @@ cases=(
   "the host including a test fails|1|host/slots_ui.cpp:3: includes \"tests/ui_fixture.h\" from a layer above: layer 2, host includes layer 3, programs and checks|host/slots_ui.cpp>tests/ui_fixture.h"
   "a source in a folder of no layer fails|1|extras/tool.cpp: in no layer|extras/tool.cpp>plugin/host_abi.h"
   "an include from a folder of no layer fails|1|fleet/glider_fleet.h:3: includes \"extras/tool.h\", which is in no layer|fleet/glider_fleet.h>extras/tool.h"
+  "the placement code including the host in angle brackets fails|1|placement/tow_point.cpp:3: includes <host/world.h> from a layer above: layer 1, plug-in includes layer 2, host|placement/tow_point.cpp><host/world.h>;host/world.h>plugin/host_abi.h"
+  "system and library headers in angle brackets are no layer's|0|each in its file's layer or below|placement/tow_point.cpp><cstdio>;runner/main.cpp><CLI/CLI.hpp>;fleet/glider_fleet.h><extras/tool.h>"
   "the build folder is left out|0|each in its file's layer or below|build/generated.cpp>tests/world_test.h;fleet/glider_fleet.h>plugin/host_abi.h"
 )
 
@@ -35,7 +38,10 @@ for entry in "${cases[@]}"; do
   for pair in "${pairs[@]}"; do
     path=${pair%%>*}
     mkdir -p "$(dirname "$tree/$path")"
-    printf '// a fixture\n\n#include "%s"\n#include <cstdint>\n' "${pair#*>}" >"$tree/$path"
+    included=${pair#*>}
+    # "<...>": the include in angle brackets.
+    [[ $included == \<* ]] || included="\"$included\""
+    printf '// a fixture\n\n#include %s\n#include <cstdint>\n' "$included" >"$tree/$path"
   done
   got_status=0
   output=$(bash "$check" "$tree") || got_status=$?

@@ -32,8 +32,18 @@ run() {
 printf 'aircraft 0 0 heading 0\nat 1 ok\nat 3 jump\n' >"$work/jump.scn"
 run 2 "$work/jump.scn:3:6: unknown action 'jump'" "$work/jump.scn"
 run 2 "$work/none.scn: cannot read the scenario file" "$work/none.scn"
+mkdir -p "$work/folder.scn"
+run 2 "$work/folder.scn: is a folder, not a scenario file" "$work/folder.scn"
+run 2 "$work/folder.scn: is a folder, not a scenario file" sweep "$work/folder.scn"
 run 2 "$work/missing.plugin: cannot load the plug-in" --plugin "$work/missing.plugin"
 run 2 "the plug-in does not export DLLInitPrivate" --plugin "$broken"
+# A plug-in named without a folder is the file in the current folder, not
+# one the loader finds on its search path; messages name it as given.
+mkdir -p "$work/plugin-folder"
+cp "$broken" "$work/plugin-folder/"
+cd "$work/plugin-folder" || exit 1
+run 2 "$(basename "$broken"): the plug-in does not export DLLInitPrivate" --plugin "$(basename "$broken")"
+cd - >/dev/null || exit 1
 
 mkdir -p "$work/windows"
 cp "$source/data/Vantorel_Options.win" "$work/windows/"
@@ -45,6 +55,7 @@ run 2 "no such window folder" --windows "$work/no-windows"
 run 2 "vantorel-host: The following argument was not expected: --fly" --fly
 run 2 "was not expected: --fly" compare --fly a.jsonl b.jsonl
 run 0 "vantorel-host 1.0" --version
+run 0 "vantorel-host 1.0" fly --version
 run 0 "4  the plug-in hung" --help
 for command in fly compare validate replay sweep; do
   run 0 "Usage: vantorel-host $command" "$command" --help
@@ -56,6 +67,7 @@ run 2 "--info prints the plug-in's record and flies nothing" --info "$work/jump.
 
 # The frame-rate sweep and the report.
 run 2 "frame rates: 'abc' is not a whole number of frames a second" sweep --frame-rates 20,abc "$source/scenarios/menu-counts.scn"
+run 2 "frame rates: 30 is in the list twice" sweep --frame-rates 30,60,30 "$source/scenarios/menu-counts.scn"
 run 2 "--report $work/report.svg: the file name must end in .html" --report "$work/report.svg"
 run 2 "--report $work/report.svg: the file name must end in .html" sweep --report "$work/report.svg" "$source/scenarios/menu-counts.scn"
 
@@ -63,6 +75,11 @@ run 2 "--report $work/report.svg: the file name must end in .html" sweep --repor
 run 2 "--frame-rate 0: the frame rate must be a whole number from 1 to 1000" --frame-rate 0
 run 2 "--frame-rate 2.5: the frame rate must be a whole number" --frame-rate 2.5
 run 2 "--duration 86401: a flight lasts at most 86400 s (a day)" --duration 86401
+for seconds in x -1 1e999; do
+  run 2 "--hang-after takes seconds, 0 or more, not '$seconds'" --hang-after "$seconds"
+  run 2 "--hang-after takes seconds, 0 or more, not '$seconds'" sweep --hang-after "$seconds" \
+    "$source/scenarios/menu-counts.scn"
+done
 run 2 "--duration 5: $source/scenarios/menu-counts.scn:" --duration 5 "$source/scenarios/menu-counts.scn"
 
 # Output files, all checked before anything flies: the extension of the
@@ -138,6 +155,9 @@ run 0 "the same trace, call for call" compare "$work/out/f.menu-counts.jsonl" \
   "$work/out/f.menu-counts.jsonl"
 run 1 "/slot: 388 against 387" compare "$work/out/f.menu-counts.jsonl" "$work/out/changed.jsonl"
 run 2 "$work/none.jsonl: cannot read the trace" compare "$work/none.jsonl" "$work/out/changed.jsonl"
+run 2 "$work/none.jsonl: cannot read the trace" compare "$work/out/changed.jsonl" "$work/none.jsonl"
+run 2 "$work/out: is a folder, not a trace" compare "$work/out" "$work/out/changed.jsonl"
+run 2 "$work/out: is a folder, not a trace" compare "$work/out/changed.jsonl" "$work/out"
 
 # No scenario: the demo flight, its log and its picture.
 mkdir -p "$work/demo"

@@ -29,25 +29,25 @@ fail() {
 }
 
 # name | fault number | its frame | exit status | on standard error | last line of the log |
-# the last frame in the trace
+# the last frame in the trace | in the trace's last line (the call that did not return)
 cases=(
-  "crash in the time slice|14|40|3|the plug-in crashed: SIGSEGV at address 0x00000000, instruction vantorel_faulty_plugin.so+|Flight stopped: the plug-in crashed|40"
-  "crash in a slot the host serves|13|40|3|in HandleTimeSlice (frame 40); serving slot 119 SetObjectPosition(|Flight stopped: the plug-in crashed|40"
-  "hang in the time slice|15|40|4|the plug-in hung: no return after 1 s; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in hung|40"
-  "unset callback|12|1|1|the plug-in installed no SetUpMenus handler|Trace: |150"
+  "crash in the time slice|14|40|3|the plug-in crashed: SIGSEGV at address 0x00000000, instruction vantorel_faulty_plugin.so+|Flight stopped: the plug-in crashed|40|\"name\":\"HandleTimeSlice"
+  "crash in a slot the host serves|13|40|3|in HandleTimeSlice (frame 40); serving slot 119 SetObjectPosition(|Flight stopped: the plug-in crashed|40|\"slot\":119,\"name\":\"SetObjectPosition\",\"args\":[{\"handle\":"
+  "hang in the time slice|15|40|4|the plug-in hung: no return after 1 s; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in hung|40|\"name\":\"HandleTimeSlice"
+  "unset callback|12|1|1|the plug-in installed no SetUpMenus handler|Trace: |150|\"export\",\"name\":\"unload"
 )
 if [ -n "$sanitizers" ]; then
   # A sanitizer may see the null pointer first; made to abort, it leaves
   # the host a crash to report (SIGABRT, or SIGSEGV where it did not look).
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}abort_on_error=1"
-  cases[0]="crash in the time slice|14|40|3|; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in crashed|40"
+  cases[0]="crash in the time slice|14|40|3|; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in crashed|40|\"name\":\"HandleTimeSlice\""
 elif [ -n "$emulator" ]; then
   # Windows reports an exception, not a signal.
-  cases[0]="crash in the time slice|14|40|3|the plug-in crashed: EXCEPTION_ACCESS_VIOLATION at address 0x00000000, instruction vantorel_faulty_plugin.dll+|Flight stopped: the plug-in crashed|40"
+  cases[0]="crash in the time slice|14|40|3|the plug-in crashed: EXCEPTION_ACCESS_VIOLATION at address 0x00000000, instruction vantorel_faulty_plugin.dll+|Flight stopped: the plug-in crashed|40|\"name\":\"HandleTimeSlice\""
 fi
 
 for row in "${cases[@]}"; do
-  IFS='|' read -r name fault frame status error last traceFrame <<<"$row"
+  IFS='|' read -r name fault frame status error last traceFrame traceLast <<<"$row"
   trace="$work/$fault.jsonl"
   VANTOREL_FAULT=$fault VANTOREL_FAULT_FRAME=$frame timeout 60 \
     ${emulator:+"$emulator"} "$runner" --hang-after 1 --plugin "$faulty" --trace "$trace" \
@@ -64,11 +64,34 @@ for row in "${cases[@]}"; do
   lastFrame=$(tail -n 1 "$trace" | sed -n 's/^{"frame":\([0-9]*\),.*/\1/p')
   [ "$lastFrame" = "$traceFrame" ] ||
     { fail "$name: the trace ends in frame '$lastFrame', expected $traceFrame"; ok=0; }
+  tail -n 1 "$trace" | grep -qF -- "$traceLast" ||
+    { fail "$name: the trace ends with '$(tail -n 1 "$trace")', expected '$traceLast'"; ok=0; }
   [ "$(grep -c '"name":"HandleTimeSlice"' "$trace")" -ge "$((traceFrame > 1 ? traceFrame - 1 : 1))" ] ||
     { fail "$name: the trace lost time slices before the fault"; ok=0; }
   if [ "$ok" -eq 0 ]; then
     sed 's/^/    /' "$work/$fault.err" | head -5
     tail -n 3 "$work/$fault.log" | sed 's/^/    /'
+  else
+    echo "ok: $name -> $status: $error"
+  fi
+done
+
+# The frame-rate sweep flies under the same guard: a crash or a hang in one
+# of its flights ends it with the same status and line.
+# name | fault number | exit status | on standard error
+sweeps=(
+  "sweep: crash in the time slice|14|3|; in HandleTimeSlice (frame 40)"
+  "sweep: hang in the time slice|15|4|the plug-in hung: no return after 1 s; in HandleTimeSlice (frame 40)"
+)
+for row in "${sweeps[@]}"; do
+  IFS='|' read -r name fault status error <<<"$row"
+  VANTOREL_FAULT=$fault VANTOREL_FAULT_FRAME=40 timeout 60 \
+    ${emulator:+"$emulator"} "$runner" sweep --hang-after 1 --plugin "$faulty" \
+    --frame-rates 30,60 "$work/flight.scn" >"$work/sweep$fault.log" 2>"$work/sweep$fault.err"
+  got=$?
+  if [ "$got" -ne "$status" ] || ! grep -qF -- "$error" "$work/sweep$fault.err"; then
+    fail "$name: exit status $got, expected $status with '$error'"
+    sed 's/^/    /' "$work/sweep$fault.err" | head -5
   else
     echo "ok: $name -> $status: $error"
   fi
