@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -241,6 +242,14 @@ void PrintTo(const ReplayEnd& c, std::ostream* os) { *os << c.name; }
 class ValidatorReplayEndTest : public ::testing::TestWithParam<ReplayEnd> {};
 
 TEST_P(ValidatorReplayEndTest, IsReportedWithItsExitStatus) {
+  // A sanitizer may see the bad write first: made to abort, it leaves the
+  // host a crash to report (SIGABRT, or SIGSEGV where it did not look).
+  // Without a sanitizer these change nothing.
+  for (const char* variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    const char* before = std::getenv(variable);
+    std::string options = before != nullptr && *before ? std::string(before) + ":" : "";
+    setenv(variable, (options + "abort_on_error=1").c_str(), 1);
+  }
   std::string script = TempPath("validator_one_frame.script");
   std::ofstream(script, std::ios::binary).write("\0\0", 2);
   Outcome run = Validator("replay " + script + " --plugin " + Faulty() + " --hang-after 1",
@@ -256,7 +265,9 @@ TEST_P(ValidatorReplayEndTest, IsReportedWithItsExitStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, ValidatorReplayEndTest,
                          ::testing::Values(ReplayEnd{"Crash", Fault::kCrashInHandler, 3,
-                                                     "the plug-in crashed: SIGSEGV"},
+                                                     VANTOREL_SEGV("")[0] != '\0'
+                                                         ? "the plug-in crashed: SIGSEGV"
+                                                         : "the plug-in crashed: SIG"},
                                            ReplayEnd{"Hang", Fault::kHangInHandler, 4,
                                                      "the plug-in hung: no return after 1 s"}),
                          [](const auto& param) { return std::string(param.param.name); });
