@@ -112,6 +112,23 @@ HostEvent ExportEvent(const char* name, std::vector<Arg> args) {
 }
 }  // namespace
 
+class StandInHost::PluginCall {
+ public:
+  // An export, by name.
+  PluginCall(StandInHost& host, const char* name, std::vector<Arg> args)
+      : index(host.BeginEvent(ExportEvent(name, std::move(args)))), in_(name, -1, host.frame_) {}
+  // A callback entry.
+  PluginCall(StandInHost& host, int entry, const char* name, std::vector<Arg> args)
+      : index(host.BeginCallback(entry, name, std::move(args))), in_(name, entry, host.frame_) {}
+  PluginCall(const PluginCall&) = delete;
+  PluginCall& operator=(const PluginCall&) = delete;
+
+  const std::size_t index;  // the call's event
+
+ private:
+  progress::InHandler in_;
+};
+
 void StandInHost::Load(const std::string& path) {
   if (loaded()) Unload();
   if (active != nullptr && active != this) {
@@ -133,18 +150,16 @@ void StandInHost::Load(const std::string& path) {
 }
 
 std::int32_t StandInHost::GetSdkVersion() {
-  std::size_t index = BeginEvent(ExportEvent("DLLGetSDKVersion", {}));
-  progress::InHandler in("DLLGetSDKVersion", -1, frame_);
+  PluginCall call(*this, "DLLGetSDKVersion", {});
   std::int32_t version = library_->getSdkVersion();
-  EndEvent(index, {}, Arg::Integer(version));
+  EndEvent(call.index, {}, Arg::Integer(version));
   return version;
 }
 
 std::int32_t StandInHost::GetReferenceNumber() {
-  std::size_t index = BeginEvent(ExportEvent("DLLGetReferenceNumber", {}));
-  progress::InHandler in("DLLGetReferenceNumber", -1, frame_);
+  PluginCall call(*this, "DLLGetReferenceNumber", {});
   std::int32_t number = library_->getReferenceNumber();
-  EndEvent(index, {}, Arg::Integer(number));
+  EndEvent(call.index, {}, Arg::Integer(number));
   return number;
 }
 
@@ -154,27 +169,24 @@ std::int32_t StandInHost::InitPrivate(std::int32_t reference) {
 
 std::int32_t StandInHost::InitPrivate(std::int32_t reference,
                                       const vantorel::HostCallTable& table) {
-  std::size_t index = BeginEvent(ExportEvent("DLLInitPrivate", {Arg::Integer(reference)}));
-  progress::InHandler in("DLLInitPrivate", -1, frame_);
+  PluginCall call(*this, "DLLInitPrivate", {Arg::Integer(reference)});
   std::int32_t result = library_->initPrivate(&table, reference);
-  EndEvent(index, {}, Arg::Integer(result));
+  EndEvent(call.index, {}, Arg::Integer(result));
   return result;
 }
 
 std::int32_t StandInHost::Init(std::uint32_t hostValue) {
-  std::size_t index = BeginEvent(ExportEvent("DLLInit", {Arg::Integer(hostValue)}));
-  progress::InHandler in("DLLInit", -1, frame_);
+  PluginCall call(*this, "DLLInit", {Arg::Integer(hostValue)});
   std::int32_t result = library_->init(&records_->callbacks, &records_->info, hostValue);
-  EndEvent(index, {}, Arg::Integer(result));
+  EndEvent(call.index, {}, Arg::Integer(result));
   initialised_ = true;
   return result;
 }
 
 void StandInHost::Kill() {
-  std::size_t index = BeginEvent(ExportEvent("DLLKill", {}));
-  progress::InHandler in("DLLKill", -1, frame_);
+  PluginCall call(*this, "DLLKill", {});
   library_->kill();
-  EndEvent(index, {}, std::nullopt);
+  EndEvent(call.index, {}, std::nullopt);
 }
 
 void StandInHost::Unload() {
@@ -234,40 +246,35 @@ std::size_t StandInHost::BeginCallback(int entry, const char* name, std::vector<
 
 std::int32_t StandInHost::RegisterKeyCommands() {
   if (!RequireCallback(0, "RegisterKeyCommands")) return 0;
-  std::size_t index = BeginCallback(0, "RegisterKeyCommands", {});
-  progress::InHandler in("RegisterKeyCommands", 0, frame_);
+  PluginCall call(*this, 0, "RegisterKeyCommands", {});
   std::int32_t result = callbacks().registerKeyCommands();
-  events_[index].result = Arg::Integer(result);
+  events_[call.index].result = Arg::Integer(result);
   return result;
 }
 
 void StandInHost::ResetFleet() {
   if (!RequireCallback(1, "ResetFleet")) return;
-  BeginCallback(1, "ResetFleet", {});
-  progress::InHandler in("ResetFleet", 1, frame_);
+  PluginCall call(*this, 1, "ResetFleet", {});
   callbacks().resetFleet();
 }
 
 void StandInHost::ForwardObjectWord(void* object) {
   if (!RequireCallback(2, "ForwardObjectWord")) return;
-  BeginCallback(2, "ForwardObjectWord", {objects_.Describe(object)});
-  progress::InHandler in("ForwardObjectWord", 2, frame_);
+  PluginCall call(*this, 2, "ForwardObjectWord", {objects_.Describe(object)});
   callbacks().forwardObjectWord(object);
 }
 
 void StandInHost::CreateWindowObject(vantorel::Tag kind, vantorel::Tag tag, void** out) {
   if (!RequireCallback(4, "CreateWindowObject")) return;
-  BeginCallback(4, "CreateWindowObject", {Arg::OfTag(kind), Arg::OfTag(tag)});
-  progress::InHandler in("CreateWindowObject", 4, frame_);
+  PluginCall call(*this, 4, "CreateWindowObject", {Arg::OfTag(kind), Arg::OfTag(tag)});
   callbacks().createWindowObject(kind, tag, out);
 }
 
 void StandInHost::TimeSlice() {
   if (!RequireCallback(6, "HandleTimeSlice")) return;
   ++frame_;
-  BeginCallback(6, "HandleTimeSlice", {});
   {
-    progress::InHandler in("HandleTimeSlice", 6, frame_);
+    PluginCall call(*this, 6, "HandleTimeSlice", {});
     callbacks().handleTimeSlice();
   }
   if (aiFrameSeconds_ > 0) aiFlight_.Advance(objects_, aiFrameSeconds_, world_.terrain);
@@ -276,20 +283,19 @@ void StandInHost::TimeSlice() {
 void StandInHost::UiEvent(vantorel::Tag window, vantorel::Tag control, vantorel::Tag event,
                           vantorel::Tag item, std::uint32_t first) {
   if (!RequireCallback(46, "HandleUiEvent")) return;
-  BeginCallback(46, "HandleUiEvent",
-                {Arg::Integer(first), Arg::OfTag(window), Arg::OfTag(control), Arg::OfTag(event),
-                 Arg::OfTag(item)});
-  progress::InHandler in("HandleUiEvent", 46, frame_);
+  PluginCall call(*this, 46, "HandleUiEvent",
+                  {Arg::Integer(first), Arg::OfTag(window), Arg::OfTag(control), Arg::OfTag(event),
+                   Arg::OfTag(item)});
   callbacks().handleUiEvent(first, window, control, event, item);
 }
 
 std::int32_t StandInHost::KeyEvent(std::int32_t first, std::int32_t second) {
   if (!RequireCallback(50, "HandleKeyEvent")) return 0;
-  std::size_t index =
-      BeginCallback(50, "HandleKeyEvent", {Arg::Integer(first), Arg::Integer(second)});
   std::int32_t result;
+  std::size_t index;
   {
-    progress::InHandler in("HandleKeyEvent", 50, frame_);
+    PluginCall call(*this, 50, "HandleKeyEvent", {Arg::Integer(first), Arg::Integer(second)});
+    index = call.index;
     result = callbacks().handleKeyEvent(first, second);
   }
   events_[index].result = Arg::Integer(result);
@@ -301,10 +307,9 @@ std::int32_t StandInHost::KeyEvent(std::int32_t first, std::int32_t second) {
 
 std::int32_t StandInHost::SetUpMenus() {
   if (!RequireCallback(51, "SetUpMenus")) return 0;
-  std::size_t index = BeginCallback(51, "SetUpMenus", {});
-  progress::InHandler in("SetUpMenus", 51, frame_);
+  PluginCall call(*this, 51, "SetUpMenus", {});
   std::int32_t result = callbacks().setUpMenus();
-  events_[index].result = Arg::Integer(result);
+  events_[call.index].result = Arg::Integer(result);
   return result;
 }
 

@@ -149,6 +149,10 @@ class StandInHost {
   // of the plug-in's; the host then does not call it.
   bool RequireCallback(int index, const char* name);
   std::size_t BeginCallback(int entry, const char* name, std::vector<Arg> args);
+  // One call into the plug-in, an export or a callback, for the guard's
+  // life: in the record of calls, and in the progress record a crash report
+  // reads.
+  class PluginCall;
   // A state call (177, 147, 119, 121, 129) to the glider with this handle:
   // adds it to the glider's history, checks it, advances the glider's life
   // (ObjectRegistry::Advance) and, unless the host refuses it, has
