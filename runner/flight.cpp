@@ -122,6 +122,7 @@ class Flight {
   int stageListener_ = 0;
   TraceWriter trace_;
   FlightAnalysis analysis_{scenario_};    // the findings: fed every frame, heard by the log
+  FrameSample frameSample_;               // the analysis's input, its room kept from frame to frame
   std::unique_ptr<FlightOutput> report_;  // the report as it goes, when asked for
   double now_ = 0;
 };
@@ -413,8 +414,12 @@ FlightRecord Flight::Run() {
 }
 
 void Flight::AnalyseFrame() {
-  FrameSample sample{
-      now_, long(host_.frame()), plane_.Position(), plane_.Orientation().heading, {}};
+  FrameSample& sample = frameSample_;
+  sample.time = now_;
+  sample.frame = long(host_.frame());
+  sample.towPlane = plane_.Position();
+  sample.towHeading = plane_.Orientation().heading;
+  sample.gliders.clear();
   for (const GliderTrack& track : record_.gliders) {
     if (!track.alive || track.points.empty()) continue;
     const standin::HostObject* object = host_.objects().FindById(track.objectId);
