@@ -86,6 +86,8 @@ const char* CaseName(Case c) {
       return "frame_waiting";
     case Case::kTowing:
       return "frame_towing";
+    case Case::kHolding:
+      return "frame_holding";
     case Case::kRebuild:
       return "frame_rebuild";
     case Case::kKeyEvent:
@@ -134,6 +136,18 @@ void Prepare(Case c, const Subject& subject, int gliders) {
       subject.keyEvent(nullworld::kAttachBinding[0], nullworld::kAttachBinding[1]);
       subject.timeSlice();  // glider 0 is hooked; towing starts on the next frame
       break;
+    case Case::kHolding:
+      // Towed once, then let go of below the release height: the ground
+      // stands above the tow plane, so every frame asks for the ground and
+      // keeps the glider hooked.
+      nullworld::state.groundElevation = nullworld::kUserPosition.altitude + 50.0;
+      RequestCount(subject, gliders);
+      subject.timeSlice();  // the rebuild
+      subject.keyEvent(nullworld::kAttachBinding[0], nullworld::kAttachBinding[1]);
+      subject.timeSlice();  // glider 0 is hooked
+      subject.timeSlice();  // and towed once
+      subject.keyEvent(nullworld::kDetachBinding[0], nullworld::kDetachBinding[1]);
+      break;
     case Case::kRebuild:
       RequestCount(subject, gliders);
       break;
@@ -145,6 +159,7 @@ void Run(Case c, const Subject& subject) {
     case Case::kNoGliders:
     case Case::kWaiting:
     case Case::kTowing:
+    case Case::kHolding:
     case Case::kRebuild:
       subject.timeSlice();
       break;

@@ -44,8 +44,8 @@ std::unique_ptr<Session> OpenPluginFile(const std::string& path,
 // directly rather than through the options window.
 std::unique_ptr<Session> OpenFloor(const vantorel::HostCallTable& table, bool directCount);
 
-enum class Case { kNoGliders, kWaiting, kTowing, kRebuild, kKeyEvent, kOkEvent };
-inline constexpr Case kCases[] = {Case::kNoGliders, Case::kWaiting,  Case::kTowing,
+enum class Case { kNoGliders, kWaiting, kTowing, kHolding, kRebuild, kKeyEvent, kOkEvent };
+inline constexpr Case kCases[] = {Case::kNoGliders, Case::kWaiting,  Case::kTowing, Case::kHolding,
                                   Case::kRebuild,   Case::kKeyEvent, Case::kOkEvent};
 
 const char* CaseName(Case c);

@@ -108,7 +108,7 @@ struct NullWorldAnswer<87> {  // the runway query: always the one runway
 template <>
 struct NullWorldAnswer<183> {  // flat ground
   static constexpr bool kDefined = true;
-  static double Call(const vantorel::HostPosition*) { return kGroundElevation; }
+  static double Call(const vantorel::HostPosition*) { return state.groundElevation; }
 };
 template <>
 struct NullWorldAnswer<209> {  // the line-up heading conversion: the angle unchanged

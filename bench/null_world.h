@@ -30,6 +30,7 @@ namespace nullworld {
 struct State {
   std::int32_t windowExists = 0;          // set by slot 374, reported by slot 377
   const char* popupText = "-NO gliders";  // what slot 400 writes
+  double groundElevation = 100.0;         // what slot 183 answers
 };
 extern State state;
 
@@ -37,7 +38,6 @@ extern State state;
 inline constexpr vantorel::HostPosition kUserPosition{1000.0, 2000.0, 150.0};
 inline constexpr vantorel::HostOrientation kUserOrientation{0.1, 1.0, -0.2};
 inline constexpr float kTowDistanceScale = 1.0f;
-inline constexpr double kGroundElevation = 100.0;
 inline constexpr std::int32_t kReferenceDirection = 100;
 inline constexpr std::int32_t kAttachBinding[2] = {14, 0};
 inline constexpr std::int32_t kDetachBinding[2] = {14, 1};

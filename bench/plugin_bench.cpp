@@ -1,6 +1,7 @@
 // The plug-in file, loaded with the operating system's loader on the null
 // world, against its floors: one frame without gliders, one with three gliders
-// waiting, a towing frame, the frame of a rebuild from 0 to 3 gliders, a key
+// waiting, a towing frame, a frame holding the towed glider below
+// the release height, the frame of a rebuild from 0 to 3 gliders, a key
 // event and an OK event. Each case is timed for the plug-in and for its floor
 // in the same run. See count_mode.h for the modes that count instead of time.
 #include <benchmark/benchmark.h>
@@ -30,6 +31,7 @@ void TimeCase(benchmark::State& state, Case c, bool floor) {
     case Case::kNoGliders:
     case Case::kWaiting:
     case Case::kTowing:
+    case Case::kHolding:
       for (auto _ : state) subject.timeSlice();
       break;
     case Case::kKeyEvent:
