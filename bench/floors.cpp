@@ -163,14 +163,20 @@ void TowStep(Glider& glider) {
   towSmoothed.heading += easing * (userOrientation.heading - towSmoothed.heading);
   towSmoothed.third += easing * (userOrientation.third - towSmoothed.third);
   glider.orientation = towSmoothed;
-  glider.needsPush = 1;
 }
 
+// The tow cycle's state decides the frame: free, seeking, towing or holding.
 void Update(std::uint8_t attach) {
-  for (std::int32_t i = 0; i < gliderCount; ++i) {
-    Glider& glider = gliders[i];
-    if (glider.hostObject == nullptr) continue;
-    if (attach != 0) {
+  if (towFree != 0 && attach == 0) {
+    for (std::int32_t i = 0; i < gliderCount; ++i) {
+      if (gliders[i].needsPush != 0 && gliders[i].hostObject != nullptr) Push(gliders[i]);
+    }
+    return;
+  }
+  if (towFree != 0) {
+    for (std::int32_t i = 0; i < gliderCount; ++i) {
+      Glider& glider = gliders[i];
+      if (glider.hostObject == nullptr) continue;
       if (towFree != 0) {
         if (glider.used == 0) {
           glider.used = 1;
@@ -182,27 +188,27 @@ void Update(std::uint8_t attach) {
         } else {
           host::ShowMessage("NO GLIDERS : PLEASE DETACH", 1);
         }
-      } else if (i == towedIndex) {
-        TowStep(glider);
       }
-    } else if (towFree == 0 && i == towedIndex) {
-      if (host::GroundElevation(&glider.position) + 10 < glider.position.altitude) {
-        host::ShowMessage("GLIDER DETACHED", 10);
-        towFree = 1;
-        glider.releasePending = 1;
-      }
+      if (glider.needsPush != 0) Push(glider);
     }
-    if (glider.releasePending != 0) {
-      glider.orientation.first = 0.015;
-      glider.orientation.third = 0;
-      glider.speed = 110;
-      host::SetObjectName(glider.objectHandle, glider.name, glider.name);
-      host::SetObjectOrientation(glider.objectHandle, &glider.orientation);
-      host::SetObjectSpeed(glider.objectHandle, &glider.speed);
-      glider.needsPush = 0;
-      glider.releasePending = 0;
-    }
-    if (glider.needsPush != 0) Push(glider);
+    return;
+  }
+  Glider& glider = gliders[towedIndex];
+  if (attach != 0) {
+    TowStep(glider);
+    Push(glider);
+    return;
+  }
+  if (host::GroundElevation(&glider.position) + 10 < glider.position.altitude) {
+    host::ShowMessage("GLIDER DETACHED", 10);
+    towFree = 1;
+    glider.orientation.first = 0.015;
+    glider.orientation.third = 0;
+    glider.speed = 110;
+    host::SetObjectName(glider.objectHandle, glider.name, glider.name);
+    host::SetObjectOrientation(glider.objectHandle, &glider.orientation);
+    host::SetObjectSpeed(glider.objectHandle, &glider.speed);
+    glider.needsPush = 0;
   }
 }
 

@@ -35,8 +35,7 @@ FleetManager::FleetManager() : towFree(1), towedIndex(-1) {}
 
 FleetManager::~FleetManager() = default;
 
-void FleetManager::ApplyCount(std::uint16_t count) {
-  if (count == appliedCount) return;
+void FleetManager::ApplyNewCount(std::uint16_t count) {
   std::srand(unsigned(std::time(nullptr)));
   appliedCount = count;
   if (count != 0) FindLineupOrigin();
@@ -60,51 +59,49 @@ void FleetManager::PlaceAll() {
   }
 }
 
-void FleetManager::Update(std::uint8_t attachRequest) {
+void FleetManager::Seek() {
   for (std::int32_t i = 0; i < gliderCount; ++i) {
     GliderRecord& glider = gliders[i];
     if (glider.hostObject == nullptr) continue;
-
-    if (attachRequest != 0) {
-      if (towFree == 1) {
-        char status[kStatusBufferSize] = {};
-        std::snprintf(status, sizeof status, "%s", kNoGlidersText);
-        std::int32_t duration = kNoGlidersDuration;
-        if (glider.used == 0) {
-          glider.used = 1;
-          towFree = 0;
-          towedIndex = i;
-          std::snprintf(status, sizeof status, kAttachedFormat, int(i));
-          duration = kStatusDuration;
-        }
-        host::ShowMessage(status, duration);
-      } else if (i == towedIndex) {
-        TowStep(i);
+    if (towFree == 1) {
+      char status[kStatusBufferSize] = {};
+      std::snprintf(status, sizeof status, "%s", kNoGlidersText);
+      std::int32_t duration = kNoGlidersDuration;
+      if (glider.used == 0) {
+        glider.used = 1;
+        towFree = 0;
+        towedIndex = i;
+        std::snprintf(status, sizeof status, kAttachedFormat, int(i));
+        duration = kStatusDuration;
       }
+      host::ShowMessage(status, duration);
     }
-
-    if (attachRequest == 0 && towFree == 0 && i == towedIndex) {
-      // The host's result is a double, and so is the sum: on the x87 unit
-      // both are rounded to double before the comparison, as a host
-      // computing in double precision would see them.
-      const double ground = Narrow(host::GroundElevation(&glider.position));
-      if (Narrow(ground + kReleaseHeight) < glider.position.altitude) {
-        host::ShowMessage(kDetachedText, kStatusDuration);
-        towFree = 1;
-        glider.releasePending = 1;
-      }
-    }
-
-    if (glider.releasePending != 0) {
-      glider.orientation.first = kReleaseFirstAngle;
-      glider.orientation.third = kReleaseThirdAngle;
-      glider.speed = kReleaseSpeed;
-      glider.PushReleaseState();
-      glider.releasePending = 0;
-    }
-
     if (glider.needsPush != 0) glider.PushState();
   }
+}
+
+void FleetManager::Tow() {
+  TowStep(towedIndex);
+  gliders[towedIndex].PushState();
+}
+
+void FleetManager::Hold() {
+  GliderRecord& glider = gliders[towedIndex];
+  // The host's result is a double, and so is the sum: on the x87 unit both
+  // are rounded to double before the comparison, as a host computing in
+  // double precision would see them.
+  const double ground = Narrow(host::GroundElevation(&glider.position));
+  if (!(Narrow(ground + kReleaseHeight) < glider.position.altitude)) return;
+  host::ShowMessage(kDetachedText, kStatusDuration);
+  towFree = 1;
+  // The release state is pushed in the frame of the release; the flag marks
+  // it due for as long as that takes.
+  glider.releasePending = 1;
+  glider.orientation.first = kReleaseFirstAngle;
+  glider.orientation.third = kReleaseThirdAngle;
+  glider.speed = kReleaseSpeed;
+  glider.PushReleaseState();
+  glider.releasePending = 0;
 }
 
 }  // namespace vantorel

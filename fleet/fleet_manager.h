@@ -24,16 +24,57 @@ class FleetManager : public GliderFleet {
   // Rebuilds the fleet for `count` gliders, lined up at a runway end near the
   // user aircraft, when it differs from the count applied last; otherwise
   // does nothing. A rebuild puts the tow cycle back to free.
-  void ApplyCount(std::uint16_t count);
+  void ApplyCount(std::uint16_t count) {
+    if (count != appliedCount) ApplyNewCount(count);
+  }
   // One frame of the tow cycle; any nonzero `attachRequest` asks for a tow.
-  void Update(std::uint8_t attachRequest);
+  // The state is decided once, here: the same host calls, in the same order,
+  // as walking every glider through every test. Only a hook or a release
+  // changes it within a frame, and neither leaves anything to do for the
+  // gliders after the one it concerns.
+  void Update(std::uint8_t attachRequest) {
+    if (towFree != 0) {
+      if (attachRequest == 0) {
+        PushChanged();
+      } else {
+        Seek();
+      }
+    } else if (attachRequest != 0) {
+      Tow();
+    } else {
+      Hold();
+    }
+  }
 
   std::uint8_t towFree;     // 1 while no glider is hooked
   std::int32_t towedIndex;  // index of the glider hooked last; -1 for none
 
  private:
+  // ApplyCount's work when the count changed.
+  void ApplyNewCount(std::uint16_t count);
   void Rebuild();
   void PlaceAll();
+
+  // The four states of the tow cycle. A hooked glider (towedIndex, while
+  // towFree is 0) always has a host object: only such a glider is hooked,
+  // and only a rebuild, which frees the cycle, takes objects away.
+  //   Free: pushes each glider whose state changed. A push is due only in
+  //   the frame that changed a glider, so in practice none is; the test
+  //   stays, one per glider.
+  void PushChanged() {
+    for (std::int32_t i = 0; i < gliderCount; ++i) {
+      GliderRecord& glider = gliders[i];
+      if (glider.needsPush != 0 && glider.hostObject != nullptr) glider.PushState();
+    }
+  }
+  //   Seeking: hooks the lowest-index glider never hooked, showing "NO
+  //   GLIDERS : PLEASE DETACH" for each used one before it.
+  void Seek();
+  //   Towing: the hooked glider follows the tow plane and is pushed.
+  void Tow();
+  //   Holding: the hooked glider is released once it is more than 10 above
+  //   the ground under it.
+  void Hold();
 };
 
 // The plug-in's one FleetManager, constructed when the library is loaded.
