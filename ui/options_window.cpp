@@ -5,7 +5,9 @@
 // destroyed, after each OK.
 #include "ui/options_window.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "fleet/fleet_inputs.h"
 #include "plugin/handlers.h"
@@ -21,11 +23,14 @@ namespace {
 
 constexpr char kOptionsWindowFile[] = "Vantorel_Options.win";
 
+// Every item text is this long with its terminator.
+constexpr std::size_t kItemTextSize = sizeof "- 1 glider ";
+
 // A pop-up item: its tag, its text (the OK handling compares it byte for
 // byte) and the count it stands for.
 struct CountItem {
   Tag tag;
-  const char* text;
+  char text[kItemTextSize];
   std::uint16_t count;
 };
 
@@ -35,6 +40,20 @@ constexpr CountItem kCountItems[] = {
     {kTwoGlidersItemTag, "- 2 gliders", 2},
     {kThreeGlidersItemTag, "- 3 gliders", 3},
 };
+
+static_assert(kItemTextSize <= kPopupTextBufferSize);
+static_assert(std::char_traits<char>::length(kNoGliders.text) + 1 == kItemTextSize);
+static_assert(std::ranges::all_of(kCountItems, [](const CountItem& item) {
+  return std::char_traits<char>::length(item.text) + 1 == kItemTextSize;
+}));
+
+// Whether the chosen text is the item's, terminator included: what strcmp
+// would answer, as a comparison of a fixed length against a constant, which
+// the compiler folds into a few word compares. The buffer is longer than any
+// item text, so the bytes read are the buffer's whatever the host wrote.
+bool IsChosen(const CountItem& item) {
+  return std::memcmp(PopupTextBuffer, item.text, kItemTextSize) == 0;
+}
 
 bool OptionsWindowExists() { return host::WindowExists(kOptionsWindowTag) != 0; }
 
@@ -79,12 +98,14 @@ void OfferNoGliders() {
 // window hides either way.
 void ConfirmChoice() {
   host::GetPopupText(kOptionsWindowTag, kCountPopupTag, PopupTextBuffer);
-  if (std::strcmp(PopupTextBuffer, kNoGliders.text) == 0) {
+  if (IsChosen(kNoGliders)) {
     RequestedGliderCount = 0;
     SetGlidersFlag(0);
   } else {
+    // Unrolled, each comparison is against constant bytes.
+#pragma GCC unroll 3
     for (const CountItem& item : kCountItems) {
-      if (std::strcmp(PopupTextBuffer, item.text) == 0) {
+      if (IsChosen(item)) {
         RequestedGliderCount = item.count;
         break;
       }
