@@ -11,7 +11,10 @@
 #include "ui/tags.h"
 
 #if defined(_WIN32)
-#define VANTOREL_EXPORT  // exported by name through the module definition file
+// Exported by name through the module definition file, which link-time
+// optimisation does not read: the attribute keeps each export from being
+// made local or dropped.
+#define VANTOREL_EXPORT __attribute__((externally_visible))
 #else
 #define VANTOREL_EXPORT __attribute__((visibility("default")))
 #endif
