@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// Hidden: the plug-in's own names, reached directly, never through the
+// dynamic linker's tables.
+#pragma GCC visibility push(hidden)
+
 namespace vantorel {
 
 // The glider count chosen in the options window (0 to 3); 0 at load.
@@ -12,3 +16,4 @@ extern std::uint16_t RequestedGliderCount;
 extern std::uint8_t AttachRequest;
 
 }  // namespace vantorel
+#pragma GCC visibility pop

@@ -6,6 +6,10 @@
 
 #include "fleet/glider_fleet.h"
 
+// Hidden: the plug-in's own names, reached directly, never through the
+// dynamic linker's tables.
+#pragma GCC visibility push(hidden)
+
 namespace vantorel {
 
 // The tow cycle is told by towFree and the frame's attach request:
@@ -81,3 +85,4 @@ class FleetManager : public GliderFleet {
 extern FleetManager Fleet;
 
 }  // namespace vantorel
+#pragma GCC visibility pop

@@ -7,6 +7,10 @@
 #include "fleet/glider_record.h"
 #include "fleet/heap_user.h"
 
+// Hidden: the plug-in's own names, reached directly, never through the
+// dynamic linker's tables.
+#pragma GCC visibility push(hidden)
+
 namespace vantorel {
 
 // Threading: the host's thread only. The array is class-wide; the global
@@ -39,3 +43,4 @@ class GliderFleet : public HeapUser {
 };
 
 }  // namespace vantorel
+#pragma GCC visibility pop

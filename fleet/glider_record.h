@@ -8,6 +8,10 @@
 
 #include "plugin/host_abi.h"
 
+// Hidden: the plug-in's own names, reached directly, never through the
+// dynamic linker's tables.
+#pragma GCC visibility push(hidden)
+
 namespace vantorel {
 
 // The three model files a glider's host object is built from, one picked at
@@ -60,3 +64,4 @@ static_assert(offsetof(GliderRecord, objectHandle) == 68);
 static_assert(sizeof(GliderRecord) == 72);
 
 }  // namespace vantorel
+#pragma GCC visibility pop

@@ -5,6 +5,10 @@
 
 #include "placement/position_base.h"
 
+// Hidden: the plug-in's own names, reached directly, never through the
+// dynamic linker's tables.
+#pragma GCC visibility push(hidden)
+
 namespace vantorel {
 
 class HeapUser : public PositionBase {
@@ -19,3 +23,4 @@ class HeapUser : public PositionBase {
 };
 
 }  // namespace vantorel
+#pragma GCC visibility pop

@@ -6,6 +6,10 @@
 
 #include "plugin/host_abi.h"
 
+// Hidden: the plug-in's own names, reached directly, never through the
+// dynamic linker's tables.
+#pragma GCC visibility push(hidden)
+
 namespace vantorel {
 
 // The user aircraft's position and orientation, refreshed at the start of
@@ -20,3 +24,4 @@ extern HostOrientation LineupOrientation;
 extern float TowDistanceScale;
 
 }  // namespace vantorel
+#pragma GCC visibility pop

@@ -6,6 +6,10 @@
 
 #include "plugin/host_abi.h"
 
+// Hidden: the plug-in's own names, reached directly, never through the
+// dynamic linker's tables.
+#pragma GCC visibility push(hidden)
+
 namespace vantorel {
 
 // The two horizontal components of a point; the altitude is the caller's.
@@ -47,3 +51,4 @@ class PositionBase {
 };
 
 }  // namespace vantorel
+#pragma GCC visibility pop

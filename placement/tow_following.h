@@ -4,6 +4,10 @@
 
 #include "plugin/host_abi.h"
 
+// Hidden: the plug-in's own names, reached directly, never through the
+// dynamic linker's tables.
+#pragma GCC visibility push(hidden)
+
 namespace vantorel {
 
 // The tow distance along the tow plane's heading is this × TowDistanceScale,
@@ -23,3 +27,4 @@ extern HostOrientation TowSmoothedOrientation;
 extern HostPosition TowTargetPosition;
 
 }  // namespace vantorel
+#pragma GCC visibility pop

@@ -7,6 +7,10 @@
 
 #include "plugin/host_abi.h"
 
+// Hidden: the plug-in's own names, reached directly, never through the
+// dynamic linker's tables.
+#pragma GCC visibility push(hidden)
+
 namespace vantorel {
 
 // Entry 0: registers the attach and detach key commands; returns the result
@@ -29,3 +33,4 @@ std::int32_t VANTOREL_CDECL HandleKeyEvent(std::int32_t first, std::int32_t seco
 std::int32_t VANTOREL_CDECL SetUpMenus();
 
 }  // namespace vantorel
+#pragma GCC visibility pop

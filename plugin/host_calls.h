@@ -5,6 +5,10 @@
 
 #include "plugin/host_slots.h"
 
+// Hidden: the plug-in's own names, reached directly, never through the
+// dynamic linker's tables.
+#pragma GCC visibility push(hidden)
+
 namespace vantorel {
 
 // The plug-in's own copy of the host call table. DLLInitPrivate copies the
@@ -35,3 +39,4 @@ VANTOREL_HOST_SLOTS(VANTOREL_DECLARE_CALLER)
 }  // namespace host
 
 }  // namespace vantorel
+#pragma GCC visibility pop

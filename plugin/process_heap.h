@@ -4,6 +4,10 @@
 
 #include <cstddef>
 
+// Hidden: the plug-in's own names, reached directly, never through the
+// dynamic linker's tables.
+#pragma GCC visibility push(hidden)
+
 namespace vantorel::process_heap {
 
 // A zero-filled block of `bytes` bytes; never null.
@@ -12,3 +16,4 @@ void* Allocate(std::size_t bytes);
 void Free(void* block);
 
 }  // namespace vantorel::process_heap
+#pragma GCC visibility pop

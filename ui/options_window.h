@@ -5,6 +5,10 @@
 
 #include "plugin/host_slots.h"
 
+// Hidden: the plug-in's own names, reached directly, never through the
+// dynamic linker's tables.
+#pragma GCC visibility push(hidden)
+
 namespace vantorel {
 
 constexpr std::size_t kPopupTextBufferSize = 32;
@@ -16,3 +20,4 @@ static_assert(kPopupTextBufferSize == kMaxPopupTextLength + 1,
 extern char PopupTextBuffer[kPopupTextBufferSize];
 
 }  // namespace vantorel
+#pragma GCC visibility pop

@@ -1,6 +1,10 @@
 // The host object behind the options window.
 #pragma once
 
+// Hidden: the plug-in's own names, reached directly, never through the
+// dynamic linker's tables.
+#pragma GCC visibility push(hidden)
+
 namespace vantorel {
 
 // Takes a new object from the host (slot 0) and zeroes its first 32-bit word.
@@ -9,3 +13,4 @@ namespace vantorel {
 void* TakeWindowObject();
 
 }  // namespace vantorel
+#pragma GCC visibility pop
