@@ -16,8 +16,9 @@
 //     DLLs it calls (the C runtime, kernel32, ntdll, ...).
 //
 // The first traced call of a case is a warm-up, reported but not compared:
-// the C runtime sets itself up on first use. The calls after it must follow
-// the same path, address for address, or the program exits with 1.
+// the C runtime and the system DLLs may set themselves up on first use (the
+// time functions, a thread's data). The calls after it must follow the same
+// path, address for address, or the program exits with 1.
 //
 // Output, one line each (addresses in the plug-in file as offsets from its
 // image base, in hexadecimal):
@@ -37,7 +38,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -82,6 +82,7 @@ LONG CALLBACK OnSingleStep(EXCEPTION_POINTERS* exception) {
 // Runs the case's call single-stepped; the steps are in steps[0, stepCount).
 void RecordRun(Case c, const Subject& subject) {
   stepCount = 0;
+  stepsOverflowed = false;
   recording.store(true);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   __builtin_ia32_writeeflags_u32(__builtin_ia32_readeflags_u32() | kTrapFlag);
