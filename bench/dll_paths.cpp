@@ -241,9 +241,10 @@ Path Walk(std::uintptr_t handler, const std::vector<SlotEntry>& slots) {
 
 // A path's instructions by where they lie.
 struct Tally {
-  std::uint64_t own = 0;                                        // in the subject's module
-  std::uint64_t system = 0;                                     // in other modules: the system DLLs
-  std::uint64_t unattributed = 0;                               // in no module at all
+  std::uint64_t own = 0;           // in the subject's module
+  std::uint64_t system = 0;        // in other modules: the system DLLs
+  std::uint64_t unattributed = 0;  // in no module at all
+  std::uint64_t program = 0;       // in this program, when it is not the subject's module
   std::vector<std::pair<std::string, std::uint64_t>> byModule;  // the system DLLs'
 };
 
@@ -256,6 +257,8 @@ Tally Count(const Path& path, const Module* own) {
       ++tally.own;
     } else if (module == nullptr) {
       ++tally.unattributed;
+    } else if (module == FindModule(reinterpret_cast<std::uintptr_t>(&OnSingleStep))) {
+      ++tally.program;
     } else {
       ++tally.system;
       auto entry = std::find_if(tally.byModule.begin(), tally.byModule.end(),
@@ -339,6 +342,11 @@ bool TraceCase(const std::string& pluginFile, Case c, bool floor, int runs,
   }
   Tally tally = Count(steady, own);
   Tally firstTally = Count(first, own);
+  if (tally.program != 0) {
+    std::printf("error %s %s: %llu instructions in this program outside the null world's slots\n",
+                CaseName(c), name, static_cast<unsigned long long>(tally.program));
+    same = false;
+  }
   std::printf(
       "count %s %s %d own=%llu system=%llu unattributed=%llu host=%llu first_own=%llu "
       "first_system=%llu\n",
