@@ -7,8 +7,20 @@ namespace vantorel {
 std::uint16_t RequestedGliderCount;
 std::uint8_t AttachRequest;
 
-void VANTOREL_CDECL HandleTimeSlice() {
+namespace {
+
+// A frame in which the requested count differs from the one applied: rare,
+// and out of the frame's own code, so that the usual frame runs its tests
+// and hands on to its state's work without a stack frame of its own.
+[[gnu::noinline]] void FrameWithNewCount() {
   Fleet.ApplyCount(RequestedGliderCount);
+  Fleet.Update(AttachRequest);
+}
+
+}  // namespace
+
+void VANTOREL_CDECL HandleTimeSlice() {
+  if (RequestedGliderCount != GliderFleet::appliedCount) return FrameWithNewCount();
   Fleet.Update(AttachRequest);
 }
 

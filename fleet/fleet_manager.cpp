@@ -59,6 +59,13 @@ void FleetManager::PlaceAll() {
   }
 }
 
+void FleetManager::PushChanged() {
+  for (std::int32_t i = 0; i < gliderCount; ++i) {
+    GliderRecord& glider = gliders[i];
+    if (glider.needsPush != 0 && glider.hostObject != nullptr) glider.PushState();
+  }
+}
+
 void FleetManager::Seek() {
   for (std::int32_t i = 0; i < gliderCount; ++i) {
     GliderRecord& glider = gliders[i];

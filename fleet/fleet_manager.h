@@ -39,7 +39,7 @@ class FleetManager : public GliderFleet {
   void Update(std::uint8_t attachRequest) {
     if (towFree != 0) {
       if (attachRequest == 0) {
-        PushChanged();
+        if (gliderCount != 0) PushChanged();
       } else {
         Seek();
       }
@@ -55,7 +55,7 @@ class FleetManager : public GliderFleet {
 
  private:
   // ApplyCount's work when the count changed.
-  void ApplyNewCount(std::uint16_t count);
+  [[gnu::noinline]] void ApplyNewCount(std::uint16_t count);
   void Rebuild();
   void PlaceAll();
 
@@ -65,20 +65,15 @@ class FleetManager : public GliderFleet {
   //   Free: pushes each glider whose state changed. A push is due only in
   //   the frame that changed a glider, so in practice none is; the test
   //   stays, one per glider.
-  void PushChanged() {
-    for (std::int32_t i = 0; i < gliderCount; ++i) {
-      GliderRecord& glider = gliders[i];
-      if (glider.needsPush != 0 && glider.hostObject != nullptr) glider.PushState();
-    }
-  }
+  [[gnu::noinline]] void PushChanged();
   //   Seeking: hooks the lowest-index glider never hooked, showing "NO
   //   GLIDERS : PLEASE DETACH" for each used one before it.
-  void Seek();
+  [[gnu::noinline]] void Seek();
   //   Towing: the hooked glider follows the tow plane and is pushed.
-  void Tow();
+  [[gnu::noinline]] void Tow();
   //   Holding: the hooked glider is released once it is more than 10 above
   //   the ground under it.
-  void Hold();
+  [[gnu::noinline]] void Hold();
 };
 
 // The plug-in's one FleetManager, constructed when the library is loaded.
