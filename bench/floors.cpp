@@ -165,40 +165,43 @@ void TowStep(Glider& glider) {
   glider.orientation = towSmoothed;
 }
 
-// The tow cycle's state decides the frame: free, seeking, towing or holding.
-void Update(std::uint8_t attach) {
-  if (towFree != 0 && attach == 0) {
-    for (std::int32_t i = 0; i < gliderCount; ++i) {
-      if (gliders[i].needsPush != 0 && gliders[i].hostObject != nullptr) Push(gliders[i]);
-    }
-    return;
+// The tow cycle's four states, each a function of its own, so that the frame
+// itself is only its tests and a jump: the least code for a frame with
+// nothing to do, for a jump more in the others.
+[[gnu::noinline]] void PushChanged() {
+  for (std::int32_t i = 0; i < gliderCount; ++i) {
+    if (gliders[i].needsPush != 0 && gliders[i].hostObject != nullptr) Push(gliders[i]);
   }
-  if (towFree != 0) {
-    for (std::int32_t i = 0; i < gliderCount; ++i) {
-      Glider& glider = gliders[i];
-      if (glider.hostObject == nullptr) continue;
-      if (towFree != 0) {
-        if (glider.used == 0) {
-          glider.used = 1;
-          towFree = 0;
-          towedIndex = i;
-          char text[32] = {};
-          std::snprintf(text, sizeof text, "GLIDER #%d ATTACHED", i);
-          host::ShowMessage(text, 10);
-        } else {
-          host::ShowMessage("NO GLIDERS : PLEASE DETACH", 1);
-        }
+}
+
+[[gnu::noinline]] void Seek() {
+  for (std::int32_t i = 0; i < gliderCount; ++i) {
+    Glider& glider = gliders[i];
+    if (glider.hostObject == nullptr) continue;
+    if (towFree != 0) {
+      if (glider.used == 0) {
+        glider.used = 1;
+        towFree = 0;
+        towedIndex = i;
+        char text[32] = {};
+        std::snprintf(text, sizeof text, "GLIDER #%d ATTACHED", i);
+        host::ShowMessage(text, 10);
+      } else {
+        host::ShowMessage("NO GLIDERS : PLEASE DETACH", 1);
       }
-      if (glider.needsPush != 0) Push(glider);
     }
-    return;
+    if (glider.needsPush != 0) Push(glider);
   }
+}
+
+[[gnu::noinline]] void Tow() {
   Glider& glider = gliders[towedIndex];
-  if (attach != 0) {
-    TowStep(glider);
-    Push(glider);
-    return;
-  }
+  TowStep(glider);
+  Push(glider);
+}
+
+[[gnu::noinline]] void Hold() {
+  Glider& glider = gliders[towedIndex];
   if (host::GroundElevation(&glider.position) + 10 < glider.position.altitude) {
     host::ShowMessage("GLIDER DETACHED", 10);
     towFree = 1;
@@ -210,6 +213,26 @@ void Update(std::uint8_t attach) {
     host::SetObjectSpeed(glider.objectHandle, &glider.speed);
     glider.needsPush = 0;
   }
+}
+
+void Update(std::uint8_t attach) {
+  if (towFree != 0) {
+    if (attach != 0) return Seek();
+    if (gliderCount != 0) PushChanged();
+  } else if (attach != 0) {
+    Tow();
+  } else {
+    Hold();
+  }
+}
+
+// A frame with a new count.
+[[gnu::noinline]] void FrameWithNewCount(std::uint16_t count) {
+  std::srand(unsigned(std::time(nullptr)));
+  appliedCount = count;
+  if (count != 0) FindLineupOrigin();
+  Rebuild();
+  Update(attachRequest);
 }
 
 void AppendCountItems() {
@@ -243,13 +266,7 @@ void InitPrivate(const vantorel::HostCallTable* table, std::int32_t reference) {
 }
 
 void VANTOREL_CDECL HandleTimeSlice() {
-  std::uint16_t count = requestedCount;
-  if (count != appliedCount) {
-    std::srand(unsigned(std::time(nullptr)));
-    appliedCount = count;
-    if (count != 0) FindLineupOrigin();
-    Rebuild();
-  }
+  if (requestedCount != appliedCount) return FrameWithNewCount(requestedCount);
   Update(attachRequest);
 }
 
