@@ -54,14 +54,16 @@ class FleetManager : public GliderFleet {
   std::int32_t towedIndex;  // index of the glider hooked last; -1 for none
 
  private:
-  // ApplyCount's work when the count changed.
+  // ApplyCount's work when the count changed, out of the frame's code.
   [[gnu::noinline]] void ApplyNewCount(std::uint16_t count);
   void Rebuild();
   void PlaceAll();
 
-  // The four states of the tow cycle. A hooked glider (towedIndex, while
-  // towFree is 0) always has a host object: only such a glider is hooked,
-  // and only a rebuild, which frees the cycle, takes objects away.
+  // The four states of the tow cycle, each out of line, so that the frame's
+  // tests end in a jump to the one due and a frame with nothing to do needs
+  // no stack frame. A hooked glider (towedIndex, while towFree is 0) always
+  // has a host object: only such a glider is hooked, and only a rebuild,
+  // which frees the cycle, takes objects away.
   //   Free: pushes each glider whose state changed. A push is due only in
   //   the frame that changed a glider, so in practice none is; the test
   //   stays, one per glider.
