@@ -79,6 +79,15 @@ float towDistanceScale;
 HostOrientation towSmoothed;
 char popupText[32];
 
+// A value rounded to its type's width: on the x87 unit a float or double
+// result may be carried wider, and the tow distance and the release test are
+// defined at their widths.
+template <typename T>
+T Stored(T value) {
+  volatile T stored = value;
+  return stored;
+}
+
 void ReadUserState(vantorel::ObjectRef* ref) {
   host::GetUserAircraft(ref);
   host::GetAircraftOrientation(ref, &userOrientation);
@@ -96,12 +105,12 @@ void FindLineupOrigin() {
   for (const vantorel::RunwayEntry* entry = result.first; entry != nullptr; entry = entry->next) {
     vantorel::DirectionRecord direction;
     host::GetReferenceDirection(&direction);
-    bool first =
-        std::abs(int(float(direction.referenceDirection) - entry->firstHeadingDegrees)) > 90;
+    bool first = std::fabs(std::trunc(double(direction.referenceDirection) -
+                                      double(entry->firstHeadingDegrees))) > 90;
     float degrees = first ? entry->firstHeadingDegrees : entry->secondHeadingDegrees;
     lineupOrigin = first ? entry->firstPosition : entry->secondPosition;
     lineupOrientation.heading =
-        host::ConvertLineupHeading(float(degrees * 3.141592653589793 / 180));
+        host::ConvertLineupHeading(float(Stored(double(degrees) * 3.141592653589793 / 180)));
     lineupOrigin.altitude += 3.0;
   }
 }
@@ -153,7 +162,7 @@ void Rebuild() {
 void TowStep(Glider& glider) {
   vantorel::ObjectRef ref;
   ReadUserState(&ref);
-  double distance = -20.0f * towDistanceScale;
+  double distance = Stored(-20.0f * towDistanceScale);
   double heading = userOrientation.heading;
   double theta = host::ConvertTowHeading(float(heading));
   glider.position = {userPosition.x + distance * std::cos(theta),
@@ -202,7 +211,8 @@ void TowStep(Glider& glider) {
 
 [[gnu::noinline]] void Hold() {
   Glider& glider = gliders[towedIndex];
-  if (host::GroundElevation(&glider.position) + 10 < glider.position.altitude) {
+  double ground = Stored(host::GroundElevation(&glider.position));
+  if (Stored(ground + 10) < glider.position.altitude) {
     host::ShowMessage("GLIDER DETACHED", 10);
     towFree = 1;
     glider.orientation.first = 0.015;
@@ -315,12 +325,13 @@ std::int32_t VANTOREL_CDECL HandleKeyEvent(std::int32_t first, std::int32_t seco
   host::GetKeyBinding(kAttach, &attach[0], &attach[1]);
   host::GetKeyBinding(kDetach, &detach[0], &detach[1]);
   std::int32_t handled = 0;
-  if (first == attach[0] && second == attach[1]) {
+  // A command without a binding, (0, 0), matches no key.
+  if ((attach[0] != 0 || attach[1] != 0) && first == attach[0] && second == attach[1]) {
     host::AcknowledgeKeyCommand(kAttach);
     attachRequest = 1;
     handled = 1;
   }
-  if (first == detach[0] && second == detach[1]) {
+  if ((detach[0] != 0 || detach[1] != 0) && first == detach[0] && second == detach[1]) {
     host::AcknowledgeKeyCommand(kDetach);
     attachRequest = 0;
     handled = 1;
