@@ -88,8 +88,9 @@ void FleetManager::Seek() {
 }
 
 void FleetManager::Tow() {
+  GliderRecord& glider = gliders[towedIndex];
   TowStep(towedIndex);
-  gliders[towedIndex].PushState();
+  glider.PushState();
 }
 
 void FleetManager::Hold() {

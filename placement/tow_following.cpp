@@ -32,14 +32,18 @@ void GliderFleet::TowStep(std::int32_t index) {
 
 void GliderRecord::UpdateTowTarget() {
   const double distance = double(Narrow(kTowDistanceFactor * TowDistanceScale));
-  TowTargetPosition = PositionBase::TowPoint(distance);
+  // Each value is computed once and stored in both places, the library's
+  // record and the glider's, rather than stored and copied.
+  const HostPosition target = PositionBase::TowPoint(distance);
+  TowTargetPosition = target;
   const double factor = TowEasingFor(UserOrientation.heading);
-  TowSmoothedOrientation.first = Eased(TowSmoothedOrientation.first, UserOrientation.first, factor);
-  TowSmoothedOrientation.heading =
-      Eased(TowSmoothedOrientation.heading, UserOrientation.heading, factor);
-  TowSmoothedOrientation.third = Eased(TowSmoothedOrientation.third, UserOrientation.third, factor);
-  orientation = TowSmoothedOrientation;
-  position = TowTargetPosition;
+  const HostOrientation eased = {
+      Eased(TowSmoothedOrientation.first, UserOrientation.first, factor),
+      Eased(TowSmoothedOrientation.heading, UserOrientation.heading, factor),
+      Eased(TowSmoothedOrientation.third, UserOrientation.third, factor)};
+  TowSmoothedOrientation = eased;
+  orientation = eased;
+  position = target;
 }
 
 HostPosition PositionBase::TowPoint(double distance) {
