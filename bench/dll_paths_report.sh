@@ -39,7 +39,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vantorel-dll-paths.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 traced=0
-"$emulator" "$program" --plugin "$dll" "${only[@]}" >"$work/trace" 2>"$work/stderr" || traced=$?
+"$emulator" "$program" --plugin "$dll" "${only[@]}" >"$work/trace.crlf" 2>"$work/stderr" || traced=$?
+# The program's standard output is in Windows text mode: its lines end in CR LF.
+tr -d '\r' <"$work/trace.crlf" >"$work/trace"
 "$objdump" -p "$dll" >"$work/headers"
 "$objdump" -d -C "$dll" >"$work/listing"
 
