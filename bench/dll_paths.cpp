@@ -43,6 +43,7 @@
 
 #include "bench/cases.h"
 #include "bench/null_world.h"
+#include "host/slot_entries.h"
 #include "plugin/host_slots.h"
 
 namespace bench {
@@ -164,17 +165,6 @@ int SlotAt(const std::vector<SlotEntry>& slots, std::uint32_t address) {
   return entry != slots.end() && entry->address == address ? entry->slot : -1;
 }
 
-const char* SlotName(int slot) {
-  switch (slot) {
-#define VANTOREL_SLOT_NAME(number, Name, ...) \
-  case number:                                \
-    return #Name;
-    VANTOREL_HOST_SLOTS(VANTOREL_SLOT_NAME)
-#undef VANTOREL_SLOT_NAME
-  }
-  return "unused";
-}
-
 // A host call in a path: which slot, and the instructions it took.
 struct HostCall {
   int slot;
@@ -290,7 +280,7 @@ void PrintPath(Case c, const Path& path, const Module* own) {
     if (address == kHostCallMark) {
       endStretch();
       const HostCall& call = path.hostCalls[hostCall++];
-      std::printf("path %s host %d %s %llu\n", CaseName(c), call.slot, SlotName(call.slot),
+      std::printf("path %s host %d %s %llu\n", CaseName(c), call.slot, standin::SlotName(call.slot),
                   static_cast<unsigned long long>(call.instructions));
       continue;
     }
