@@ -154,19 +154,31 @@ void Prepare(Case c, const Subject& subject, int gliders) {
   }
 }
 
-void Run(Case c, const Subject& subject) {
+Handler HandlerOf(Case c) {
   switch (c) {
     case Case::kNoGliders:
     case Case::kWaiting:
     case Case::kTowing:
     case Case::kHolding:
     case Case::kRebuild:
+      return Handler::kTimeSlice;
+    case Case::kKeyEvent:
+      return Handler::kKeyEvent;
+    case Case::kOkEvent:
+      return Handler::kUiEvent;
+  }
+  return Handler::kTimeSlice;
+}
+
+void Run(Case c, const Subject& subject) {
+  switch (HandlerOf(c)) {
+    case Handler::kTimeSlice:
       subject.timeSlice();
       break;
-    case Case::kKeyEvent:
+    case Handler::kKeyEvent:
       subject.keyEvent(nullworld::kAttachBinding[0], nullworld::kAttachBinding[1]);
       break;
-    case Case::kOkEvent:
+    case Handler::kUiEvent:
       OkButton(subject);  // the pop-up still shows the count in force
       break;
   }

@@ -57,6 +57,9 @@ inline constexpr int kWindowFleet = 3;
 // Brings a freshly opened subject into the state before the case's call,
 // with a fleet of `gliders`.
 void Prepare(Case c, const Subject& subject, int gliders);
+// The handler that the case's call enters.
+enum class Handler { kTimeSlice, kKeyEvent, kUiEvent };
+Handler HandlerOf(Case c);
 // The timed call.
 void Run(Case c, const Subject& subject);
 // Whether the timed call changes the state so that it must be put back

@@ -125,18 +125,14 @@ const Module* FindModule(std::uintptr_t address) {
   return modules.back().get();
 }
 
-// The handler that the case's call enters.
-std::uintptr_t HandlerOf(Case c, const Subject& subject) {
-  switch (c) {
-    case Case::kNoGliders:
-    case Case::kWaiting:
-    case Case::kTowing:
-    case Case::kHolding:
-    case Case::kRebuild:
+// The address of the handler that the case's call enters.
+std::uintptr_t HandlerAddress(Case c, const Subject& subject) {
+  switch (HandlerOf(c)) {
+    case Handler::kTimeSlice:
       return reinterpret_cast<std::uintptr_t>(subject.timeSlice);
-    case Case::kKeyEvent:
+    case Handler::kKeyEvent:
       return reinterpret_cast<std::uintptr_t>(subject.keyEvent);
-    case Case::kOkEvent:
+    case Handler::kUiEvent:
       return reinterpret_cast<std::uintptr_t>(subject.uiEvent);
   }
   return 0;
@@ -307,7 +303,7 @@ bool TraceCase(const std::string& pluginFile, Case c, bool floor, int runs,
       floor ? OpenFloor(nullworld::Table(), false) : OpenPluginFile(pluginFile, nullworld::Table());
   const Subject& subject = session->subject();
   Prepare(c, subject, kWindowFleet);
-  const std::uintptr_t handler = HandlerOf(c, subject);
+  const std::uintptr_t handler = HandlerAddress(c, subject);
   const Module* own = FindModule(handler);
   std::vector<Path> paths;
   for (int run = 0; run <= runs; ++run) {
