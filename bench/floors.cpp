@@ -287,6 +287,7 @@ void VANTOREL_CDECL HandleUiEvent(std::uint32_t, Tag window, Tag control, Tag ev
       if (item != kWindow) return;
       if (host::WindowExists(kWindow) == 0) {
         void* object = host::NewObject(referenceNumber);
+        if (object == nullptr) return;  // no window without the host's object
         *static_cast<std::uint32_t*>(object) = 0;
         host::OpenWindow(kWindow, "Vantorel_Options.win", object);
         host::SetMenuEntryFlag(0, kMenuBar, kPluginsMenu, kWindow, 1);
