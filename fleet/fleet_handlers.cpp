@@ -20,7 +20,7 @@ namespace {
 }  // namespace
 
 void VANTOREL_CDECL HandleTimeSlice() {
-  if (RequestedGliderCount != GliderFleet::appliedCount) return FrameWithNewCount();
+  if (!FleetManager::IsApplied(RequestedGliderCount)) return FrameWithNewCount();
   Fleet.Update(AttachRequest);
 }
 

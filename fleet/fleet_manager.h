@@ -29,8 +29,10 @@ class FleetManager : public GliderFleet {
   // user aircraft, when it differs from the count applied last; otherwise
   // does nothing. A rebuild puts the tow cycle back to free.
   void ApplyCount(std::uint16_t count) {
-    if (count != appliedCount) ApplyNewCount(count);
+    if (!IsApplied(count)) ApplyNewCount(count);
   }
+  // Whether `count` is the count applied last: ApplyCount has nothing to do.
+  static bool IsApplied(std::uint16_t count) { return count == appliedCount; }
   // One frame of the tow cycle; any nonzero `attachRequest` asks for a tow.
   // The state is decided once, here: the same host calls, in the same order,
   // as walking every glider through every test. Only a hook or a release
