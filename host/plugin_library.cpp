@@ -21,11 +21,11 @@ std::string LastError() {
 }
 #endif
 
-// The file the user names, not one the loader finds on its search path:
+}  // namespace
+
 // dlopen searches the library path for a name without a slash, and
-// LoadLibrary searches its folders for a relative name. A name without a
-// folder is the file in the current folder.
-std::string FileToLoad(const std::string& path) {
+// LoadLibrary searches its folders for a relative name.
+std::string PluginLibrary::FileToLoad(const std::string& path) {
 #if defined(_WIN32)
   char full[MAX_PATH] = {};
   DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
@@ -36,8 +36,6 @@ std::string FileToLoad(const std::string& path) {
   return "./" + path;
 #endif
 }
-
-}  // namespace
 
 std::unique_ptr<PluginLibrary> PluginLibrary::Open(const std::string& path) {
   std::string file = FileToLoad(path);

@@ -23,6 +23,11 @@ class PluginLibrary {
   // Throws PluginLoadError when the file does not load or misses an export.
   static std::unique_ptr<PluginLibrary> Open(const std::string& path);
 
+  // The file the loader is given for a path the user names: that file, not
+  // one the loader finds on its search path. A name without a folder is the
+  // file in the current folder.
+  static std::string FileToLoad(const std::string& path);
+
   ~PluginLibrary();  // unloads, if Unload has not been called
   PluginLibrary(const PluginLibrary&) = delete;
   PluginLibrary& operator=(const PluginLibrary&) = delete;

@@ -9,9 +9,7 @@
 
 #include "runner/commands.h"
 #include "runner/exit_status.h"
-#if VANTOREL_WITH_VALIDATOR
 #include "validator/command_line.h"
-#endif
 
 namespace {
 
@@ -50,24 +48,8 @@ int main(int argc, char** argv) {
   // The validator's commands set their status here; the runner's end
   // through EndCommand.
   int validatorStatus = -1;
-#if VANTOREL_WITH_VALIDATOR
   validator::AddValidateCommand(app, argv[0], &validatorStatus);
   validator::AddReplayCommand(app, &validatorStatus);
-#else
-  // The demo's build leaves the validator out (it needs googletest).
-  for (const char* name : {"validate", "replay"}) {
-    CLI::App* command =
-        app.add_subcommand(name, "(not in this build: build the linux-i386 preset)");
-    command->allow_extras();
-    command->callback([name] {
-      runner::PrintError((std::string(name) +
-                          ": this build of vantorel-host has no validator; build the linux-i386 "
-                          "or windows-i686 preset")
-                             .c_str());
-      runner::EndCommand(runner::kExitBadInput);
-    });
-  }
-#endif
   runner::AddSweepCommand(app);
   app.footer(runner::kExitStatusHelp);
   for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {

@@ -188,6 +188,62 @@ TEST(Validator, TheBrokenPluginsMissingExportsAreNamed) {
       << run.output;
 }
 
+// A file that does not load, or lacks an export, is one failure that says
+// why; the checks that need the plug-in loaded are counted as not run.
+TEST(Validator, AFileWithoutItsExportsIsOneFailureAndTheRestAreNotRun) {
+  Outcome run = Validator(std::string("validate ") + VANTOREL_BROKEN_PLUGIN_FILE);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("FAIL     ContractLoad.TheFileLoadsWithTheFiveExports"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("FAIL     ContractLoad.ItBoots"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("checks not run: they need the plug-in loaded"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("contract: 0 passed, 1 failed, "), std::string::npos) << run.output;
+  // Even when the load check is not among those asked for.
+  Outcome only =
+      Validator(std::string("validate ") + VANTOREL_BROKEN_PLUGIN_FILE + " --only ContractBoot");
+  EXPECT_EQ(only.status, 1) << only.output;
+  EXPECT_NE(only.output.find("missing: DLLInitPrivate, DLLKill, DLLGetReferenceNumber"),
+            std::string::npos)
+      << only.output;
+  EXPECT_NE(only.output.find("contract: 0 passed, 1 failed, 3 not run"), std::string::npos)
+      << only.output;
+}
+
+// --timeout bounds each call into the plug-in, not the check: a round of
+// random use far longer than the limit, whose every call returns at once,
+// passes.
+TEST(Validator, ALongCheckWhoseCallsReturnIsNoHang) {
+  Outcome run = Validator("validate " + Faulty() + " --only " + kRandomUse +
+                          " --sequences 3000 --timeout 0.2");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("PASS     " + std::string(kRandomUse)), std::string::npos)
+      << run.output;
+}
+
+// The plug-in named as a file of the current folder, the level spelled
+// either way, and the results as JSON on standard output.
+TEST(Validator, TakesABareFileNameEitherSpellingAndJsonOnStandardOutput) {
+  std::filesystem::path plugin(Faulty());
+  std::string command = "cd " + plugin.parent_path().string() + " && " +
+                        std::string(faulty::kFaultVariable) + "=0 " + VANTOREL_VALIDATE_PROGRAM +
+                        " validate " + plugin.filename().string() +
+                        " --level behavior --only ContractLoad --json - 2>/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, n);
+  int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  nlohmann::json results = nlohmann::json::parse(output, nullptr, false);
+  ASSERT_FALSE(results.is_discarded()) << "standard output is not JSON alone:\n" << output;
+  EXPECT_EQ(results["level"], "behaviour");
+  EXPECT_EQ(results["passed"], 2) << output;
+}
+
 TEST(Validator, ARandomFindingReplaysFromItsSavedScript) {
   std::string findings = TempPath("validator_findings");
   std::filesystem::remove_all(findings);

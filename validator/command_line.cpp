@@ -1,5 +1,6 @@
 #include "validator/command_line.h"
 
+#include <map>
 #include <memory>
 
 #include "validator/child_process.h"
@@ -20,21 +21,30 @@ CLI::App* AddValidateCommand(CLI::App& app, const std::string& program, int* sta
   command->add_option("PLUGIN", options->plugin, "the plug-in file (.so, or .dll on Windows)")
       ->required()
       ->type_name("");
-  command->add_option("--level", options->level, "contract, or behaviour (includes contract)")
-      ->check(CLI::IsMember({"contract", "behaviour"}))
+  command
+      ->add_option("--level", options->level,
+                   "contract: what the host asks of every plug-in; behaviour (or\n"
+                   "behavior): the contract and Vantorel's own behaviour")
+      ->transform(CLI::CheckedTransformer(std::map<std::string, std::string>{
+          {"contract", "contract"}, {"behaviour", "behaviour"}, {"behavior", "behaviour"}}))
       ->capture_default_str();
-  command->add_flag("--list", options->list, "list the checks and exit");
+  command->add_flag("--list", options->list,
+                    "list the checks, each with its level and what it proves, and exit");
   command->add_option("--only", options->only, "run only the checks whose name matches REGEX")
       ->type_name("REGEX");
   command->add_option("--skip", options->skip, "leave out the checks whose name matches REGEX")
       ->type_name("REGEX");
-  command->add_option("--json", options->json, "write the results as JSON to FILE")
+  command
+      ->add_option("--json", options->json,
+                   "write the results as JSON to FILE (-: standard output)")
       ->type_name("FILE");
   command->add_option("--junit", options->junit, "write the results as JUnit XML to FILE")
       ->type_name("FILE");
   command->add_flag("--force", options->force,
                     "overwrite a --json or --junit file that vantorel-host did not write");
-  command->add_option("--timeout", options->timeout, "seconds a check may take")
+  command
+      ->add_option("--timeout", options->timeout,
+                   "seconds one call into the plug-in may take before it is a hang")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
   command->add_option("-j,--jobs", options->jobs, "checks run at once (default: one per core)")

@@ -16,7 +16,13 @@ std::string Seconds(double seconds) {
   return text;
 }
 
+// "-" is standard output.
 bool Write(const std::string& path, const std::string& text, std::string* why) {
+  if (path == "-") {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    return true;
+  }
   try {
     runner::WriteOutputFile(path, text);
   } catch (const runner::OutputFileError& error) {
@@ -35,11 +41,13 @@ bool WriteJson(const Report& report, const std::string& path, std::string* why) 
   json["plugin"] = report.plugin;
   json["level"] = report.level;
   json["seconds"] = report.seconds;
-  int passed = 0, failed = 0;
+  int passed = 0, failed = 0, notRun = 0;
   json["checks"] = nlohmann::ordered_json::array();
   for (const CheckResult& check : report.checks) {
     if (check.status == "PASS" || check.status == "SKIP")
       ++passed;
+    else if (check.status == "NOT RUN")
+      ++notRun;
     else
       ++failed;
     nlohmann::ordered_json entry = {{"name", check.name},
@@ -50,11 +58,13 @@ bool WriteJson(const Report& report, const std::string& path, std::string* why) 
     if (!check.where.empty()) entry["where"] = check.where;
     if (!check.note.empty()) entry["note"] = check.note;
     if (!check.output.empty()) entry["output"] = check.output;
-    if (check.status != "PASS" && check.status != "SKIP") entry["reproduce"] = check.reproduce;
+    if (check.status != "PASS" && check.status != "SKIP" && check.status != "NOT RUN")
+      entry["reproduce"] = check.reproduce;
     json["checks"].push_back(entry);
   }
   json["passed"] = passed;
   json["failed"] = failed;
+  if (notRun > 0) json["not run"] = notRun;
   return Write(path, json.dump(2) + "\n", why);
 }
 
@@ -62,8 +72,9 @@ bool WriteJunit(const Report& report, const std::string& path, std::string* why)
   int failures = 0, errors = 0, skipped = 0;
   for (const CheckResult& check : report.checks) {
     if (check.status == "FAIL") ++failures;
-    if (check.status == "CRASHED" || check.status == "TIMEOUT") ++errors;
-    if (check.status == "SKIP") ++skipped;
+    if (check.status == "CRASHED" || check.status == "TIMEOUT" || check.status == "OVERRUN")
+      ++errors;
+    if (check.status == "SKIP" || check.status == "NOT RUN") ++skipped;
   }
   std::string xml = runner::kJunitStart;
   xml += "<testsuites name=\"validate\" tests=\"" + std::to_string(report.checks.size()) +
@@ -86,7 +97,7 @@ bool WriteJunit(const Report& report, const std::string& path, std::string* why)
     std::string first = check.message.substr(0, check.message.find('\n'));
     if (check.status == "PASS") {
       xml += "/>\n";
-    } else if (check.status == "SKIP") {
+    } else if (check.status == "SKIP" || check.status == "NOT RUN") {
       xml +=
           ">\n      <skipped message=\"" + runner::EscapeMarkup(first) + "\"/>\n    </testcase>\n";
     } else if (check.status == "FAIL") {

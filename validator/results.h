@@ -10,7 +10,8 @@ namespace validator {
 struct CheckResult {
   std::string name;     // "Suite.Test"
   std::string level;    // "contract" or "behaviour"
-  std::string status;   // PASS, FAIL, SKIP, CRASHED, TIMEOUT
+  std::string status;   // PASS, FAIL, SKIP, CRASHED, TIMEOUT (a call hung),
+                        // OVERRUN (the check ran past its bound), NOT RUN
   std::string message;  // the first failure: expected against got; or where it crashed
   std::string where;    // the check's file and line of that failure
   std::string note;     // what a passing check measured
@@ -26,6 +27,7 @@ struct Report {
   double seconds = 0;
 };
 
+// A path of "-" is standard output.
 bool WriteJson(const Report& report, const std::string& path, std::string* why);
 bool WriteJunit(const Report& report, const std::string& path, std::string* why);
 

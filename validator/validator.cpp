@@ -17,8 +17,10 @@
 #include "host/progress.h"
 #include "runner/flight_guard.h"
 #include "runner/output_file.h"
+#include "validator/checks/check_description.h"
 #include "validator/checks/plugin_fixture.h"
 #include "validator/child_process.h"
+#include "validator/memory_use.h"
 #include "validator/random_use.h"
 #include "validator/results.h"
 
@@ -39,6 +41,9 @@ std::string ScenarioFolder() {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The check every other check needs passed: the file loads with its exports.
+constexpr const char* kLoadCheck = "ContractLoad.TheFileLoadsWithTheFiveExports";
 
 // A check's level by its suite's name: "Contract..." is the contract's. A
 // table of cases names its suite after its instantiation ("Scenarios/
@@ -224,23 +229,85 @@ std::filesystem::path MakeRunFolder() {
   }
 }
 
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
+}
+
+// How long a check may run in all: a bound of its own, apart from the limit
+// on each call into the plug-in, in proportion to the work it is asked to do.
+// Random use is given time for each host event of each round; the other
+// checks do a fixed amount of work. The sanitizers slow everything down.
+double CheckBound(const std::string& name, const CheckOptions& checks) {
+  const double slowdown = kSanitized ? 10 : 1;
+  double seconds = 120;
+  if (name.find("RandomUse") != std::string::npos) {
+    constexpr double kSecondsPerEvent = 50e-6;
+    seconds +=
+        kSecondsPerEvent * double(checks.sequences) * double(checks.events) * double(checks.repeat);
+  }
+  return seconds * slowdown;
+}
+
+// The watchdog's view of one child: the call into the plug-in it is in (by
+// the count of handler entries in its progress record), and since when.
+struct CallWatch {
+  Clock::time_point lastLook;
+  bool inCall = false;
+  std::uint32_t call = 0;  // the record's handler entries when the call was first seen
+  Clock::time_point since;
+};
+
 struct Running {
   std::size_t index;
   std::unique_ptr<ChildProcess> process;
   Clock::time_point started;
+  double bound = 0;  // seconds the whole check may take
+  CallWatch watch;
   std::string progress, result, log;
 };
 
-void Finish(Running& run, const ChildEnd* end, CheckResult& check, double timeout) {
+// Why the validator stopped a child before it ended.
+enum class Stopped { kNo, kCallHung, kCheckTooLong };
+
+// Looks at the child's progress record, at most every 50 ms: true when the
+// call into the plug-in (or the host slot it serves) it is in has run past
+// `limit` seconds.
+bool CallHung(Running& run, double limit, Clock::time_point now) {
+  CallWatch& watch = run.watch;
+  if (now - watch.lastLook < std::chrono::milliseconds(50)) return false;
+  watch.lastLook = now;
+  standin::progress::Record record{};
+  if (!standin::progress::ReadFile(run.progress, &record) || record.handler[0] == '\0') {
+    watch.inCall = false;
+    return false;
+  }
+  if (!watch.inCall || watch.call != record.handled) {
+    watch.inCall = true;
+    watch.call = record.handled;
+    watch.since = now;
+    return false;
+  }
+  return now - watch.since > std::chrono::duration<double>(limit);
+}
+
+void Finish(Running& run, const ChildEnd* end, Stopped stopped, CheckResult& check,
+            double timeout) {
   check.seconds = std::chrono::duration<double>(Clock::now() - run.started).count();
   standin::progress::Record record{};
   bool haveRecord = standin::progress::ReadFile(run.progress, &record);
   std::string where = haveRecord ? standin::progress::Describe(record) : "before the check began";
-  if (end == nullptr) {
+  if (stopped == Stopped::kCallHung) {
     check.status = "TIMEOUT";
-    char limit[32];
-    std::snprintf(limit, sizeof limit, "%g", timeout);
-    check.message = std::string("no end after ") + limit + " s, " + where;
+    check.message = "no end after " + SecondsText(timeout) + " s, " + where;
+    return;
+  }
+  if (stopped == Stopped::kCheckTooLong) {
+    check.status = "OVERRUN";
+    check.message = "the check ran past its bound of " + SecondsText(run.bound) +
+                    " s; no call into the plug-in ran past " + SecondsText(timeout) +
+                    " s (--timeout). Ask it for less work (--sequences, --events, --repeat)";
     return;
   }
   std::string resultText = ReadAll(run.result);
@@ -325,8 +392,10 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
     return kBadInput;
   }
   if (options.list) {
-    for (const Planned& check : planned)
-      std::printf("%-9s %s\n", check.level.c_str(), check.name.c_str());
+    for (const Planned& check : planned) {
+      std::printf("%-9s %s\n          %s\n", check.level.c_str(), check.name.c_str(),
+                  DescriptionOf(check.name).c_str());
+    }
     return kAllPassed;
   }
   if (std::string why = CheckPluginFile(options.plugin); !why.empty()) {
@@ -339,7 +408,7 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
   }
   // The files it writes, before any check runs.
   try {
-    if (!options.json.empty())
+    if (!options.json.empty() && options.json != "-")
       runner::CheckOutputPath("--json", options.json, ".json", options.force);
     if (!options.junit.empty())
       runner::CheckOutputPath("--junit", options.junit, ".xml", options.force);
@@ -357,103 +426,170 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
   report.plugin = options.plugin;
   report.level = options.level;
   report.checks.resize(planned.size());
+  for (std::size_t i = 0; i < planned.size(); ++i) {
+    report.checks[i].name = planned[i].name;
+    report.checks[i].level = planned[i].level;
+  }
   unsigned jobs =
       options.jobs > 0 ? unsigned(options.jobs) : std::max(1u, std::thread::hardware_concurrency());
   Clock::time_point start = Clock::now();
+  // With --json - the results go to standard output, the lines to standard error.
+  std::FILE* out = options.json == "-" ? stderr : stdout;
 
   const std::string shaping = ShapingOptions(options);
-  std::vector<Running> running;
-  std::size_t next = 0, done = 0;
   auto print = [&](const CheckResult& check) {
-    std::printf("%-8s %s", check.status.c_str(), check.name.c_str());
-    if (!check.note.empty()) std::printf("  (%s)", check.note.c_str());
-    std::printf("\n");
+    std::fprintf(out, "%-8s %s", check.status.c_str(), check.name.c_str());
+    if (!check.note.empty()) std::fprintf(out, "  (%s)", check.note.c_str());
+    std::fprintf(out, "\n");
     if (check.status == "PASS" || check.status == "SKIP") return;
     std::string text = check.where.empty() ? check.message : check.where + ": " + check.message;
     std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) std::printf("         %s\n", line.c_str());
+    for (std::string line; std::getline(lines, line);)
+      std::fprintf(out, "         %s\n", line.c_str());
     std::istringstream output(check.output);
     for (std::string line; std::getline(output, line);)
-      std::printf("         | %s\n", line.c_str());
-    std::printf("         reproduce: %s\n", check.reproduce.c_str());
-    std::fflush(stdout);
+      std::fprintf(out, "         | %s\n", line.c_str());
+    std::fprintf(out, "         reproduce: %s\n", check.reproduce.c_str());
+    std::fflush(out);
   };
-  while (done < planned.size()) {
-    while (running.size() < jobs && next < planned.size()) {
-      Running run;
-      run.index = next;
-      std::string id = std::to_string(next);
-      run.progress = (folder / (id + ".progress")).string();
-      run.result = (folder / (id + ".result")).string();
-      run.log = (folder / (id + ".log")).string();
-      const Planned& check = planned[next];
-      CheckResult& result = report.checks[next];
-      result.name = check.name;
-      result.level = check.level;
-      result.reproduce =
-          command + " " + Quote(options.plugin) + " --only " + Quote(RegexOf(check.name)) + shaping;
-      std::vector<std::string> argv = {program,
-                                       "validate",
-                                       options.plugin,
-                                       "--run-check",
-                                       check.name,
-                                       "--progress-file",
-                                       run.progress,
-                                       "--result-file",
-                                       run.result,
-                                       "--sequences",
-                                       std::to_string(checkOptions.sequences),
-                                       "--events",
-                                       std::to_string(checkOptions.events),
-                                       "--seed",
-                                       std::to_string(checkOptions.seed),
-                                       "--repeat",
-                                       std::to_string(checkOptions.repeat),
-                                       "--findings",
-                                       checkOptions.findings,
-                                       "--program",
-                                       checkOptions.program};
-      run.started = Clock::now();
-      run.process = ChildProcess::Start(argv, run.log);
-      running.push_back(std::move(run));
-      ++next;
-    }
-    bool ended = false;
-    for (std::size_t i = 0; i < running.size();) {
-      Running& run = running[i];
-      ChildEnd end;
-      bool over = run.process->Ended(&end);
-      bool late =
-          !over && Clock::now() - run.started > std::chrono::duration<double>(options.timeout);
-      if (!over && !late) {
-        ++i;
-        continue;
+  // Runs the checks of `results` (one per core at a time), each in a child.
+  auto run = [&](std::vector<CheckResult*> results) {
+    std::vector<Running> running;
+    std::size_t next = 0, done = 0, id = 0;
+    while (done < results.size()) {
+      while (running.size() < jobs && next < results.size()) {
+        CheckResult& result = *results[next];
+        Running child;
+        child.index = next;
+        std::string name = std::to_string(id++) + "-" + std::to_string(next);
+        child.progress = (folder / (name + ".progress")).string();
+        child.result = (folder / (name + ".result")).string();
+        child.log = (folder / (name + ".log")).string();
+        // A stale record of an earlier child must not be read as this one's.
+        std::error_code stale;
+        std::filesystem::remove(child.progress, stale);
+        result.reproduce = command + " " + Quote(options.plugin) + " --only " +
+                           Quote(RegexOf(result.name)) + shaping;
+        std::vector<std::string> argv = {program,
+                                         "validate",
+                                         options.plugin,
+                                         "--run-check",
+                                         result.name,
+                                         "--progress-file",
+                                         child.progress,
+                                         "--result-file",
+                                         child.result,
+                                         "--sequences",
+                                         std::to_string(checkOptions.sequences),
+                                         "--events",
+                                         std::to_string(checkOptions.events),
+                                         "--seed",
+                                         std::to_string(checkOptions.seed),
+                                         "--repeat",
+                                         std::to_string(checkOptions.repeat),
+                                         "--findings",
+                                         checkOptions.findings,
+                                         "--program",
+                                         checkOptions.program};
+        child.started = Clock::now();
+        child.bound = CheckBound(result.name, checkOptions);
+        child.process = ChildProcess::Start(argv, child.log);
+        running.push_back(std::move(child));
+        ++next;
       }
-      if (late) run.process->Kill();
-      Finish(run, over ? &end : nullptr, report.checks[run.index], options.timeout);
-      print(report.checks[run.index]);
-      running.erase(running.begin() + std::ptrdiff_t(i));
-      ++done;
-      ended = true;
+      bool ended = false;
+      for (std::size_t i = 0; i < running.size();) {
+        Running& child = running[i];
+        ChildEnd end;
+        Clock::time_point now = Clock::now();
+        bool over = child.process->Ended(&end);
+        Stopped stopped = Stopped::kNo;
+        if (!over && CallHung(child, options.timeout, now)) {
+          stopped = Stopped::kCallHung;
+        } else if (!over && now - child.started > std::chrono::duration<double>(child.bound)) {
+          stopped = Stopped::kCheckTooLong;
+        }
+        if (!over && stopped == Stopped::kNo) {
+          ++i;
+          continue;
+        }
+        if (!over) child.process->Kill();
+        CheckResult& result = *results[child.index];
+        Finish(child, over ? &end : nullptr, stopped, result, options.timeout);
+        print(result);
+        running.erase(running.begin() + std::ptrdiff_t(i));
+        ++done;
+        ended = true;
+      }
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+
+  // The file must load with its exports before anything else is worth
+  // running: when it does not, that one failure says why and the rest are
+  // not run.
+  std::vector<CheckResult*> rest;
+  CheckResult* load = nullptr;
+  for (CheckResult& check : report.checks) {
+    if (check.name == kLoadCheck)
+      load = &check;
+    else
+      rest.push_back(&check);
   }
+  CheckResult gate;
+  if (load == nullptr) {
+    gate.name = kLoadCheck;
+    gate.level = "contract";
+    load = &gate;
+  }
+  run({load});
+  bool loaded = load->status == "PASS";
+  if (loaded) {
+    run(rest);
+  } else {
+    for (CheckResult* check : rest) {
+      check->status = "NOT RUN";
+      check->message =
+          std::string("the plug-in did not load with its exports (") + kLoadCheck + ")";
+    }
+  }
+  // A check run only to see that the file loads is reported when it failed.
+  if (load == &gate && !loaded) report.checks.insert(report.checks.begin(), gate);
   report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
-  int passed = 0, failed = 0, skipped = 0;
+  // The counts, a level at a time: the contract is the host's, for any
+  // plug-in; the behaviour level compares the plug-in with Vantorel.
+  struct Counts {
+    int passed = 0, failed = 0, skipped = 0, notRun = 0;
+  };
+  Counts contract, behaviour;
   for (const CheckResult& check : report.checks) {
+    Counts& counts = check.level == "contract" ? contract : behaviour;
     if (check.status == "PASS")
-      ++passed;
+      ++counts.passed;
     else if (check.status == "SKIP")
-      ++skipped;
+      ++counts.skipped;
+    else if (check.status == "NOT RUN")
+      ++counts.notRun;
     else
-      ++failed;
+      ++counts.failed;
   }
-  if (skipped > 0) {
-    std::printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);
-  } else {
-    std::printf("%d passed, %d failed\n", passed, failed);
+  auto line = [&](const char* level, const Counts& counts) {
+    std::fprintf(out, "%s: %d passed, %d failed", level, counts.passed, counts.failed);
+    if (counts.skipped > 0) std::fprintf(out, ", %d skipped", counts.skipped);
+    if (counts.notRun > 0) std::fprintf(out, ", %d not run", counts.notRun);
+    std::fprintf(out, "\n");
+  };
+  if (!loaded && !rest.empty()) {
+    std::fprintf(out, "%zu checks not run: they need the plug-in loaded\n", rest.size());
   }
+  line("contract", contract);
+  bool anyBehaviour =
+      std::any_of(report.checks.begin(), report.checks.end(),
+                  [](const CheckResult& check) { return check.level != "contract"; });
+  if (anyBehaviour) line("behaviour (compared with Vantorel)", behaviour);
+  std::fflush(out);
+  int failed = contract.failed + behaviour.failed;
   // The children's files go; a folder of findings stays, named in its check's failure.
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
@@ -471,7 +607,7 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
     std::fprintf(stderr, "validate: %s\n", why.c_str());
     return kBadInput;
   }
-  return failed == 0 ? kAllPassed : kSomeFailed;
+  return failed == 0 && loaded ? kAllPassed : kSomeFailed;
 }
 
 int RunReplay(const std::string& file, const std::string& plugin, double hangAfter) {

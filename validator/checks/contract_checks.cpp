@@ -13,6 +13,7 @@
 #include "host/ui_driver.h"
 #include "runner/flight.h"
 #include "runner/scenario_parser.h"
+#include "validator/checks/check_description.h"
 #include "validator/checks/check_options.h"
 #include "validator/checks/plugin_fixture.h"
 #include "validator/memory_use.h"
@@ -43,8 +44,9 @@ constexpr const char* kExports[] = {"DLLGetSDKVersion", "DLLInitPrivate", "DLLIn
                                     "DLLGetReferenceNumber"};
 
 // The exports of the file that the loader finds by name.
-std::vector<std::string> MissingExports(const std::string& path, std::string* error) {
+std::vector<std::string> MissingExports(const std::string& given, std::string* error) {
   std::vector<std::string> missing;
+  const std::string path = PluginLibrary::FileToLoad(given);
 #if defined(_WIN32)
   HMODULE module = LoadLibraryA(path.c_str());
   if (module == nullptr) {
@@ -69,6 +71,8 @@ std::vector<std::string> MissingExports(const std::string& path, std::string* er
   return missing;
 }
 
+VANTOREL_CHECK_PROVES(ContractLoad, TheFileLoadsWithTheFiveExports,
+                      "the system's loader takes the file, and the five exports are found by name");
 TEST(ContractLoad, TheFileLoadsWithTheFiveExports) {
   std::string error;
   std::vector<std::string> missing = MissingExports(PluginPath(), &error);
@@ -80,6 +84,9 @@ TEST(ContractLoad, TheFileLoadsWithTheFiveExports) {
   }
 }
 
+VANTOREL_CHECK_PROVES(ContractLoad, ItBootsAndUnloadsCompletely,
+                      "load, DLLInitPrivate, DLLInit, DLLKill and unload keep the contract, and "
+                      "the file leaves the process");
 TEST(ContractLoad, ItBootsAndUnloadsCompletely) {
   StandInHost host;
   host.Boot(PluginPath());
@@ -99,6 +106,9 @@ class ContractBoot : public LoadedPluginTest {
   }
 };
 
+VANTOREL_CHECK_PROVES(ContractBoot, DLLInitWritesTheInfoRecordWithinItsBounds,
+                      "DLLInit writes nothing past the information record, and each text it writes "
+                      "ends within its field");
 TEST_F(ContractBoot, DLLInitWritesTheInfoRecordWithinItsBounds) {
   host.Init(StandInHost::kInitValue);
   const std::uint8_t* bytes = host.infoBytes();
@@ -124,6 +134,8 @@ TEST_F(ContractBoot, DLLInitWritesTheInfoRecordWithinItsBounds) {
   }
 }
 
+VANTOREL_CHECK_PROVES(ContractBoot, DLLInitLeavesTheHostsOwnCallbackEntries,
+                      "DLLInit changes no callback entry but the eight handlers'");
 TEST_F(ContractBoot, DLLInitLeavesTheHostsOwnCallbackEntries) {
   host.Init(StandInHost::kInitValue);
   const auto* entries = reinterpret_cast<const vantorel::HostCallbackEntry*>(&host.callbacks());
@@ -136,6 +148,8 @@ TEST_F(ContractBoot, DLLInitLeavesTheHostsOwnCallbackEntries) {
   }
 }
 
+VANTOREL_CHECK_PROVES(ContractBoot, EveryHandlerIsInPlaceBeforeDLLInitCallsSlot5,
+                      "when DLLInit calls slot 5, the handlers it installs are in place already");
 TEST_F(ContractBoot, EveryHandlerIsInPlaceBeforeDLLInitCallsSlot5) {
   constexpr std::size_t kHandlers[] = {0, 1, 2, 4, 6, 46, 50, 51};
   constexpr const char* kNames[] = {"RegisterKeyCommands", "ResetFleet",      "ForwardObjectWord",
@@ -179,6 +193,9 @@ std::vector<std::string> ScenarioFiles() {
 
 class ContractScriptedUse : public ::testing::TestWithParam<std::string> {};
 
+VANTOREL_CHECK_PROVES(ContractScriptedUse, TheFlightKeepsTheContract,
+                      "a shipped scenario flown through the plug-in breaks no rule of the host's "
+                      "interface (actions it does not offer are skipped)");
 TEST_P(ContractScriptedUse, TheFlightKeepsTheContract) {
   runner::Scenario scenario = runner::LoadScenario(GetParam());
   runner::FlightOptions options;
@@ -208,6 +225,9 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ContractScriptedUse);
 
 // Random use: bounded sequences of host events, the contract fuzzer's host
 // script; a finding is shrunk, saved, and named with its replay command.
+VANTOREL_CHECK_PROVES(ContractRandomUse, BoundedRandomSequencesKeepTheContract,
+                      "random sequences of host events break no rule of the host's interface; a "
+                      "finding is shrunk and saved for replay");
 TEST(ContractRandomUse, BoundedRandomSequencesKeepTheContract) {
   const validator::CheckOptions& options = validator::Options();
   validator::RandomUseResult result = validator::RunRandomUse(PluginPath(), options);
@@ -218,6 +238,9 @@ TEST(ContractRandomUse, BoundedRandomSequencesKeepTheContract) {
 // Many loads: load, boot, use (a fleet built, frames, a key, the fleet taken
 // down) and unload a thousand times in one process; the process neither
 // grows nor keeps the plug-in mapped.
+VANTOREL_CHECK_PROVES(ContractManyLoads, AThousandLoadsLeaveNoGrowthAndEveryUnloadComplete,
+                      "a thousand loads, uses and unloads in one process: every unload complete, "
+                      "and the process grows by no more than its allowance");
 TEST(ContractManyLoads, AThousandLoadsLeaveNoGrowthAndEveryUnloadComplete) {
   constexpr int kWarmUp = 20;
   constexpr int kLoads = 1000;
