@@ -28,6 +28,7 @@
 #include "fuzz/seeds.h"
 #include "host/contract_monitor.h"
 #include "host/ui_driver.h"
+#include "runner/vantorel_rules.h"
 
 namespace {
 
@@ -53,9 +54,12 @@ bool Tracing() {
   return trace != nullptr && *trace != '\0' && *trace != '0';
 }
 
+// The project's own plug-in is held to the host's contract and to its own
+// rules.
 struct Session {
   StandInHost host;
   standin::ContractMonitor monitor{host};
+  runner::VantorelRules rules{host};
 };
 
 std::unique_ptr<Session> previous;
@@ -83,6 +87,7 @@ const void* pluginBase = nullptr;
 
 void CheckNow(Session& session, const char* when) {
   session.monitor.Check();
+  session.rules.Check();
   if (!session.host.violations().empty()) Finding(session, when);
 }
 

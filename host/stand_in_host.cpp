@@ -246,9 +246,15 @@ std::size_t StandInHost::BeginCallback(int entry, const char* name, std::vector<
 
 std::int32_t StandInHost::RegisterKeyCommands() {
   if (!RequireCallback(0, "RegisterKeyCommands")) return 0;
-  PluginCall call(*this, 0, "RegisterKeyCommands", {});
-  std::int32_t result = callbacks().registerKeyCommands();
-  events_[call.index].result = Arg::Integer(result);
+  std::size_t index;
+  std::int32_t result;
+  {
+    PluginCall call(*this, 0, "RegisterKeyCommands", {});
+    index = call.index;
+    result = callbacks().registerKeyCommands();
+  }
+  events_[index].result = Arg::Integer(result);
+  Returned(index);
   return result;
 }
 
@@ -299,17 +305,21 @@ std::int32_t StandInHost::KeyEvent(std::int32_t first, std::int32_t second) {
     result = callbacks().handleKeyEvent(first, second);
   }
   events_[index].result = Arg::Integer(result);
-  if (result != 0 && result != 1) {
-    Violation("HandleKeyEvent answered " + std::to_string(result) + ", not 0 or 1");
-  }
+  Returned(index);
   return result;
 }
 
 std::int32_t StandInHost::SetUpMenus() {
   if (!RequireCallback(51, "SetUpMenus")) return 0;
-  PluginCall call(*this, 51, "SetUpMenus", {});
-  std::int32_t result = callbacks().setUpMenus();
-  events_[call.index].result = Arg::Integer(result);
+  std::size_t index;
+  std::int32_t result;
+  {
+    PluginCall call(*this, 51, "SetUpMenus", {});
+    index = call.index;
+    result = callbacks().setUpMenus();
+  }
+  events_[index].result = Arg::Integer(result);
+  Returned(index);
   return result;
 }
 
@@ -355,13 +365,29 @@ void StandInHost::Violation(std::string what) {
   }
 }
 
+void StandInHost::Returned(std::size_t index) {
+  if (onCallbackReturn) onCallbackReturn(events_[index]);
+}
+
 void StandInHost::UnexpectedSlot(int slot) {
   HostEvent event;
   event.kind = HostEvent::Kind::kSlot;
   event.number = slot;
   event.name = "unexpected";
   EndEvent(BeginEvent(std::move(event)), {}, std::nullopt);
-  Violation("unexpected host slot " + std::to_string(slot));
+  unansweredSlots_.insert(slot);
+}
+
+std::string StandInHost::UnansweredText() const {
+  if (unansweredSlots_.empty()) return "";
+  std::vector<int> slots(unansweredSlots_.begin(), unansweredSlots_.end());
+  std::string numbers;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (i > 0) numbers += i + 1 == slots.size() ? " and " : ", ";
+    numbers += std::to_string(slots[i]);
+  }
+  return (unansweredSlots_.size() == 1 ? "slot " + numbers + " is" : "slots " + numbers + " are") +
+         " not answered by this stand-in host: not judged";
 }
 
 Arg StandInHost::DescribeUserRef(const vantorel::ObjectRef* ref) {

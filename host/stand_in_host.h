@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,12 +120,23 @@ class StandInHost {
   }
   // Called with every event as it is recorded (for traces and live checks).
   std::function<void(const HostEvent&)> onEvent;
+  // Called with the event of a callback that answers (RegisterKeyCommands,
+  // HandleKeyEvent, SetUpMenus) when it has returned, its answer in it.
+  std::function<void(const HostEvent&)> onCallbackReturn;
 
   // The first kViolationsKept violations; the count of the rest.
   const std::vector<std::string>& violations() const { return violations_; }
   long violationsNotKept() const { return violationsNotKept_; }
   void Violation(std::string what);
   static constexpr std::size_t kViolationsKept = 1000;
+
+  // The slots the plug-in called that this stand-in host does not answer
+  // (it gave them 0): what the plug-in did there is not judged, neither
+  // right nor wrong.
+  const std::set<int>& unansweredSlots() const { return unansweredSlots_; }
+  // "slot 1 is not answered by this stand-in host: not judged"; empty when
+  // every slot called was answered.
+  std::string UnansweredText() const;
 
   // --- Host slots, as generated from the slot list ---------------------------
 #define VANTOREL_DECLARE_SLOT(slot, Name, Result, ...) Result Name(__VA_ARGS__);
@@ -149,6 +161,8 @@ class StandInHost {
   // of the plug-in's; the host then does not call it.
   bool RequireCallback(int index, const char* name);
   std::size_t BeginCallback(int entry, const char* name, std::vector<Arg> args);
+  // Tells onCallbackReturn of the callback whose event is at `index`.
+  void Returned(std::size_t index);
   // One call into the plug-in, an export or a callback, for the guard's
   // life: in the record of calls, and in the progress record a crash report
   // reads.
@@ -175,6 +189,7 @@ class StandInHost {
   bool hasCallInProgress_ = false;
   std::vector<std::string> violations_;
   long violationsNotKept_ = 0;
+  std::set<int> unansweredSlots_;
   std::int64_t frame_ = 0;
   bool initialised_ = false;
   AiFlight aiFlight_;

@@ -21,6 +21,7 @@
 #include "runner/report.h"
 #include "runner/tow_plane.h"
 #include "runner/trace_writer.h"
+#include "runner/vantorel_rules.h"
 
 namespace runner {
 
@@ -62,8 +63,10 @@ class Flight {
           log_.OnStage(object, stage);
         });
     monitor_.emplace(host_);
+    if (options_.vantorelRules) rules_.emplace(host_);
   }
   ~Flight() {
+    rules_.reset();
     monitor_.reset();
     host_.objects().RemoveStageListener(stageListener_);
     host_.onEvent = nullptr;
@@ -119,6 +122,7 @@ class Flight {
   // Checks the contract across calls for the whole flight; its findings are
   // the host's violations.
   std::optional<standin::ContractMonitor> monitor_;
+  std::optional<VantorelRules> rules_;  // and Vantorel's own, unless asked not to
   int stageListener_ = 0;
   TraceWriter trace_;
   FlightAnalysis analysis_{scenario_};    // the findings: fed every frame, heard by the log
@@ -405,7 +409,9 @@ FlightRecord Flight::Run() {
   analysis_.Finish(record_);
   log_.ReleaseAll();
   monitor_->Check();
+  if (rules_) rules_->Check();
   record_.violations = host_.violations();
+  record_.unanswered = host_.UnansweredText();
   record_.violationsNotKept = host_.violationsNotKept();
   record_.failures = CheckExpectations(scenario_, record_);
   trace_.Close();

@@ -35,6 +35,9 @@ struct FlightOptions {
   // judging only the contract of a plug-in that is not the one the scenario
   // was written for.
   bool skipUnplayableActions = false;
+  // Vantorel's own rules (runner/vantorel_rules.h) are checked beside the
+  // host's contract: for the project's plug-in, not for another's.
+  bool vantorelRules = true;
   double hangSeconds = 10;
 };
 

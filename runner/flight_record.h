@@ -137,6 +137,9 @@ struct FlightRecord {
   long messagesNotKept = 0;             // the runs after those
   std::vector<std::string> violations;  // the first the host keeps
   long violationsNotKept = 0;
+  // The slots the plug-in called that the stand-in host does not answer, as
+  // StandInHost::UnansweredText says; empty when there were none.
+  std::string unanswered;
   std::vector<std::string> failures;  // expectations not met, "FILE:LINE: ..."
   // With FlightOptions::skipUnplayableActions: the actions skipped, each
   // with its scenario line and why.

@@ -1,11 +1,13 @@
 // The stand-in host against a plug-in that breaks its contract: the faulty
 // plug-in (tests/faulty_plugin), loaded and booted like the real one, commits
 // one chosen fault in its first frame, and the host must name it, either in
-// its own slots or through the contract monitor. Without a fault it keeps
-// the contract and the host flags nothing.
+// its own slots, through the contract monitor, or (for a rule of Vantorel's
+// own) through Vantorel's rules. Without a fault it keeps the contract and the
+// host flags nothing.
 #include <memory>
 
 #include "host/contract_monitor.h"
+#include "runner/vantorel_rules.h"
 #include "tests/faulty_plugin/faults.h"
 #include "tests/test_paths.h"
 #include "validator/checks/fleet_test_support.h"
@@ -16,7 +18,7 @@ namespace {
 using faulty::Fault;
 
 // Where the check that catches a fault lives.
-enum class Catcher { kHost, kMonitor };
+enum class Catcher { kHost, kMonitor, kVantorelRules };
 
 struct FaultCase {
   const char* name;
@@ -51,10 +53,13 @@ class FaultTest : public FaultyPluginTest, public ::testing::WithParamInterface<
 TEST_P(FaultTest, TheHostCatchesIt) {
   const FaultCase& c = GetParam();
   std::unique_ptr<ContractMonitor> monitor;
+  std::unique_ptr<runner::VantorelRules> rules;
   if (c.catcher == Catcher::kMonitor) monitor = std::make_unique<ContractMonitor>(host);
+  if (c.catcher == Catcher::kVantorelRules) rules = std::make_unique<runner::VantorelRules>(host);
   Boot(c.fault);
   Run();
   if (monitor) monitor->Check();
+  if (rules) rules->Check();
   ASSERT_EQ(host.violations().size(), 1u) << Describe(host.events());
   EXPECT_NE(host.violations()[0].find(c.expected), std::string::npos)
       << "expected \"" << c.expected << "\", got \"" << host.violations()[0] << "\"";
@@ -74,18 +79,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 "slot 4: object#1 taken back a second time"},
                       FaultCase{"PushBeforeIntoTheWorld", Fault::kPushBeforeIntoTheWorld,
                                 Catcher::kHost, "slot 119: object#1 was pushed before slot 177"},
-                      FaultCase{"TwoNames", Fault::kTwoNames, Catcher::kHost,
+                      FaultCase{"TwoNames", Fault::kTwoNames, Catcher::kVantorelRules,
                                 "two different names for object#1: \"GLD1\" and \"GLD2\""},
                       FaultCase{"WriteAfterRelease", Fault::kWriteAfterRelease, Catcher::kMonitor,
                                 "wrote word 0 of object#1 after slot 4 took it back in frame 1"},
-                      FaultCase{"SlotOutsideTheContract", Fault::kSlotOutsideTheContract,
-                                Catcher::kHost, "unexpected host slot 1"},
-                      FaultCase{"FourGliders", Fault::kFourGliders, Catcher::kMonitor,
+                      FaultCase{"FourGliders", Fault::kFourGliders, Catcher::kVantorelRules,
                                 "4 glider objects alive at once"},
-                      FaultCase{"ForeignText", Fault::kForeignText, Catcher::kMonitor,
+                      FaultCase{"ForeignText", Fault::kForeignText, Catcher::kVantorelRules,
                                 "\"GLIDERS READY\" is none of the plug-in's status lines"},
-                      FaultCase{"KeyEventAnswersTwo", Fault::kKeyEventAnswersTwo, Catcher::kHost,
-                                "HandleKeyEvent answered 2, not 0 or 1"},
+                      FaultCase{"KeyEventAnswersTwo", Fault::kKeyEventAnswersTwo,
+                                Catcher::kVantorelRules, "HandleKeyEvent answered 2, not 0 or 1"},
                       FaultCase{"RefAndPositionSwapped", Fault::kRefAndPositionSwapped,
                                 Catcher::kHost,
                                 "slot 118: the ObjectRef and the position look swapped: the "

@@ -71,11 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
             "IntoTheWorldTwice",
             [](StandInHost& host) { slot::AddObjectToWorld(host, HandleOf(NewGlider(host))); },
             "already in the world"},
-        MisuseCase{"TwoDifferentNames",
-                   [](StandInHost& host) {
-                     slot::SetObjectName(host, HandleOf(NewGlider(host)), "GLD1", "GLD2");
-                   },
-                   "two different names"},
         MisuseCase{"ReleaseTwice",
                    [](StandInHost& host) {
                      void* object = NewGlider(host);

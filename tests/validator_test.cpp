@@ -67,8 +67,7 @@ class ValidatorFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(ValidatorFaultTest, IsReportedByItsCheck) {
   const FaultCase& c = GetParam();
-  Outcome run = Validator(
-      "validate " + Faulty() + " --level contract --timeout 2 --only '" + c.only + "'", c.fault);
+  Outcome run = Validator("validate " + Faulty() + " --timeout 2 --only '" + c.only + "'", c.fault);
   EXPECT_EQ(run.status, 1) << run.output;
   std::string line = std::string(c.status);
   EXPECT_NE(run.output.find(line), std::string::npos)
@@ -83,6 +82,8 @@ TEST_P(ValidatorFaultTest, IsReportedByItsCheck) {
 }
 
 constexpr const char* kRandomUse = "ContractRandomUse";
+// Random use at the behaviour level, held to Vantorel's own rules too.
+constexpr const char* kVantorelRandomUse = "^RandomUse.BoundedRandomSequencesKeepVantorelsRules$";
 
 // AddressSanitizer takes a bad access first, reports it and aborts: the
 // crash is then SIGABRT, still in the same handler and slot.
@@ -110,18 +111,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "slot 4: object#1 taken back a second time"},
         FaultCase{"PushBeforeIntoTheWorld", Fault::kPushBeforeIntoTheWorld, kRandomUse, "FAIL",
                   "slot 119: object#1 was pushed before slot 177"},
-        FaultCase{"TwoNames", Fault::kTwoNames, kRandomUse, "FAIL",
-                  "two different names for object#1: \"GLD1\" and \"GLD2\""},
+        FaultCase{"TwoNames", Fault::kTwoNames, kVantorelRandomUse, "FAIL",
+                  "behaviour: slot 147: two different names for object#1: \"GLD1\" and \"GLD2\""},
         FaultCase{"WriteAfterRelease", Fault::kWriteAfterRelease, kRandomUse, "FAIL",
                   "wrote word 0 of object#1 after slot 4 took it back in frame 1"},
-        FaultCase{"SlotOutsideTheContract", Fault::kSlotOutsideTheContract, kRandomUse, "FAIL",
-                  "unexpected host slot 1"},
-        FaultCase{"FourGliders", Fault::kFourGliders, kRandomUse, "FAIL",
-                  "4 glider objects alive at once"},
-        FaultCase{"ForeignText", Fault::kForeignText, kRandomUse, "FAIL",
-                  "\"GLIDERS READY\" is none of the plug-in's status lines"},
-        FaultCase{"KeyEventAnswersTwo", Fault::kKeyEventAnswersTwo, kRandomUse, "FAIL",
-                  "HandleKeyEvent answered 2, not 0 or 1"},
+        FaultCase{"FourGliders", Fault::kFourGliders, kVantorelRandomUse, "FAIL",
+                  "behaviour: 4 glider objects alive at once"},
+        FaultCase{"ForeignText", Fault::kForeignText, kVantorelRandomUse, "FAIL",
+                  "behaviour: on-screen text \"GLIDERS READY\" is none of the plug-in's status "
+                  "lines"},
+        FaultCase{"KeyEventAnswersTwo", Fault::kKeyEventAnswersTwo, kVantorelRandomUse, "FAIL",
+                  "behaviour: HandleKeyEvent answered 2, not 0 or 1"},
         FaultCase{"RefAndPositionSwapped", Fault::kRefAndPositionSwapped, kRandomUse, "FAIL",
                   "slot 118: the ObjectRef and the position look swapped"},
         FaultCase{"UnsetCallback", Fault::kUnsetCallback, kRandomUse, "FAIL",
@@ -144,6 +144,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Validator, WithoutAFaultEveryContractCheckPasses) {
   Outcome run = Validator("validate " + Faulty() + " --level contract");
   EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("FAIL"), std::string::npos) << run.output;
+}
+
+// The border between the levels: what is Vantorel's own choice (its texts,
+// its three gliders, one name per object, a key answer of 0 or 1) another
+// plug-in may do otherwise and still pass the contract level.
+TEST(Validator, VantorelsOwnRulesAreNoneOfTheContractLevel) {
+  for (Fault fault :
+       {Fault::kTwoNames, Fault::kFourGliders, Fault::kForeignText, Fault::kKeyEventAnswersTwo}) {
+    Outcome run = Validator("validate " + Faulty() + " --level contract", fault);
+    EXPECT_EQ(run.status, 0) << "fault " << int(fault) << ":\n" << run.output;
+  }
+}
+
+// A slot the stand-in host does not answer is reported as not judged, not
+// as a violation: the checks that met it are skipped, and the run passes.
+TEST(Validator, ASlotTheHostDoesNotAnswerIsNotJudged) {
+  Outcome run =
+      Validator("validate " + Faulty() + " --level contract", Fault::kSlotOutsideTheContract);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("SKIP     ContractRandomUse"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("slot 1 is not answered by this stand-in host: not judged"),
+            std::string::npos)
+      << run.output;
   EXPECT_EQ(run.output.find("FAIL"), std::string::npos) << run.output;
 }
 

@@ -8,6 +8,12 @@
 
 namespace validator {
 
+namespace {
+// The levels, under either spelling of the second.
+const std::map<std::string, std::string> kLevels = {
+    {"contract", "contract"}, {"behaviour", "behaviour"}, {"behavior", "behaviour"}};
+}  // namespace
+
 CLI::App* AddValidateCommand(CLI::App& app, const std::string& program, int* status) {
   auto options = std::make_shared<ValidateOptions>();
   CLI::App* command =
@@ -25,8 +31,7 @@ CLI::App* AddValidateCommand(CLI::App& app, const std::string& program, int* sta
       ->add_option("--level", options->level,
                    "contract: what the host asks of every plug-in; behaviour (or\n"
                    "behavior): the contract and Vantorel's own behaviour")
-      ->transform(CLI::CheckedTransformer(std::map<std::string, std::string>{
-          {"contract", "contract"}, {"behaviour", "behaviour"}, {"behavior", "behaviour"}}))
+      ->transform(CLI::CheckedTransformer(kLevels))
       ->capture_default_str();
   command->add_flag("--list", options->list,
                     "list the checks, each with its level and what it proves, and exit");
@@ -85,8 +90,8 @@ CLI::App* AddReplayCommand(CLI::App& app, int* status) {
       "replay", "Play a saved script of random use against a plug-in, every host call printed.");
   command->footer(
       "Exit status:\n"
-      "  0  the script kept the contract\n"
-      "  1  a contract violation\n"
+      "  0  the script kept the contract (and, at --level behaviour, Vantorel's rules)\n"
+      "  1  a violation\n"
       "  2  bad input: options, script or plug-in, named\n"
       "  3  the plug-in crashed the host\n"
       "  4  the plug-in hung: a call into it did not return in time\n");
@@ -102,8 +107,16 @@ CLI::App* AddReplayCommand(CLI::App& app, int* status) {
                    "time is a hang (10; 0: wait for ever)")
       ->type_name("S")
       ->check(CLI::NonNegativeNumber);
-  command->callback(
-      [file, plugin, hangAfter, status] { *status = RunReplay(*file, *plugin, *hangAfter); });
+  auto level = std::make_shared<std::string>("contract");
+  command
+      ->add_option("--level", *level,
+                   "contract: the host's contract alone; behaviour (or behavior):\n"
+                   "and Vantorel's own rules, for a finding of the behaviour level")
+      ->transform(CLI::CheckedTransformer(kLevels))
+      ->capture_default_str();
+  command->callback([file, plugin, hangAfter, level, status] {
+    *status = RunReplay(*file, *plugin, *hangAfter, *level);
+  });
   return command;
 }
 

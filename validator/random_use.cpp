@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 
 #include "fuzz/host_script.h"
 #include "host/contract_monitor.h"
 #include "host/ui_driver.h"
+#include "runner/vantorel_rules.h"
 
 namespace validator {
 
@@ -27,7 +29,8 @@ struct Events {
 
 // Runs the script and notes where each event began; the bytes are cut to
 // the events that ran.
-ScriptOutcome Run(const std::string& plugin, Events* events, int maxEvents, bool print) {
+ScriptOutcome Run(const std::string& plugin, Events* events, int maxEvents, bool print,
+                  Rules rules) {
   ScriptOutcome outcome;
   StandInHost host;
   if (print) {
@@ -36,9 +39,15 @@ ScriptOutcome Run(const std::string& plugin, Events* events, int maxEvents, bool
     };
   }
   standin::ContractMonitor monitor(host);
+  std::optional<runner::VantorelRules> vantorel;
+  if (rules == Rules::kVantorel) vantorel.emplace(host);
+  auto check = [&] {
+    monitor.Check();
+    if (vantorel) vantorel->Check();
+  };
   host.Boot(plugin);
   standin::SetUpUserInterface(host);
-  monitor.Check();
+  check();
   vantorel::fuzz::ScriptRunner runner(host);
   runner.trace = print;
   vantorel::fuzz::ByteReader input(events->bytes.data(), events->bytes.size());
@@ -47,7 +56,7 @@ ScriptOutcome Run(const std::string& plugin, Events* events, int maxEvents, bool
     runner.Run(input, [&] {
       ++outcome.events;
       starts.push_back(input.position());
-      monitor.Check();
+      check();
       if (!host.violations().empty()) throw StopScript{};
       if (maxEvents > 0 && outcome.events >= maxEvents) throw StopScript{};
     });
@@ -57,13 +66,14 @@ ScriptOutcome Run(const std::string& plugin, Events* events, int maxEvents, bool
   }
   if (host.violations().empty()) {
     host.Unload();
-    monitor.Check();
+    check();
   }
   starts.pop_back();
   events->bytes.resize(input.position() < events->bytes.size() ? input.position()
                                                                : events->bytes.size());
   events->starts = starts;
   outcome.violations = host.violations();
+  outcome.unanswered = host.UnansweredText();
   return outcome;
 }
 
@@ -80,7 +90,7 @@ std::vector<std::uint8_t> Join(const Events& events, const std::vector<bool>& ke
 
 // Delta debugging over the events: drops ever smaller runs of events while
 // the script still breaks the contract.
-Events Shrink(const std::string& plugin, Events failing) {
+Events Shrink(const std::string& plugin, Events failing, Rules rules) {
   int budget = 400;  // runs of the plug-in
   std::size_t granularity = 2;
   while (failing.starts.size() > 1 && budget > 0) {
@@ -92,7 +102,7 @@ Events Shrink(const std::string& plugin, Events failing) {
       for (std::size_t i = from; i < from + chunk && i < count; ++i) keep[i] = false;
       Events candidate{Join(failing, keep), {}};
       --budget;
-      if (Run(plugin, &candidate, 0, false).violations.empty()) continue;
+      if (Run(plugin, &candidate, 0, false, rules).violations.empty()) continue;
       failing = candidate;
       granularity = granularity > 2 ? granularity - 1 : 2;
       reduced = true;
@@ -113,12 +123,12 @@ std::string Quote(const std::string& text) {
 }  // namespace
 
 ScriptOutcome RunScript(const std::string& plugin, const std::vector<std::uint8_t>& script,
-                        int maxEvents, bool print) {
+                        int maxEvents, bool print, Rules rules) {
   Events events{script, {}};
-  return Run(plugin, &events, maxEvents, print);
+  return Run(plugin, &events, maxEvents, print, rules);
 }
 
-RandomUseResult RunRandomUse(const std::string& plugin, const CheckOptions& options) {
+RandomUseResult RunRandomUse(const std::string& plugin, const CheckOptions& options, Rules rules) {
   RandomUseResult result;
   long events = 0;
   for (int round = 0; round < options.repeat; ++round) {
@@ -130,12 +140,13 @@ RandomUseResult RunRandomUse(const std::string& plugin, const CheckOptions& opti
       Events script;
       script.bytes.resize(std::size_t(options.events) * 16);
       for (std::uint8_t& byte : script.bytes) byte = std::uint8_t(random());
-      ScriptOutcome outcome = Run(plugin, &script, options.events, false);
+      ScriptOutcome outcome = Run(plugin, &script, options.events, false, rules);
       events += outcome.events;
+      if (result.unanswered.empty()) result.unanswered = outcome.unanswered;
       if (outcome.violations.empty()) continue;
 
-      Events shrunk = Shrink(plugin, script);
-      ScriptOutcome again = RunScript(plugin, shrunk.bytes, 0, false);
+      Events shrunk = Shrink(plugin, script, rules);
+      ScriptOutcome again = RunScript(plugin, shrunk.bytes, 0, false, rules);
       std::filesystem::path folder = options.findings.empty() ? "." : options.findings;
       std::error_code ignored;
       // The folder's parent exists: validate checks it before any check runs.
@@ -146,11 +157,11 @@ RandomUseResult RunRandomUse(const std::string& plugin, const CheckOptions& opti
           .write(reinterpret_cast<const char*>(shrunk.bytes.data()),
                  std::streamsize(shrunk.bytes.size()));
       result.finding = "sequence " + std::to_string(sequence) + " of seed " + std::to_string(seed) +
-                       ": expected no contract violation, got: " + outcome.violations[0] +
-                       "\nshrunk from " + std::to_string(outcome.events) + " to " +
-                       std::to_string(again.events) + " events, saved in " + file.string() +
-                       "\nreplay: " + options.program + " replay " + Quote(file.string()) +
-                       " --plugin " + Quote(plugin);
+                       ": expected no violation, got: " + outcome.violations[0] + "\nshrunk from " +
+                       std::to_string(outcome.events) + " to " + std::to_string(again.events) +
+                       " events, saved in " + file.string() + "\nreplay: " + options.program +
+                       " replay " + Quote(file.string()) + " --plugin " + Quote(plugin) +
+                       (rules == Rules::kVantorel ? " --level behaviour" : "");
       result.summary =
           "found in sequence " + std::to_string(sequence) + " of seed " + std::to_string(seed);
       return result;
@@ -162,7 +173,7 @@ RandomUseResult RunRandomUse(const std::string& plugin, const CheckOptions& opti
   return result;
 }
 
-int ReplayScript(const std::string& file, const std::string& plugin) {
+int ReplayScript(const std::string& file, const std::string& plugin, Rules rules) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "replay: cannot read %s\n", file.c_str());
@@ -173,11 +184,12 @@ int ReplayScript(const std::string& file, const std::string& plugin) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::printf("replaying %s (%zu bytes) against %s; every host call:\n", file.c_str(),
               script.size(), plugin.c_str());
-  ScriptOutcome outcome = RunScript(plugin, script, 0, true);
+  ScriptOutcome outcome = RunScript(plugin, script, 0, true, rules);
   std::printf("%d events\n", outcome.events);
   for (const std::string& violation : outcome.violations) {
     std::printf("violation: %s\n", violation.c_str());
   }
+  if (!outcome.unanswered.empty()) std::printf("%s\n", outcome.unanswered.c_str());
   return outcome.violations.empty() ? 0 : 1;
 }
 

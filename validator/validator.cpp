@@ -38,6 +38,22 @@ std::string ScenarioFolder() {
   return VANTOREL_SCENARIO_FOLDER;
 }
 
+std::vector<std::string> ScenarioFiles() {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(ScenarioFolder(), error)) {
+    if (entry.path().extension() == ".scn") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string ScenarioName(const ::testing::TestParamInfo<std::string>& param) {
+  std::string name = std::filesystem::path(param.param).stem().string();
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -94,7 +110,7 @@ std::vector<Planned> SelectChecks(const ValidateOptions& options) {
 class FirstFailure : public ::testing::EmptyTestEventListener {
  public:
   void OnTestPartResult(const ::testing::TestPartResult& result) override {
-    if (!result.failed() || !message.empty()) return;
+    if (!(result.failed() || result.skipped()) || !message.empty()) return;
     message = result.message();
     // ADD_FAILURE() and FAIL() put a line of their own first.
     if (message.rfind("Failed\n", 0) == 0) message.erase(0, 7);
@@ -441,7 +457,11 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
     std::fprintf(out, "%-8s %s", check.status.c_str(), check.name.c_str());
     if (!check.note.empty()) std::fprintf(out, "  (%s)", check.note.c_str());
     std::fprintf(out, "\n");
-    if (check.status == "PASS" || check.status == "SKIP") return;
+    if (check.status == "PASS") return;
+    if (check.status == "SKIP") {
+      if (!check.message.empty()) std::fprintf(out, "         %s\n", check.message.c_str());
+      return;
+    }
     std::string text = check.where.empty() ? check.message : check.where + ": " + check.message;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
@@ -610,7 +630,8 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
   return failed == 0 && loaded ? kAllPassed : kSomeFailed;
 }
 
-int RunReplay(const std::string& file, const std::string& plugin, double hangAfter) {
+int RunReplay(const std::string& file, const std::string& plugin, double hangAfter,
+              const std::string& level) {
   if (std::string why = CheckScriptFile(file); !why.empty()) {
     std::fprintf(stderr, "replay: %s: %s\n", file.c_str(), why.c_str());
     return kBadInput;
@@ -628,7 +649,7 @@ int RunReplay(const std::string& file, const std::string& plugin, double hangAft
     std::fflush(stdout);
   });
   try {
-    return ReplayScript(file, plugin);
+    return ReplayScript(file, plugin, level == "contract" ? Rules::kContract : Rules::kVantorel);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "replay: %s\n", error.what());
     return kBadInput;

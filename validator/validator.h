@@ -5,11 +5,12 @@
 //            [--skip REGEX] [--json FILE] [--junit FILE] [--timeout S]
 //            [--jobs N] [--sequences N] [--events M] [--seed S] [--repeat K]
 //            [--findings DIR] [--force]
-//   replay FILE --plugin PLUGIN [--hang-after S]
+//   replay FILE --plugin PLUGIN [--hang-after S] [--level contract|behaviour]
 //
 // The checks are googletest tests (validator/checks/): suites whose names
-// begin with "Contract" are the contract level, every other suite is the
-// behaviour level, which includes the contract. A check runs in a child: the
+// begin with "Contract" are the contract level, what the host's interface
+// asks of every plug-in; every other suite is the behaviour level, which
+// compares the plug-in with Vantorel and includes the contract. A check runs in a child: the
 // program started again with --run-check NAME; the child keeps its progress
 // in a file (host/progress.h), so that a crash or a hang is reported with
 // the handler and host slot it happened in.
@@ -54,7 +55,10 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
 // Plays a script with every host call printed. A crash of the plug-in, or a
 // call into it still running after hangAfter seconds (0: wait for ever),
 // ends the process with the runner's kExitPluginCrashed or kExitPluginHung.
-int RunReplay(const std::string& file, const std::string& plugin, double hangAfter);
+// `level` is "contract" (the host's contract alone) or "behaviour" (and
+// Vantorel's own rules).
+int RunReplay(const std::string& file, const std::string& plugin, double hangAfter,
+              const std::string& level);
 
 // Why the file is no plug-in of this build ("not an ELF file", "a folder,
 // not a file"); empty when it looks like one.

@@ -99,6 +99,7 @@ void CommitFault() {
       break;
     case Fault::kTwoNames: {
       void* object = NewGlider();
+      if (object == nullptr) break;  // the host refused to make it
       host::AddObjectToWorld(HandleOf(object));
       host::SetObjectName(HandleOf(object), "GLD1", "GLD2");
       break;

@@ -3,8 +3,11 @@
 // scenarios scripted use flies.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <cstdint>
+
 #include <string>
+#include <vector>
 
 namespace validator {
 
@@ -19,7 +22,12 @@ struct CheckOptions {
 
 CheckOptions& Options();
 
-// The folder of the scenarios that scripted use flies.
+// The folder of the scenarios that scripted use flies, and its scenario
+// files in order.
 std::string ScenarioFolder();
+std::vector<std::string> ScenarioFiles();
+// A scenario file's name as a case of a table: "reset-while-towing.scn" is
+// "reset_while_towing".
+std::string ScenarioName(const ::testing::TestParamInfo<std::string>& param);
 
 }  // namespace validator

@@ -180,17 +180,6 @@ TEST_F(ContractBoot, EveryHandlerIsInPlaceBeforeDLLInitCallsSlot5) {
 // Scripted use: each shipped scenario flown through the plug-in, watched by
 // the contract monitor. Whether the flight meets the scenario's expectations
 // is the plug-in's behaviour, not its contract.
-std::vector<std::string> ScenarioFiles() {
-  std::vector<std::string> files;
-  std::error_code error;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(validator::ScenarioFolder(), error)) {
-    if (entry.path().extension() == ".scn") files.push_back(entry.path().string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 class ContractScriptedUse : public ::testing::TestWithParam<std::string> {};
 
 VANTOREL_CHECK_PROVES(ContractScriptedUse, TheFlightKeepsTheContract,
@@ -203,6 +192,7 @@ TEST_P(ContractScriptedUse, TheFlightKeepsTheContract) {
   // The scenarios are written for the project's plug-in; another offers
   // other menus and windows, and only the contract is judged here.
   options.skipUnplayableActions = true;
+  options.vantorelRules = false;
   runner::FlightRecord record = runner::FlyScenario(scenario, options);
   if (!record.skippedActions.empty()) {
     ::testing::Test::RecordProperty(
@@ -213,14 +203,12 @@ TEST_P(ContractScriptedUse, TheFlightKeepsTheContract) {
   for (const std::string& violation : record.violations) all += "\n  " + violation;
   if (!record.violations.empty())
     ADD_FAILURE() << "expected no contract violation in " << GetParam() << ", got:" << all;
+  else if (!record.unanswered.empty())
+    GTEST_SKIP() << record.unanswered;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, ContractScriptedUse, ::testing::ValuesIn(ScenarioFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& param) {
-                           std::string name = std::filesystem::path(param.param).stem().string();
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Scenarios, ContractScriptedUse,
+                         ::testing::ValuesIn(validator::ScenarioFiles()), validator::ScenarioName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ContractScriptedUse);
 
 // Random use: bounded sequences of host events, the contract fuzzer's host
@@ -230,9 +218,13 @@ VANTOREL_CHECK_PROVES(ContractRandomUse, BoundedRandomSequencesKeepTheContract,
                       "finding is shrunk and saved for replay");
 TEST(ContractRandomUse, BoundedRandomSequencesKeepTheContract) {
   const validator::CheckOptions& options = validator::Options();
-  validator::RandomUseResult result = validator::RunRandomUse(PluginPath(), options);
+  validator::RandomUseResult result =
+      validator::RunRandomUse(PluginPath(), options, validator::Rules::kContract);
   ::testing::Test::RecordProperty("note", result.summary);
-  if (!result.finding.empty()) ADD_FAILURE() << result.finding;
+  if (!result.finding.empty())
+    ADD_FAILURE() << result.finding;
+  else if (!result.unanswered.empty())
+    GTEST_SKIP() << result.unanswered;
 }
 
 // Many loads: load, boot, use (a fleet built, frames, a key, the fleet taken

@@ -49,6 +49,9 @@ void LoadedPluginTest::TearDown() {
   std::string all;
   for (const std::string& violation : host.violations()) all += "  " + violation + "\n";
   EXPECT_EQ(host.violations().size(), expectedViolations) << "contract violations:\n" << all;
+  // What the plug-in did in a slot this host does not answer is not judged.
+  if (host.violations().empty() && !host.unansweredSlots().empty() && !HasFailure())
+    GTEST_SKIP() << host.UnansweredText();
 }
 
 void LoadedPluginTest::ExpectNoViolations() {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "host/contract_monitor.h"
+#include "runner/vantorel_rules.h"
 #include "validator/checks/fleet_test_support.h"
 #include "validator/checks/ui_fixture.h"
 #if defined(_WIN32)
@@ -460,9 +461,11 @@ TEST_F(TowCycleTest, TheGliderArrayIsABlockOfTheProcessHeap) {
 
 // The real plug-in through a whole cycle: three gliders built, one towed and
 // released, the next hooked, a count change while towing, a reset, every
-// glider used up. The monitor finds nothing.
+// glider used up. Neither the contract monitor nor Vantorel's rules find
+// anything.
 TEST_F(FleetTest, AWholeTowCycleKeepsTheContract) {
   ContractMonitor monitor(host);
+  runner::VantorelRules rules(host);
   RequestCount(3);
   Frame();
   Attach();
@@ -482,6 +485,7 @@ TEST_F(FleetTest, AWholeTowCycleKeepsTheContract) {
   Attach();
   Frame(2);  // every glider used: "NO GLIDERS : PLEASE DETACH"
   monitor.Check();
+  rules.Check();
   ExpectNoViolations();
   std::vector<std::string> shown;
   for (const ScreenMessage& message : host.messages()) shown.push_back(message.text);
