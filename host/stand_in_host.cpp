@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host/call_costs.h"
 #include "host/progress.h"
 #include "host/slot_entries.h"
 
@@ -116,10 +117,14 @@ class StandInHost::PluginCall {
  public:
   // An export, by name.
   PluginCall(StandInHost& host, const char* name, std::vector<Arg> args)
-      : index(host.BeginEvent(ExportEvent(name, std::move(args)))), in_(name, -1, host.frame_) {}
+      : index(host.BeginEvent(ExportEvent(name, std::move(args)))),
+        in_(name, -1, host.frame_),
+        cost_(name) {}
   // A callback entry.
   PluginCall(StandInHost& host, int entry, const char* name, std::vector<Arg> args)
-      : index(host.BeginCallback(entry, name, std::move(args))), in_(name, entry, host.frame_) {}
+      : index(host.BeginCallback(entry, name, std::move(args))),
+        in_(name, entry, host.frame_),
+        cost_(name) {}
   PluginCall(const PluginCall&) = delete;
   PluginCall& operator=(const PluginCall&) = delete;
 
@@ -127,6 +132,7 @@ class StandInHost::PluginCall {
 
  private:
   progress::InHandler in_;
+  costs::Scope cost_;
 };
 
 void StandInHost::Load(const std::string& path) {

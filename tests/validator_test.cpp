@@ -138,13 +138,35 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"CrashInHandler", Fault::kCrashInHandler, kRandomUse, "CRASHED",
                   VANTOREL_SEGV("0x00000000"), "in HandleTimeSlice (frame 1)"},
         FaultCase{"HangInHandler", Fault::kHangInHandler, kRandomUse, "TIMEOUT",
-                  "no end after 2 s, in HandleTimeSlice (frame 1)"}),
+                  "no end after 2 s, in HandleTimeSlice (frame 1)"},
+        FaultCase{"SlowFrame", Fault::kSlowFrame, kRandomUse,
+                  "FAIL     ContractCost.NoCallTakesLongerThanAFrame", "HandleTimeSlice took ",
+                  "longer than the budget of 16.6667 ms"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Validator, WithoutAFaultEveryContractCheckPasses) {
   Outcome run = Validator("validate " + Faulty() + " --level contract");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("FAIL"), std::string::npos) << run.output;
+}
+
+// Memory that keeps growing over a long flight is a warning: the run passes,
+// unless --strict makes every warning a failure.
+TEST(Validator, AHeapThatKeepsGrowingIsAWarningOrWithStrictAFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers keep freed memory aside: the heap is not measured";
+#endif
+  const std::string longFlight = "validate " + Faulty() + " --only ContractLongFlight";
+  Outcome run = Validator(longFlight, Fault::kGrowsEveryFrame);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("WARN     ContractLongFlight.MemoryDoesNotKeepGrowing"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("the heap grew by "), std::string::npos) << run.output;
+  Outcome strict = Validator(longFlight + " --strict", Fault::kGrowsEveryFrame);
+  EXPECT_EQ(strict.status, 1) << strict.output;
+  Outcome clean = Validator(longFlight + " --strict");
+  EXPECT_EQ(clean.status, 0) << clean.output;
 }
 
 // The border between the levels: what is Vantorel's own choice (its texts,
@@ -265,7 +287,8 @@ TEST(Validator, TakesABareFileNameEitherSpellingAndJsonOnStandardOutput) {
   nlohmann::json results = nlohmann::json::parse(output, nullptr, false);
   ASSERT_FALSE(results.is_discarded()) << "standard output is not JSON alone:\n" << output;
   EXPECT_EQ(results["level"], "behaviour");
-  EXPECT_EQ(results["passed"], 2) << output;
+  // The two ContractLoad checks, and the two budgets judged on their calls.
+  EXPECT_EQ(results["passed"], 4) << output;
 }
 
 TEST(Validator, ARandomFindingReplaysFromItsSavedScript) {
@@ -426,8 +449,10 @@ TEST(Validator, WritesTheResultsAsJsonAndJunit) {
   std::ifstream jsonFile(json);
   nlohmann::json results = nlohmann::json::parse(jsonFile, nullptr, false);
   ASSERT_FALSE(results.is_discarded()) << "not JSON: " << json;
-  EXPECT_EQ(results["passed"], 2);
+  // With the two budgets judged on the calls the checks made.
+  EXPECT_EQ(results["passed"], 4);
   EXPECT_EQ(results["failed"], 1);
+  EXPECT_TRUE(results["costs"].contains("DLLInit")) << results["costs"];
   std::map<std::string, std::string> status;
   for (const auto& check : results["checks"]) status[check["name"]] = check["status"];
   EXPECT_EQ(status["ContractLoad.TheFileLoadsWithTheFiveExports"], "PASS");
@@ -435,7 +460,7 @@ TEST(Validator, WritesTheResultsAsJsonAndJunit) {
 
   std::ifstream xmlFile(junit);
   std::string xml((std::istreambuf_iterator<char>(xmlFile)), std::istreambuf_iterator<char>());
-  EXPECT_NE(xml.find("<testsuites name=\"validate\" tests=\"3\" failures=\"0\" errors=\"1\""),
+  EXPECT_NE(xml.find("<testsuites name=\"validate\" tests=\"5\" failures=\"0\" errors=\"1\""),
             std::string::npos)
       << xml;
   EXPECT_NE(xml.find("<testcase classname=\"contract.ContractLoad\" "

@@ -52,6 +52,19 @@ CLI::App* AddValidateCommand(CLI::App& app, const std::string& program, int* sta
                    "seconds one call into the plug-in may take before it is a hang")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
+  command
+      ->add_option("--call-budget", options->callBudget,
+                   "milliseconds of CPU one call may take: longer fails (a frame at 60/s)")
+      ->check(CLI::PositiveNumber)
+      ->type_name("MS")
+      ->capture_default_str();
+  command
+      ->add_option("--frame-budget", options->frameBudget,
+                   "milliseconds HandleTimeSlice may take in a frame: longer is a warning")
+      ->check(CLI::PositiveNumber)
+      ->type_name("MS")
+      ->capture_default_str();
+  command->add_flag("--strict", options->strict, "a warning fails the run");
   command->add_option("-j,--jobs", options->jobs, "checks run at once (default: one per core)")
       ->check(CLI::NonNegativeNumber);
   command->add_option("--sequences", options->checks.sequences, "random use: sequences per round")

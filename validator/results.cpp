@@ -34,6 +34,44 @@ bool Write(const std::string& path, const std::string& text, std::string* why) {
 
 }  // namespace
 
+nlohmann::json CostsToJson(const standin::costs::Costs& costs) {
+  nlohmann::json json = nlohmann::json::object();
+  for (const auto& [entry, cost] : costs) {
+    nlohmann::json buckets = nlohmann::json::object();
+    for (std::size_t i = 0; i < cost.times.counts.size(); ++i) {
+      if (cost.times.counts[i] != 0) buckets[std::to_string(i)] = cost.times.counts[i];
+    }
+    json[entry] = {{"calls", cost.calls},
+                   {"allocations", cost.allocations},
+                   {"median seconds", cost.times.Quantile(0.5)},
+                   {"largest seconds", cost.largest},
+                   {"largest cpu seconds", cost.largestCpu},
+                   {"buckets", buckets}};
+  }
+  return json;
+}
+
+standin::costs::Costs CostsFromJson(const nlohmann::json& json) {
+  standin::costs::Costs costs;
+  if (!json.is_object()) return costs;
+  for (const auto& [entry, value] : json.items()) {
+    standin::costs::EntryCost cost;
+    cost.calls = value.value("calls", std::uint64_t(0));
+    cost.allocations = value.value("allocations", std::uint64_t(0));
+    cost.largest = value.value("largest seconds", 0.0);
+    cost.largestCpu = value.value("largest cpu seconds", 0.0);
+    if (value.contains("buckets") && value["buckets"].is_object()) {
+      for (const auto& [bucket, count] : value["buckets"].items()) {
+        std::size_t i = std::size_t(std::stoul(bucket));
+        if (i < cost.times.counts.size() && count.is_number_unsigned())
+          cost.times.counts[i] = count.get<std::uint64_t>();
+      }
+    }
+    costs[entry] = cost;
+  }
+  return costs;
+}
+
 bool WriteJson(const Report& report, const std::string& path, std::string* why) {
   // In order, the format first: it marks the file as this program's.
   nlohmann::ordered_json json;
@@ -44,7 +82,7 @@ bool WriteJson(const Report& report, const std::string& path, std::string* why) 
   int passed = 0, failed = 0, notRun = 0;
   json["checks"] = nlohmann::ordered_json::array();
   for (const CheckResult& check : report.checks) {
-    if (check.status == "PASS" || check.status == "SKIP")
+    if (check.status == "PASS" || check.status == "WARN" || check.status == "SKIP")
       ++passed;
     else if (check.status == "NOT RUN")
       ++notRun;
@@ -58,10 +96,12 @@ bool WriteJson(const Report& report, const std::string& path, std::string* why) 
     if (!check.where.empty()) entry["where"] = check.where;
     if (!check.note.empty()) entry["note"] = check.note;
     if (!check.output.empty()) entry["output"] = check.output;
-    if (check.status != "PASS" && check.status != "SKIP" && check.status != "NOT RUN")
+    if (check.status != "PASS" && check.status != "SKIP" && check.status != "NOT RUN" &&
+        !check.reproduce.empty())
       entry["reproduce"] = check.reproduce;
     json["checks"].push_back(entry);
   }
+  json["costs"] = CostsToJson(report.costs);
   json["passed"] = passed;
   json["failed"] = failed;
   if (notRun > 0) json["not run"] = notRun;
@@ -97,6 +137,9 @@ bool WriteJunit(const Report& report, const std::string& path, std::string* why)
     std::string first = check.message.substr(0, check.message.find('\n'));
     if (check.status == "PASS") {
       xml += "/>\n";
+    } else if (check.status == "WARN") {
+      xml += ">\n      <system-out>" + runner::EscapeMarkup("WARN: " + check.message) +
+             "</system-out>\n    </testcase>\n";
     } else if (check.status == "SKIP" || check.status == "NOT RUN") {
       xml +=
           ">\n      <skipped message=\"" + runner::EscapeMarkup(first) + "\"/>\n    </testcase>\n";

@@ -5,19 +5,24 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "host/call_costs.h"
+
 namespace validator {
 
 struct CheckResult {
   std::string name;     // "Suite.Test"
   std::string level;    // "contract" or "behaviour"
-  std::string status;   // PASS, FAIL, SKIP, CRASHED, TIMEOUT (a call hung),
-                        // OVERRUN (the check ran past its bound), NOT RUN
+  std::string status;   // PASS, WARN, FAIL, SKIP, CRASHED, TIMEOUT (a call
+                        // hung), OVERRUN (the check ran past its bound), NOT RUN
   std::string message;  // the first failure: expected against got; or where it crashed
   std::string where;    // the check's file and line of that failure
   std::string note;     // what a passing check measured
   std::string output;   // the last lines a crashed check printed
   std::string reproduce;
   double seconds = 0;
+  standin::costs::Costs costs;  // what the plug-in's calls cost in this check
 };
 
 struct Report {
@@ -25,7 +30,12 @@ struct Report {
   std::string level;
   std::vector<CheckResult> checks;
   double seconds = 0;
+  standin::costs::Costs costs;  // over every check
 };
+
+// The costs as JSON, and back: {"HandleTimeSlice": {"calls": ..., ...}}.
+nlohmann::json CostsToJson(const standin::costs::Costs& costs);
+standin::costs::Costs CostsFromJson(const nlohmann::json& json);
 
 // A path of "-" is standard output.
 bool WriteJson(const Report& report, const std::string& path, std::string* why);

@@ -60,6 +60,9 @@ using Clock = std::chrono::steady_clock;
 
 // The check every other check needs passed: the file loads with its exports.
 constexpr const char* kLoadCheck = "ContractLoad.TheFileLoadsWithTheFiveExports";
+// The budgets, judged after the other checks on what their calls cost.
+constexpr const char* kCallBudgetCheck = "ContractCost.NoCallTakesLongerThanAFrame";
+constexpr const char* kFrameBudgetCheck = "ContractCost.EveryFrameStaysWithinTheFrameBudget";
 
 // A check's level by its suite's name: "Contract..." is the contract's. A
 // table of cases names its suite after its instantiation ("Scenarios/
@@ -126,10 +129,14 @@ class FirstFailure : public ::testing::EmptyTestEventListener {
       if (std::strcmp(result.GetTestProperty(i).key(), "note") == 0) {
         note = result.GetTestProperty(i).value();
       }
+      if (std::strcmp(result.GetTestProperty(i).key(), "warn") == 0) {
+        warning = result.GetTestProperty(i).value();
+      }
     }
     ran = true;
   }
   std::string message, where, note;
+  std::string warning;  // what a check that passed found worth a word
   bool skipped = false, ran = false;
 };
 
@@ -147,7 +154,9 @@ int RunOneCheck(const ValidateOptions& options) {
   delete listeners.Release(listeners.default_result_printer());
   auto* failure = new FirstFailure;
   listeners.Append(failure);
+  standin::costs::Enable(true);
   int status = RUN_ALL_TESTS();
+  standin::costs::Enable(false);
   nlohmann::json result;
   if (!failure->ran) {
     result["status"] = "FAIL";
@@ -155,12 +164,16 @@ int RunOneCheck(const ValidateOptions& options) {
   } else if (failure->skipped) {
     result["status"] = "SKIP";
     result["message"] = failure->message;
+  } else if (status == 0 && failure->message.empty()) {
+    result["status"] = failure->warning.empty() ? "PASS" : "WARN";
+    result["message"] = failure->warning;
   } else {
-    result["status"] = status == 0 && failure->message.empty() ? "PASS" : "FAIL";
+    result["status"] = "FAIL";
     result["message"] = failure->message;
   }
   result["where"] = failure->where;
   result["note"] = failure->note;
+  result["costs"] = CostsToJson(standin::costs::Recorded());
   std::ofstream(options.resultFile) << result.dump() << "\n";
   return 0;
 }
@@ -181,6 +194,12 @@ std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
+}
+
 // The options that shaped the checks, as a command line gives them: those
 // that differ from their defaults. --level does not matter with --only.
 std::string ShapingOptions(const ValidateOptions& options) {
@@ -192,6 +211,11 @@ std::string ShapingOptions(const ValidateOptions& options) {
     text += " --sequences " + std::to_string(checks.sequences);
   if (checks.events != defaults.checks.events) text += " --events " + std::to_string(checks.events);
   if (checks.repeat != defaults.checks.repeat) text += " --repeat " + std::to_string(checks.repeat);
+  if (options.callBudget != defaults.callBudget)
+    text += " --call-budget " + SecondsText(options.callBudget);
+  if (options.frameBudget != defaults.frameBudget)
+    text += " --frame-budget " + SecondsText(options.frameBudget);
+  if (options.strict) text += " --strict";
   if (options.timeout != defaults.timeout) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", options.timeout);
@@ -243,12 +267,6 @@ std::filesystem::path MakeRunFolder() {
         base / ("vantorel-validate-" + std::to_string(stamp) + "-" + std::to_string(i));
     if (std::filesystem::create_directory(folder)) return folder;
   }
-}
-
-std::string SecondsText(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", seconds);
-  return text;
 }
 
 // How long a check may run in all: a bound of its own, apart from the limit
@@ -334,6 +352,7 @@ void Finish(Running& run, const ChildEnd* end, Stopped stopped, CheckResult& che
       check.message = result.value("message", "");
       check.where = result.value("where", "");
       check.note = result.value("note", "");
+      if (result.contains("costs")) check.costs = CostsFromJson(result["costs"]);
       return;
     }
   }
@@ -354,6 +373,85 @@ std::string CheckScriptFile(const std::string& path) {
   if (!std::filesystem::is_regular_file(status)) return "not a regular file";
   if (!std::ifstream(path, std::ios::binary)) return "the file cannot be read";
   return "";
+}
+
+std::string Milliseconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g ms", seconds * 1e3);
+  return text;
+}
+
+// "0.42 µs", "13.1 ms": a time as a person reads it.
+std::string Readable(double seconds) {
+  char text[32];
+  if (seconds < 1e-6)
+    std::snprintf(text, sizeof text, "%.0f ns", seconds * 1e9);
+  else if (seconds < 1e-3)
+    std::snprintf(text, sizeof text, "%.3g us", seconds * 1e6);
+  else
+    std::snprintf(text, sizeof text, "%.3g ms", seconds * 1e3);
+  return text;
+}
+
+// The two budgets of the contract level, judged on the costs of every call
+// the checks made: no call longer than a frame (a failure), and no frame
+// handler above its budget in any frame (a warning, a failure with --strict).
+std::vector<CheckResult> JudgeCosts(const standin::costs::Costs& costs,
+                                    const ValidateOptions& options) {
+  std::vector<CheckResult> results(2);
+  CheckResult& call = results[0];
+  call.name = kCallBudgetCheck;
+  call.level = "contract";
+  call.status = "PASS";
+  std::string slowest;
+  double largest = 0;
+  for (const auto& [entry, cost] : costs) {
+    if (cost.largestCpu > largest) {
+      largest = cost.largestCpu;
+      slowest = entry;
+    }
+  }
+  if (largest * 1e3 > options.callBudget) {
+    call.status = "FAIL";
+    call.message = slowest + " took " + Milliseconds(largest) +
+                   " of CPU time in one call, longer than the budget of " +
+                   SecondsText(options.callBudget) +
+                   " ms (a frame of a host at 60 frames a second, --call-budget): the "
+                   "simulator stutters while the plug-in holds its thread";
+  }
+  CheckResult& frame = results[1];
+  frame.name = kFrameBudgetCheck;
+  frame.level = "contract";
+  frame.status = "PASS";
+  auto slice = costs.find(std::string_view("HandleTimeSlice"));
+  if (slice != costs.end() && slice->second.largest * 1e3 > options.frameBudget) {
+    frame.status = options.strict ? "FAIL" : "WARN";
+    frame.message = "HandleTimeSlice took " + Milliseconds(slice->second.largest) +
+                    " in one frame, above the frame budget of " + SecondsText(options.frameBudget) +
+                    " ms (--frame-budget); the median frame took " +
+                    Readable(slice->second.times.Quantile(0.5));
+  }
+  return results;
+}
+
+// The cost table: per entry the calls, the allocations made in them, and the
+// median and largest time of a call.
+void PrintCosts(std::FILE* out, const standin::costs::Costs& costs) {
+  if (costs.empty()) return;
+#if defined(_WIN32)
+  const char* clock = "wall-clock time";
+#else
+  const char* clock = "CPU time";
+#endif
+  std::fprintf(out, "cost per call, over every check (%s, with the host's answers):\n", clock);
+  std::fprintf(out, "  %-22s %12s %12s %10s %10s\n", "entry", "calls", "allocations", "median",
+               "largest");
+  for (const auto& [entry, cost] : costs) {
+    std::fprintf(out, "  %-22s %12llu %12llu %10s %10s\n", entry.c_str(),
+                 static_cast<unsigned long long>(cost.calls),
+                 static_cast<unsigned long long>(cost.allocations),
+                 Readable(cost.times.Quantile(0.5)).c_str(), Readable(cost.largest).c_str());
+  }
 }
 
 }  // namespace
@@ -412,6 +510,12 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
       std::printf("%-9s %s\n          %s\n", check.level.c_str(), check.name.c_str(),
                   DescriptionOf(check.name).c_str());
     }
+    std::printf("%-9s %s\n          %s\n", "contract", kCallBudgetCheck,
+                "after the others: no call into the plug-in took longer than a frame of a "
+                "60-frame host (--call-budget)");
+    std::printf("%-9s %s\n          %s\n", "contract", kFrameBudgetCheck,
+                "after the others: HandleTimeSlice stayed within the frame budget in every "
+                "frame (--frame-budget; a warning unless --strict)");
     return kAllPassed;
   }
   if (std::string why = CheckPluginFile(options.plugin); !why.empty()) {
@@ -458,7 +562,7 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
     if (!check.note.empty()) std::fprintf(out, "  (%s)", check.note.c_str());
     std::fprintf(out, "\n");
     if (check.status == "PASS") return;
-    if (check.status == "SKIP") {
+    if (check.status == "SKIP" || check.status == "WARN") {
       if (!check.message.empty()) std::fprintf(out, "         %s\n", check.message.c_str());
       return;
     }
@@ -575,6 +679,19 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
   }
   // A check run only to see that the file loads is reported when it failed.
   if (load == &gate && !loaded) report.checks.insert(report.checks.begin(), gate);
+
+  // What the calls cost over every check, and the budgets they are held to.
+  for (const CheckResult& check : report.checks) {
+    for (const auto& [entry, cost] : check.costs) report.costs[entry].Merge(cost);
+  }
+  if (loaded) {
+    for (CheckResult& budget : JudgeCosts(report.costs, options)) {
+      budget.reproduce = command + " " + Quote(options.plugin) + shaping;
+      print(budget);
+      report.checks.push_back(std::move(budget));
+    }
+    PrintCosts(out, report.costs);
+  }
   report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
   // The counts, a level at a time: the contract is the host's, for any
@@ -585,7 +702,7 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
   Counts contract, behaviour;
   for (const CheckResult& check : report.checks) {
     Counts& counts = check.level == "contract" ? contract : behaviour;
-    if (check.status == "PASS")
+    if (check.status == "PASS" || (check.status == "WARN" && !options.strict))
       ++counts.passed;
     else if (check.status == "SKIP")
       ++counts.skipped;

@@ -34,6 +34,12 @@ struct ValidateOptions {
   bool force = false;  // overwrite a results file that this program did not write
   double timeout = 20;
   int jobs = 0;  // 0: one per core
+  // The cost budgets, in milliseconds: a call longer than a frame of a
+  // 60-frame host fails; a frame handler above frameBudget in any frame is a
+  // warning, a failure with --strict (as is every warning).
+  double callBudget = 1000.0 / 60;
+  double frameBudget = 1;
+  bool strict = false;
   CheckOptions checks;
   // How a child is told what to run (not shown in --help).
   std::string runCheck;

@@ -25,6 +25,8 @@ enum class Fault : std::uint32_t {
   kHangInHandler,           // HandleTimeSlice never returns
   kSlot5BeforeCallbacks,    // DLLInit calls slot 5 before it installs its handlers
   kRefAndPositionSwapped,   // slot 118 with the position first and the ObjectRef second
+  kSlowFrame,               // HandleTimeSlice keeps the thread busy for 60 ms
+  kGrowsEveryFrame,         // every HandleTimeSlice allocates 256 bytes it never frees
   kFaultCount
 };
 

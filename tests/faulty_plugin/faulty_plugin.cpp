@@ -7,8 +7,10 @@
 // It keeps its own copy of the host's call table, as a plug-in must, and
 // calls the host through the typed callers generated from the slot list. It
 // shares no code with the real plug-in.
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "plugin/host_calls.h"
 #include "tests/faulty_plugin/faults.h"
@@ -150,6 +152,13 @@ void CommitFault() {
       for (volatile bool forever = true; forever;) {
       }
       break;
+    case Fault::kSlowFrame: {
+      auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      break;
+    }
+    case Fault::kGrowsEveryFrame:     // every frame commits it
     case Fault::kKeyEventAnswersTwo:  // HandleKeyEvent commits it
     case Fault::kUnsetCallback:       // DLLInit commits these
     case Fault::kSlot5BeforeCallbacks:
@@ -166,8 +175,16 @@ int FaultFrame() {
   return number > 0 ? int(number) : 1;
 }
 
+// What kGrowsEveryFrame keeps, the last block of it reachable.
+void* volatile kept = nullptr;
+
 void VANTOREL_CDECL HandleTimeSlice() {
   if (++frame == FaultFrame()) CommitFault();
+  if (chosenFault == Fault::kGrowsEveryFrame) {
+    void* block = std::malloc(256);
+    if (block != nullptr) std::memset(block, frame & 0xFF, 256);
+    kept = block;
+  }
 }
 
 std::int32_t VANTOREL_CDECL HandleKeyEvent(std::int32_t, std::int32_t) {

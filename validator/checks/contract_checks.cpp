@@ -271,5 +271,52 @@ TEST(ContractManyLoads, AThousandLoadsLeaveNoGrowthAndEveryUnloadComplete) {
   if (!validator::GrewWithin(before, after)) ADD_FAILURE() << "expected no growth, got " << figures;
 }
 
+VANTOREL_CHECK_PROVES(ContractLongFlight, MemoryDoesNotKeepGrowing,
+                      "a long flight of frames and key presses: the process's heap does not keep "
+                      "growing (a warning, a failure with --strict)");
+// A long flight: the plug-in used as in a flight (a fleet built where it has
+// the options window, frames, now and then a key), the host's record cleared
+// as a long flight clears it. The heap at the end against a quarter of the
+// way in: a plug-in that keeps what it allocates grows without end.
+TEST(ContractLongFlight, MemoryDoesNotKeepGrowing) {
+  constexpr int kFrames = 100000;
+  StandInHost host;
+  host.Boot(PluginPath());
+  SetUpUserInterface(host);
+  host.TimeSlice();
+  try {
+    ChooseGliderCount(host, 2);
+  } catch (const UiDriverError&) {
+  }
+  validator::MemoryUse quarter;
+  for (int frame = 1; frame <= kFrames; ++frame) {
+    if (frame == kFrames / 4) quarter = validator::MeasureMemoryUse();
+    host.TimeSlice();
+    if (frame % 500 == 0) host.KeyEvent(14, (frame / 500) % 2);
+    host.ClearEvents();
+  }
+  validator::MemoryUse end = validator::MeasureMemoryUse();
+  host.Kill();
+  host.Unload();
+  if (!host.violations().empty()) FAIL() << "expected no violation, got:" << Violations(host);
+  if (validator::kSanitized) {
+    ::testing::Test::RecordProperty("note", std::to_string(kFrames) +
+                                                " frames; memory not measured under the "
+                                                "sanitizers, which keep freed memory aside");
+    return;
+  }
+  std::int64_t grown = end.heapBytes - quarter.heapBytes;
+  std::string figures = std::to_string(kFrames) + " frames: heap in use " +
+                        std::to_string(quarter.heapBytes) + " -> " + std::to_string(end.heapBytes) +
+                        " bytes from a quarter of the way in";
+  ::testing::Test::RecordProperty("note", figures);
+  if (grown > 64 * 1024) {
+    ::testing::Test::RecordProperty(
+        "warn", "the heap grew by " + std::to_string(grown) +
+                    " bytes over the last three quarters of a long flight (" + figures +
+                    "): memory that keeps growing ends a long session");
+  }
+}
+
 }  // namespace
 }  // namespace standin::testing

@@ -1,0 +1,124 @@
+#include "host/call_costs.h"
+
+#include <cmath>
+#include <ctime>
+#include <string_view>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace standin::costs {
+
+namespace {
+
+bool enabled = false;
+std::function<std::uint64_t()> allocationCount;
+
+Costs& AllCosts() {
+  static Costs costs;
+  return costs;
+}
+
+#if defined(_WIN32)
+double WallSeconds() {
+  static const double period = [] {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return 1.0 / double(frequency.QuadPart);
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return double(now.QuadPart) * period;
+}
+double CpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  auto hundreds = [](const FILETIME& t) {
+    return double((std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+  };
+  return (hundreds(kernel) + hundreds(user)) * 100e-9;
+}
+#else
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+#endif
+
+}  // namespace
+
+double Histogram::UpperEdge(int bucket) { return kFirstEdge * std::pow(kRatio, bucket); }
+
+void Histogram::Add(double seconds) {
+  int bucket = 0;
+  if (seconds >= kFirstEdge) {
+    bucket = 1 + int(std::log(seconds / kFirstEdge) / std::log(kRatio));
+    if (bucket >= kBuckets) bucket = kBuckets - 1;
+  }
+  ++counts[std::size_t(bucket)];
+}
+
+void Histogram::Merge(const Histogram& other) {
+  for (std::size_t i = 0; i < counts.size(); ++i) counts[i] += other.counts[i];
+}
+
+double Histogram::Quantile(double q) const {
+  std::uint64_t total = 0;
+  for (std::uint64_t count : counts) total += count;
+  if (total == 0) return 0;
+  auto rank = std::uint64_t(std::ceil(q * double(total)));
+  if (rank == 0) rank = 1;
+  std::uint64_t seen = 0;
+  for (int i = 0; i < kBuckets; ++i) {
+    seen += counts[std::size_t(i)];
+    if (seen >= rank) return UpperEdge(i);
+  }
+  return UpperEdge(kBuckets - 1);
+}
+
+void EntryCost::Merge(const EntryCost& other) {
+  calls += other.calls;
+  allocations += other.allocations;
+  largest = std::max(largest, other.largest);
+  largestCpu = std::max(largestCpu, other.largestCpu);
+  times.Merge(other.times);
+}
+
+void Enable(bool on) { enabled = on; }
+bool Enabled() { return enabled; }
+const Costs& Recorded() { return AllCosts(); }
+
+void CountAllocationsWith(std::function<std::uint64_t()> count) {
+  allocationCount = std::move(count);
+}
+
+void Scope::Begin() {
+  started_ = true;
+  if (allocationCount) allocations_ = allocationCount();
+#if defined(_WIN32)
+  clock_ = WallSeconds();
+#endif
+  cpu_ = CpuSeconds();
+}
+
+void Scope::End() {
+  double cpu = CpuSeconds() - cpu_;
+#if defined(_WIN32)
+  double seconds = WallSeconds() - clock_;
+#else
+  double seconds = cpu;
+#endif
+  Costs& costs = AllCosts();
+  auto found = costs.find(std::string_view(entry_));
+  if (found == costs.end()) found = costs.emplace(entry_, EntryCost{}).first;
+  EntryCost& cost = found->second;
+  ++cost.calls;
+  if (allocationCount) cost.allocations += allocationCount() - allocations_;
+  cost.largest = std::max(cost.largest, seconds);
+  cost.largestCpu = std::max(cost.largestCpu, cpu);
+  cost.times.Add(seconds);
+}
+
+}  // namespace standin::costs

@@ -1,0 +1,85 @@
+// What each call into the plug-in costs, by entry (an export or a callback),
+// over every stand-in host of the process: the calls, the allocations the
+// plug-in made in them, and the time each took. Off until Enable: then every
+// call reads the clocks before and after; while off, a call pays one test.
+//
+// A call's time includes the stand-in host's own time answering the slots the
+// call makes. The time is the calling thread's CPU time on Linux. On Windows the thread
+// CPU time the system keeps is counted in scheduler ticks (some 15.6 ms), so
+// each call is timed by the wall clock (QueryPerformanceCounter) for the
+// median and the largest, and by the thread's CPU time only for `largestCpu`,
+// which a budget of tens of milliseconds can be held to without a busy
+// machine's preemption reading as the plug-in's cost.
+//
+// Threading: the host's thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace standin::costs {
+
+// Times in buckets of fixed edges, so that the histograms of several
+// processes merge; a quantile is known to within a bucket (a factor 1.2).
+struct Histogram {
+  static constexpr int kBuckets = 80;
+  static constexpr double kFirstEdge = 50e-9;  // bucket 0: below 50 ns
+  static constexpr double kRatio = 1.2;        // each edge 1.2 times the one before
+  std::array<std::uint64_t, kBuckets> counts{};
+
+  void Add(double seconds);
+  void Merge(const Histogram& other);
+  // The upper edge of the bucket that holds the q-th quantile (0 to 1); 0
+  // when empty.
+  double Quantile(double q) const;
+  static double UpperEdge(int bucket);
+};
+
+struct EntryCost {
+  std::uint64_t calls = 0;
+  std::uint64_t allocations = 0;
+  double largest = 0;     // seconds, the longest call
+  double largestCpu = 0;  // seconds of the thread's CPU time, the longest call
+  Histogram times;
+
+  void Merge(const EntryCost& other);
+};
+
+// By entry name ("HandleTimeSlice", "DLLInit", ...).
+using Costs = std::map<std::string, EntryCost, std::less<>>;
+
+void Enable(bool on);
+bool Enabled();
+// What the calls of this process cost so far.
+const Costs& Recorded();
+
+// The count of allocations the plug-in has made so far, read before and
+// after each call; none while unset.
+void CountAllocationsWith(std::function<std::uint64_t()> count);
+
+// One call into the plug-in, timed for the guard's life.
+class Scope {
+ public:
+  explicit Scope(const char* entry) : entry_(entry) {
+    if (Enabled()) Begin();
+  }
+  ~Scope() {
+    if (started_) End();
+  }
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+
+ private:
+  void Begin();
+  void End();
+
+  const char* entry_;
+  bool started_ = false;
+  double clock_ = 0, cpu_ = 0;
+  std::uint64_t allocations_ = 0;
+};
+
+}  // namespace standin::costs
