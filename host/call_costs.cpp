@@ -98,7 +98,7 @@ void Scope::Begin() {
   started_ = true;
   if (allocationCount) allocations_ = allocationCount();
 #if defined(_WIN32)
-  clock_ = WallSeconds();
+  wall_ = WallSeconds();
 #endif
   cpu_ = CpuSeconds();
 }
@@ -106,7 +106,7 @@ void Scope::Begin() {
 void Scope::End() {
   double cpu = CpuSeconds() - cpu_;
 #if defined(_WIN32)
-  double seconds = WallSeconds() - clock_;
+  double seconds = WallSeconds() - wall_;
 #else
   double seconds = cpu;
 #endif

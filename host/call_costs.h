@@ -78,7 +78,10 @@ class Scope {
 
   const char* entry_;
   bool started_ = false;
-  double clock_ = 0, cpu_ = 0;
+  double cpu_ = 0;
+#if defined(_WIN32)
+  double wall_ = 0;
+#endif
   std::uint64_t allocations_ = 0;
 };
 
