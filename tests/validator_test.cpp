@@ -17,6 +17,7 @@
 
 #include "tests/faulty_plugin/faults.h"
 #include "tests/test_paths.h"
+#include "validator/memory_use.h"
 
 #if !defined(_WIN32)
 #include <sys/wait.h>
@@ -153,9 +154,10 @@ TEST(Validator, WithoutAFaultEveryContractCheckPasses) {
 // Memory that keeps growing over a long flight is a warning: the run passes,
 // unless --strict makes every warning a failure.
 TEST(Validator, AHeapThatKeepsGrowingIsAWarningOrWithStrictAFailure) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizers keep freed memory aside: the heap is not measured";
-#endif
+  if (validator::kSanitized) {
+    GTEST_SKIP() << "the sanitizers keep freed memory aside and report the leak: the heap is "
+                    "not measured";
+  }
   const std::string longFlight = "validate " + Faulty() + " --only ContractLongFlight";
   Outcome run = Validator(longFlight, Fault::kGrowsEveryFrame);
   EXPECT_EQ(run.status, 0) << run.output;
