@@ -20,8 +20,9 @@ Costs& AllCosts() {
   return costs;
 }
 
+// The clock a call is timed by.
 #if defined(_WIN32)
-double WallSeconds() {
+double Now() {
   static const double period = [] {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
@@ -31,16 +32,8 @@ double WallSeconds() {
   QueryPerformanceCounter(&now);
   return double(now.QuadPart) * period;
 }
-double CpuSeconds() {
-  FILETIME created, exited, kernel, user;
-  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-  auto hundreds = [](const FILETIME& t) {
-    return double((std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-  };
-  return (hundreds(kernel) + hundreds(user)) * 100e-9;
-}
 #else
-double CpuSeconds() {
+double Now() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
@@ -82,7 +75,6 @@ void EntryCost::Merge(const EntryCost& other) {
   calls += other.calls;
   allocations += other.allocations;
   largest = std::max(largest, other.largest);
-  largestCpu = std::max(largestCpu, other.largestCpu);
   times.Merge(other.times);
 }
 
@@ -97,19 +89,11 @@ void CountAllocationsWith(std::function<std::uint64_t()> count) {
 void Scope::Begin() {
   started_ = true;
   if (allocationCount) allocations_ = allocationCount();
-#if defined(_WIN32)
-  wall_ = WallSeconds();
-#endif
-  cpu_ = CpuSeconds();
+  start_ = Now();
 }
 
 void Scope::End() {
-  double cpu = CpuSeconds() - cpu_;
-#if defined(_WIN32)
-  double seconds = WallSeconds() - wall_;
-#else
-  double seconds = cpu;
-#endif
+  double seconds = Now() - start_;
   Costs& costs = AllCosts();
   auto found = costs.find(std::string_view(entry_));
   if (found == costs.end()) found = costs.emplace(entry_, EntryCost{}).first;
@@ -117,7 +101,6 @@ void Scope::End() {
   ++cost.calls;
   if (allocationCount) cost.allocations += allocationCount() - allocations_;
   cost.largest = std::max(cost.largest, seconds);
-  cost.largestCpu = std::max(cost.largestCpu, cpu);
   cost.times.Add(seconds);
 }
 

@@ -4,12 +4,11 @@
 // call reads the clocks before and after; while off, a call pays one test.
 //
 // A call's time includes the stand-in host's own time answering the slots the
-// call makes. The time is the calling thread's CPU time on Linux. On Windows the thread
-// CPU time the system keeps is counted in scheduler ticks (some 15.6 ms), so
-// each call is timed by the wall clock (QueryPerformanceCounter) for the
-// median and the largest, and by the thread's CPU time only for `largestCpu`,
-// which a budget of tens of milliseconds can be held to without a busy
-// machine's preemption reading as the plug-in's cost.
+// call makes. It is the calling thread's CPU time on Linux. On Windows the
+// thread CPU time the system keeps is counted in scheduler ticks (some
+// 15.6 ms) and costs a call into the system (under wine, a round trip to its
+// server) to read, so each call is timed by the wall clock
+// (QueryPerformanceCounter), which a busy machine stretches.
 //
 // Threading: the host's thread.
 #pragma once
@@ -38,11 +37,17 @@ struct Histogram {
   static double UpperEdge(int bucket);
 };
 
+// Whether the times are the thread's CPU time (else the wall clock's).
+#if defined(_WIN32)
+inline constexpr bool kTimesAreCpu = false;
+#else
+inline constexpr bool kTimesAreCpu = true;
+#endif
+
 struct EntryCost {
   std::uint64_t calls = 0;
   std::uint64_t allocations = 0;
-  double largest = 0;     // seconds, the longest call
-  double largestCpu = 0;  // seconds of the thread's CPU time, the longest call
+  double largest = 0;  // seconds, the longest call
   Histogram times;
 
   void Merge(const EntryCost& other);
@@ -78,10 +83,7 @@ class Scope {
 
   const char* entry_;
   bool started_ = false;
-  double cpu_ = 0;
-#if defined(_WIN32)
-  double wall_ = 0;
-#endif
+  double start_ = 0;
   std::uint64_t allocations_ = 0;
 };
 

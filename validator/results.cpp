@@ -45,7 +45,6 @@ nlohmann::json CostsToJson(const standin::costs::Costs& costs) {
                    {"allocations", cost.allocations},
                    {"median seconds", cost.times.Quantile(0.5)},
                    {"largest seconds", cost.largest},
-                   {"largest cpu seconds", cost.largestCpu},
                    {"buckets", buckets}};
   }
   return json;
@@ -59,7 +58,6 @@ standin::costs::Costs CostsFromJson(const nlohmann::json& json) {
     cost.calls = value.value("calls", std::uint64_t(0));
     cost.allocations = value.value("allocations", std::uint64_t(0));
     cost.largest = value.value("largest seconds", 0.0);
-    cost.largestCpu = value.value("largest cpu seconds", 0.0);
     if (value.contains("buckets") && value["buckets"].is_object()) {
       for (const auto& [bucket, count] : value["buckets"].items()) {
         std::size_t i = std::size_t(std::stoul(bucket));

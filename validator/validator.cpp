@@ -396,6 +396,13 @@ std::string Readable(double seconds) {
 // The two budgets of the contract level, judged on the costs of every call
 // the checks made: no call longer than a frame (a failure), and no frame
 // handler above its budget in any frame (a warning, a failure with --strict).
+// Where calls are timed by the wall clock (Windows), a busy machine stretches
+// them: a call fails only past kWallClockAllowance times its budget, and one
+// between is a warning.
+constexpr double kWallClockAllowance = standin::costs::kTimesAreCpu ? 1 : 3;
+constexpr const char* kTimeKind =
+    standin::costs::kTimesAreCpu ? "of CPU time" : "of wall-clock time";
+
 std::vector<CheckResult> JudgeCosts(const standin::costs::Costs& costs,
                                     const ValidateOptions& options) {
   std::vector<CheckResult> results(2);
@@ -406,28 +413,37 @@ std::vector<CheckResult> JudgeCosts(const standin::costs::Costs& costs,
   std::string slowest;
   double largest = 0;
   for (const auto& [entry, cost] : costs) {
-    if (cost.largestCpu > largest) {
-      largest = cost.largestCpu;
+    if (cost.largest > largest) {
+      largest = cost.largest;
       slowest = entry;
     }
   }
-  if (largest * 1e3 > options.callBudget) {
-    call.status = "FAIL";
-    call.message = slowest + " took " + Milliseconds(largest) +
-                   " of CPU time in one call, longer than the budget of " +
-                   SecondsText(options.callBudget) +
+  const double budget = options.callBudget * 1e-3;
+  if (largest > budget) {
+    bool fails = largest > budget * kWallClockAllowance;
+    call.status = fails ? "FAIL" : options.strict ? "FAIL" : "WARN";
+    call.message = slowest + " took " + Milliseconds(largest) + " " + kTimeKind +
+                   " in one call, longer than the budget of " + SecondsText(options.callBudget) +
                    " ms (a frame of a host at 60 frames a second, --call-budget): the "
                    "simulator stutters while the plug-in holds its thread";
+    if (!fails) {
+      call.message +=
+          "; the wall clock times the calls here, which a busy machine stretches, so "
+          "only a call past " +
+          SecondsText(options.callBudget * kWallClockAllowance) + " ms fails";
+    }
   }
   CheckResult& frame = results[1];
   frame.name = kFrameBudgetCheck;
   frame.level = "contract";
   frame.status = "PASS";
   auto slice = costs.find(std::string_view("HandleTimeSlice"));
-  if (slice != costs.end() && slice->second.largest * 1e3 > options.frameBudget) {
+  const double frameBudget = options.frameBudget * 1e-3 * kWallClockAllowance;
+  if (slice != costs.end() && slice->second.largest > frameBudget) {
     frame.status = options.strict ? "FAIL" : "WARN";
-    frame.message = "HandleTimeSlice took " + Milliseconds(slice->second.largest) +
-                    " in one frame, above the frame budget of " + SecondsText(options.frameBudget) +
+    frame.message = "HandleTimeSlice took " + Milliseconds(slice->second.largest) + " " +
+                    kTimeKind + " in one frame, above the frame budget of " +
+                    SecondsText(options.frameBudget * kWallClockAllowance) +
                     " ms (--frame-budget); the median frame took " +
                     Readable(slice->second.times.Quantile(0.5));
   }
