@@ -20,7 +20,8 @@ set -euo pipefail
 #
 # 0: the boundary that the plug-in and the host share (the records and tables
 #    that cross it, and the slot list), and the stand-in operating system;
-# 1: the plug-in, with its own callers and handlers;
+# 1: the plug-in, with its own callers and handlers, and the example plug-in
+#    (examples/), which takes from the boundary and the typed callers alone;
 # 2: the stand-in host;
 # 3: the programs and checks built on the host.
 layer_table=(
@@ -31,6 +32,7 @@ layer_table=(
   "placement/ 1"
   "fleet/ 1"
   "ui/ 1"
+  "examples/ 1"
   "host/ 2"
   "runner/ 3"
   "bench/ 3"
