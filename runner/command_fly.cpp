@@ -49,6 +49,7 @@ struct FlyOptions {
   bool info = false;
   bool force = false;
   bool quiet = false;
+  std::string level = "behaviour";  // or "contract": Vantorel's own rules not checked
 };
 
 int PrintInfo(const std::string& path) {
@@ -221,6 +222,7 @@ FlightOutcome FlyOne(const Planned& planned, const FlyOptions& options,
     flight.keepLog = !planned.outputs.report.empty();
     flight.handleCrashes = true;
     flight.hangSeconds = HangAfterSeconds(options.hangAfter);
+    flight.vantorelRules = options.level != "contract";
     std::fflush(stdout);
     FlightRecord record = FlyScenario(planned.scenario, flight);
     std::string log = FormatReportTail(record);
@@ -320,6 +322,9 @@ void AddFlyCommand(CLI::App& app) {
       ->type_name("S")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   AddHangAfterOption(fly, &options->hangAfter);
+  AddLevelOption(fly, &options->level,
+                 "contract: judge the host's contract alone, as for a plug-in that is\n"
+                 "not Vantorel; behaviour (or behavior): and Vantorel's own rules");
   fly->add_flag("--info", options->info, "print the plug-in's information record and stop");
   AddForceFlag(fly, &options->force);
   fly->add_flag("--quiet,-q", options->quiet, "no flight log: the result line and errors only");

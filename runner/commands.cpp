@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "host/plugin_library.h"
 #include "host/window_file.h"
@@ -71,6 +72,13 @@ int RunReportingBadInput(const std::function<int()>& run) {
     PrintError(error.what());
   }
   return kExitBadInput;
+}
+
+void AddLevelOption(CLI::App* command, std::string* level, const std::string& help) {
+  command->add_option("--level", *level, help)
+      ->transform(CLI::CheckedTransformer(std::map<std::string, std::string>{
+          {"contract", "contract"}, {"behaviour", "behaviour"}, {"behavior", "behaviour"}}))
+      ->capture_default_str();
 }
 
 }  // namespace runner

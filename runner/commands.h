@@ -35,6 +35,11 @@ class BadInput : public std::runtime_error {
 // plug-in file and the folder of window description files it reads.
 void AddPluginOptions(CLI::App* command, std::string* plugin, std::string* windows);
 
+// --level: "contract" (the host's contract alone, for a plug-in that is not
+// Vantorel) or "behaviour" (spelled "behavior" too: and Vantorel's own
+// rules), into `level`; `help` says what it does for the command.
+void AddLevelOption(CLI::App* command, std::string* level, const std::string& help);
+
 // --hang-after S of a command that flies: a call into the plug-in still
 // running after S seconds of wall time is a hang (0: wait for ever). The
 // text as given; HangAfterSeconds reads it, and throws BadInput when it is

@@ -1,18 +1,12 @@
 #include "validator/command_line.h"
 
-#include <map>
 #include <memory>
 
+#include "runner/commands.h"
 #include "validator/child_process.h"
 #include "validator/validator.h"
 
 namespace validator {
-
-namespace {
-// The levels, under either spelling of the second.
-const std::map<std::string, std::string> kLevels = {
-    {"contract", "contract"}, {"behaviour", "behaviour"}, {"behavior", "behaviour"}};
-}  // namespace
 
 CLI::App* AddValidateCommand(CLI::App& app, const std::string& program, int* status) {
   auto options = std::make_shared<ValidateOptions>();
@@ -27,12 +21,9 @@ CLI::App* AddValidateCommand(CLI::App& app, const std::string& program, int* sta
   command->add_option("PLUGIN", options->plugin, "the plug-in file (.so, or .dll on Windows)")
       ->required()
       ->type_name("");
-  command
-      ->add_option("--level", options->level,
-                   "contract: what the host asks of every plug-in; behaviour (or\n"
-                   "behavior): the contract and Vantorel's own behaviour")
-      ->transform(CLI::CheckedTransformer(kLevels))
-      ->capture_default_str();
+  runner::AddLevelOption(command, &options->level,
+                         "contract: what the host asks of every plug-in; behaviour (or\n"
+                         "behavior): the contract and Vantorel's own behaviour");
   command->add_flag("--list", options->list,
                     "list the checks, each with its level and what it proves, and exit");
   command->add_option("--only", options->only, "run only the checks whose name matches REGEX")
@@ -121,12 +112,9 @@ CLI::App* AddReplayCommand(CLI::App& app, int* status) {
       ->type_name("S")
       ->check(CLI::NonNegativeNumber);
   auto level = std::make_shared<std::string>("contract");
-  command
-      ->add_option("--level", *level,
-                   "contract: the host's contract alone; behaviour (or behavior):\n"
-                   "and Vantorel's own rules, for a finding of the behaviour level")
-      ->transform(CLI::CheckedTransformer(kLevels))
-      ->capture_default_str();
+  runner::AddLevelOption(command, level.get(),
+                         "contract: the host's contract alone; behaviour (or behavior):\n"
+                         "and Vantorel's own rules, for a finding of the behaviour level");
   command->callback([file, plugin, hangAfter, level, status] {
     *status = RunReplay(*file, *plugin, *hangAfter, *level);
   });
