@@ -64,7 +64,7 @@ std::string FormatReportTail(const FlightRecord& r) {
     for (const std::string& v : r.violations) out += Printf("  %s\n", v.c_str());
     if (r.violationsNotKept > 0) out += Printf("  (and %ld more)\n", r.violationsNotKept);
   }
-  if (!r.unanswered.empty()) out += Printf("Not judged: %s\n", r.unanswered.c_str());
+  if (!r.unanswered.empty()) out += "Unanswered: " + r.unanswered + "\n";
   int expected = ExpectationCount(s);
   if (expected == 0) {
     out += "Expectations: none given\n";
