@@ -111,6 +111,7 @@ std::string MxcsrParts(std::uint32_t before, std::uint32_t after) {
 }  // namespace
 
 int MachineState::X87Values() const {
+  if ((x87Tag & 0xFFFF) == 0xFFFF) return 0;
   int values = 0;
   for (int i = 0; i < 8; ++i) values += ((x87Tag >> (2 * i)) & 3) != 3;
   return values;
@@ -121,6 +122,14 @@ std::vector<StateChange> StateChanges(const CallRecord& record, const char* entr
   const MachineState& before = record.before;
   const MachineState& after = record.after;
   std::vector<StateChange> changes;
+  // What every call of a well-behaved callee comes to, told at once.
+  if (before.ebx == after.ebx && before.esi == after.esi && before.edi == after.edi &&
+      before.ebp == after.ebp && before.esp == after.esp &&
+      ((after.eflags & ~before.eflags) & kDirectionFlag) == 0 &&
+      ((before.x87Control ^ after.x87Control) & 0xFFFF) == 0 && before.x87Tag == after.x87Tag &&
+      ((before.mxcsr ^ after.mxcsr) & ~kMxcsrFlags) == 0) {
+    return changes;
+  }
 
   struct Register {
     StateKind kind;

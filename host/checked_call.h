@@ -44,9 +44,13 @@ struct MachineState {
   std::uint32_t esp;     // at the call instruction (at the first argument word), and on return
   std::uint32_t eflags;  // only the direction flag is judged
   std::uint32_t mxcsr;
-  // The x87 environment as FNSTENV stores it in 32-bit protected mode: the
-  // control, status and tag words, each in the low half of a word, then the
-  // last instruction's and operand's addresses.
+  // The x87 unit's control, status and tag words, each in the low half of a
+  // word (the high half 0), laid out as FNSTENV stores them in 32-bit
+  // protected mode. FNSTENV
+  // takes as long as the rest of the thunk together, so the thunk stores the
+  // tags only when ST0 is in use (FXAM) or the stack's top moved, and else
+  // every register's tag as empty (0xFFFF); the last instruction's and
+  // operand's addresses then stay as they were.
   std::uint32_t x87Control;
   std::uint32_t x87Status;
   std::uint32_t x87Tag;

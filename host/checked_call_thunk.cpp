@@ -19,7 +19,8 @@
 // state the callee left, then puts the host's back: ESP from the frame, EBX,
 // ESI, EDI and EBP from its saved copies, the direction flag cleared, the x87
 // stack emptied (FNINIT) if the callee left values on it, the x87 control
-// word and MXCSR as they were.
+// word and MXCSR as they were (loaded only where they changed: FLDCW and
+// LDMXCSR are slow).
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,7 @@
 #define VT_EFLAGS 20
 #define VT_MXCSR 24
 #define VT_X87 28
+#define VT_X87_STATUS 32
 #define VT_X87_TAG 36
 #define VT_AFTER 56
 #define VT_FRAME_SELF 32
@@ -59,6 +61,7 @@ static_assert(offsetof(MachineState, esp) == VT_ESP);
 static_assert(offsetof(MachineState, eflags) == VT_EFLAGS);
 static_assert(offsetof(MachineState, mxcsr) == VT_MXCSR);
 static_assert(offsetof(MachineState, x87Control) == VT_X87);
+static_assert(offsetof(MachineState, x87Status) == VT_X87_STATUS);
 static_assert(offsetof(MachineState, x87Tag) == VT_X87_TAG);
 // FNSTENV's 28 bytes: control, status and tag words, then four pointer words.
 static_assert(sizeof(MachineState) - offsetof(MachineState, x87Control) == 28);
@@ -86,6 +89,13 @@ extern "C"
 
 #define VT_BEFORE(field) VT_TEXT(field)
 #define VT_AFTER_(field) VT_TEXT(VT_AFTER) "+" VT_TEXT(field)
+// Clears the high half of the record's word at `offset` from `base`, which
+// FNSTCW and FNSTSW leave as they were and FNSTENV fills with reserved bits.
+// The word is left in `scratch`.
+#define VT_LOW_HALF(offset, base, scratch)  \
+  "movzwl " offset "(%" base "), %" scratch \
+  "\n\t"                                    \
+  "movl %" scratch ", " offset "(%" base ")\n\t"
 
 extern "C" __attribute__((naked)) std::uint32_t VANTOREL_CDECL
 vantorel_checked_call(const void*, const std::uint32_t*, std::uint32_t, CallRecord*) {
@@ -124,8 +134,9 @@ vantorel_checked_call(const void*, const std::uint32_t*, std::uint32_t, CallReco
       "decl %edx\n\t"
       "jnz 1b\n"
       "2:\n\t"
-      // The state the callee is called with. FNSTENV masks every x87
-      // exception, so the control word is loaded again at once.
+      // The state the callee is called with. The x87 tags only when ST0 is
+      // in use (FXAM's C3, C2, C0 not 1, 0, 1); FNSTENV masks every x87
+      // exception, so the control word is loaded again after it.
       "movl " VT_TEXT(VT_FRAME_RECORD) "(%esp), %ecx\n\t"
       "movl %ebx, " VT_BEFORE(VT_EBX) "(%ecx)\n\t"
       "movl %esi, " VT_BEFORE(VT_ESI) "(%ecx)\n\t"
@@ -135,8 +146,22 @@ vantorel_checked_call(const void*, const std::uint32_t*, std::uint32_t, CallReco
       "pushfl\n\t"
       "popl " VT_BEFORE(VT_EFLAGS) "(%ecx)\n\t"
       "stmxcsr " VT_BEFORE(VT_MXCSR) "(%ecx)\n\t"
+      "fnstcw " VT_BEFORE(VT_X87) "(%ecx)\n\t"
+      VT_LOW_HALF(VT_BEFORE(VT_X87), "ecx", "edx")
+      "fxam\n\t"
+      "fnstsw %ax\n\t"
+      "movzwl %ax, %eax\n\t"
+      "movl %eax, " VT_BEFORE(VT_X87_STATUS) "(%ecx)\n\t"
+      "movl $0xFFFF, " VT_BEFORE(VT_X87_TAG) "(%ecx)\n\t"
+      "andl $0x4500, %eax\n\t"
+      "cmpl $0x4100, %eax\n\t"
+      "je 8f\n\t"
       "fnstenv " VT_BEFORE(VT_X87) "(%ecx)\n\t"
       "fldcw " VT_BEFORE(VT_X87) "(%ecx)\n\t"
+      VT_LOW_HALF(VT_BEFORE(VT_X87), "ecx", "edx")
+      VT_LOW_HALF(VT_BEFORE(VT_X87_STATUS), "ecx", "edx")
+      VT_LOW_HALF(VT_BEFORE(VT_X87_TAG), "ecx", "edx")
+      "8:\n\t"
       "movl 8(%ebp), %eax\n\t"
       "call *%eax\n\t"
       ".cfi_remember_state\n\t"
@@ -162,16 +187,43 @@ vantorel_checked_call(const void*, const std::uint32_t*, std::uint32_t, CallReco
       ".cfi_escape 0x0f, 5, 0x74, " VT_TEXT(VT_FRAME_RETURN) ", 0x06, 0x23, 20\n\t"
       "pushfl\n\t"
       "popl " VT_AFTER_(VT_EFLAGS) "(%edx)\n\t"
-      "stmxcsr " VT_AFTER_(VT_MXCSR) "(%edx)\n\t"
-      "fnstenv " VT_AFTER_(VT_X87) "(%edx)\n\t"
-      // The host's state again.
       "cld\n\t"
-      "cmpw $0xFFFF, " VT_AFTER_(VT_X87_TAG) "(%edx)\n\t"
-      "je 4f\n\t"
-      "fninit\n"
-      "4:\n\t"
+      "stmxcsr " VT_AFTER_(VT_MXCSR) "(%edx)\n\t"
+      "fnstcw " VT_AFTER_(VT_X87) "(%edx)\n\t"
+      VT_LOW_HALF(VT_AFTER_(VT_X87), "edx", "ecx")
+      "fxam\n\t"
+      "fnstsw " VT_AFTER_(VT_X87_STATUS) "(%edx)\n\t"
+      VT_LOW_HALF(VT_AFTER_(VT_X87_STATUS), "edx", "ecx")
+      "movl $0xFFFF, " VT_AFTER_(VT_X87_TAG) "(%edx)\n\t"
+      // The tags, and an empty stack again, when ST0 is in use or the top
+      // of the stack (status bits 11 to 13) moved.
+      "andl $0x4500, %ecx\n\t"
+      "cmpl $0x4100, %ecx\n\t"
+      "jne 9f\n\t"
+      "movl " VT_AFTER_(VT_X87_STATUS) "(%edx), %ecx\n\t"
+      "xorl " VT_BEFORE(VT_X87_STATUS) "(%edx), %ecx\n\t"
+      "testl $0x3800, %ecx\n\t"
+      "jz 4f\n"
+      "9:\n\t"
+      "fnstenv " VT_AFTER_(VT_X87) "(%edx)\n\t"
+      VT_LOW_HALF(VT_AFTER_(VT_X87), "edx", "ecx")
+      VT_LOW_HALF(VT_AFTER_(VT_X87_STATUS), "edx", "ecx")
+      VT_LOW_HALF(VT_AFTER_(VT_X87_TAG), "edx", "ecx")
+      "fninit\n\t"
       "fldcw " VT_BEFORE(VT_X87) "(%edx)\n\t"
-      "ldmxcsr " VT_BEFORE(VT_MXCSR) "(%edx)\n\t"
+      "jmp 10f\n"
+      // The host's control word and MXCSR again, where they changed.
+      "4:\n\t"
+      "movl " VT_AFTER_(VT_X87) "(%edx), %ecx\n\t"
+      "cmpl " VT_BEFORE(VT_X87) "(%edx), %ecx\n\t"
+      "je 10f\n\t"
+      "fldcw " VT_BEFORE(VT_X87) "(%edx)\n"
+      "10:\n\t"
+      "movl " VT_AFTER_(VT_MXCSR) "(%edx), %ecx\n\t"
+      "cmpl " VT_BEFORE(VT_MXCSR) "(%edx), %ecx\n\t"
+      "je 11f\n\t"
+      "ldmxcsr " VT_BEFORE(VT_MXCSR) "(%edx)\n"
+      "11:\n\t"
       "movl " VT_TEXT(VT_FRAME_RETURN) "(%esp), %esp\n\t"
       ".cfi_def_cfa %esp, 20\n\t"
       "popl %edi\n\t"
