@@ -73,13 +73,15 @@ static_assert(kMaxCallWords * 4 == VT_FRAME_SELF,
 static_assert(VT_FRAME_SIZE % 16 == 0 && VT_FRAME_RETURN + 4 == VT_FRAME_SIZE);
 
 // Called by the thunk when the callee left ESP out of its reach. The host
-// cannot go on: its own frame is lost.
-extern "C"
-#if !defined(_WIN32)
-    __attribute__((visibility("hidden")))
+// cannot go on: its own frame is lost. Hidden on Linux, so that the thunk's
+// direct call of it needs no PLT.
+#if defined(_WIN32)
+#define VT_HIDDEN
+#else
+#define VT_HIDDEN __attribute__((visibility("hidden")))
 #endif
-    [[noreturn]] void VANTOREL_CDECL
-    vantorel_checked_call_lost(std::uint32_t esp) {
+extern "C" [[noreturn]] VT_HIDDEN void VANTOREL_CDECL
+vantorel_checked_call_lost(std::uint32_t esp) {
   std::fprintf(stderr,
                "stand-in host: a call into the plug-in returned with ESP at 0x%08x, more than %d "
                "bytes from where the host left it; the host's frame is lost\n",
