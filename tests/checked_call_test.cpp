@@ -5,13 +5,13 @@
 // record per call when calls nest, and describes each change by its fields.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "host/checked_call.h"
+#include "tests/thread_state.h"
 #include "validator/checks/fleet_test_support.h"
 
 #define TEST_TEXT(x) TEST_TEXT_(x)
@@ -20,35 +20,6 @@
 
 namespace standin::testing {
 namespace {
-
-// The calling thread's state that a host keeps across a call, read directly.
-struct ThreadState {
-  std::uint16_t x87Control = 0;
-  std::uint32_t mxcsr = 0;  // less its exception flags
-  bool directionFlag = false;
-  int x87Values = 0;
-  friend bool operator==(const ThreadState&, const ThreadState&) = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const ThreadState& s) {
-  return os << "x87 control 0x" << std::hex << s.x87Control << ", MXCSR 0x" << s.mxcsr << std::dec
-            << ", direction flag " << s.directionFlag << ", x87 values " << s.x87Values;
-}
-
-ThreadState Now() {
-  MachineState machine{};
-  std::uint32_t environment[7];  // FNSTENV's; it masks every x87 exception, FLDCW unmasks them
-  asm volatile("fnstenv %0\n\tfldcw %0" : "=m"(environment));
-  asm volatile("stmxcsr %0" : "=m"(machine.mxcsr));
-  asm volatile("pushfl\n\tpopl %0" : "=r"(machine.eflags));
-  machine.x87Tag = environment[2];
-  ThreadState state;
-  state.x87Control = std::uint16_t(environment[0]);
-  state.x87Values = machine.X87Values();
-  state.mxcsr = machine.mxcsr & ~0x3Fu;
-  state.directionFlag = (machine.eflags & (1u << 10)) != 0;
-  return state;
-}
 
 std::int32_t VANTOREL_CDECL Weighted(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d,
                                      std::int32_t e, std::int32_t f, std::int32_t g,
@@ -133,7 +104,7 @@ extern "C" __attribute__((naked)) void VANTOREL_CDECL test_call_with_known_regis
 }
 
 TEST(CheckedCall, NotesEveryKindOfChangeAndPutsTheCallersStateBack) {
-  const ThreadState before = Now();
+  const ThreadState before = CurrentThreadState();
   CallRecord record;
   const std::uint32_t words[] = {1, 2};
   std::uint32_t kept[4] = {};
@@ -143,7 +114,7 @@ TEST(CheckedCall, NotesEveryKindOfChangeAndPutsTheCallersStateBack) {
   EXPECT_EQ(kept[1], 0x0E510E52u) << "ESI";
   EXPECT_EQ(kept[2], 0x0ED10ED3u) << "EDI";
   EXPECT_EQ(kept[3], 0x0EB90EB4u) << "EBP";
-  EXPECT_EQ(Now(), before);
+  EXPECT_EQ(CurrentThreadState(), before);
   EXPECT_EQ(record.before.ebx, 0x0EB0EB01u);
   EXPECT_EQ(record.after.ebx, ~0x0EB0EB01u);
 

@@ -5,12 +5,12 @@
 // (machine state left changed, a slot called from another thread) is
 // reported once, and the host goes on with its own state. Without a fault
 // the plug-in keeps the contract and the host flags nothing.
-#include <cstdint>
 #include <memory>
 
 #include "host/contract_monitor.h"
 #include "tests/faulty_plugin/faults.h"
 #include "tests/test_paths.h"
+#include "tests/thread_state.h"
 #include "validator/checks/fleet_test_support.h"
 
 namespace standin::testing {
@@ -132,34 +132,6 @@ const FaultCase kCallFaults[] = {
 INSTANTIATE_TEST_SUITE_P(CallFaults, FaultTest, ::testing::ValuesIn(kCallFaults),
                          CaseName<FaultCase>);
 
-// The calling thread's state that the host keeps across a call.
-struct ThreadState {
-  std::uint16_t x87Control = 0;
-  std::uint32_t mxcsr = 0;  // less its exception flags
-  bool directionFlag = false;
-  std::uint16_t x87Tag = 0;
-  friend bool operator==(const ThreadState&, const ThreadState&) = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const ThreadState& s) {
-  return os << std::hex << "x87 control 0x" << s.x87Control << ", x87 tags 0x" << s.x87Tag
-            << ", MXCSR 0x" << s.mxcsr << ", direction flag " << s.directionFlag << std::dec;
-}
-
-ThreadState Now() {
-  std::uint32_t environment[7];  // FNSTENV's; it masks every x87 exception, FLDCW unmasks them
-  std::uint32_t flags = 0;
-  ThreadState state;
-  asm volatile("fnstenv %0\n\tfldcw %0" : "=m"(environment));
-  asm volatile("stmxcsr %0" : "=m"(state.mxcsr));
-  asm volatile("pushfl\n\tpopl %0" : "=r"(flags));
-  state.x87Control = std::uint16_t(environment[0]);
-  state.x87Tag = std::uint16_t(environment[2]);
-  state.mxcsr &= ~0x3Fu;
-  state.directionFlag = (flags & (1u << 10)) != 0;
-  return state;
-}
-
 class CallFaultTest : public FaultTest {};
 
 // The plug-in commits a state fault in every frame from the first (calls
@@ -168,12 +140,12 @@ class CallFaultTest : public FaultTest {};
 // own state back after each call and goes on calling.
 TEST_P(CallFaultTest, IsReportedOnceAndTheHostGoesOnWithItsOwnState) {
   Boot(GetParam().fault);
-  const ThreadState before = Now();
+  const ThreadState before = CurrentThreadState();
   constexpr int kFrames = 5;
   for (int i = 0; i < kFrames; ++i) {
     host.TimeSlice();
     host.KeyEvent(0, 0);
-    ASSERT_EQ(Now(), before) << "after frame " << i + 1;
+    ASSERT_EQ(CurrentThreadState(), before) << "after frame " << i + 1;
   }
   EXPECT_EQ(host.violations().size(), 1u) << Describe(host.events());
   int frames = 0, keys = 0;
