@@ -12,6 +12,7 @@
 #include "bench/count_mode.h"
 #include "bench/null_world.h"
 #include "bench/timing.h"
+#include "host/checked_call.h"
 #include "os/process_heap.h"
 
 namespace bench {
@@ -67,8 +68,23 @@ void TimeEmptyHandler(benchmark::State& state) {
   state.counters["allocs"] = 0;  // every row of the CSV report has the same columns
 }
 
+// What the stand-in host pays to call it through its checked-call thunk
+// (host/checked_call.h), and with its look at the state the thunk noted.
+void TimeCheckedEmptyHandler(benchmark::State& state, bool judged) {
+  vantorel::HandleTimeSliceFn handler = EmptyHandler;
+  benchmark::DoNotOptimize(handler);
+  standin::CallRecord record;
+  for (auto _ : state) {
+    standin::CheckedCall(record, handler);
+    if (judged) benchmark::DoNotOptimize(standin::StateChanges(record, "HandleTimeSlice", 0));
+  }
+  state.counters["allocs"] = 0;
+}
+
 void Register() {
   benchmark::RegisterBenchmark("empty_handler", TimeEmptyHandler);
+  benchmark::RegisterBenchmark("empty_handler_checked", TimeCheckedEmptyHandler, false);
+  benchmark::RegisterBenchmark("empty_handler_checked_judged", TimeCheckedEmptyHandler, true);
   for (Case c : kCases) {
     for (bool floor : {false, true}) {
       std::string name = std::string(CaseName(c)) + (floor ? "/floor" : "/plugin");

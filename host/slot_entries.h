@@ -1,13 +1,15 @@
 // How the stand-in host's call table is made: one generated entry per slot of
 // the slot list, which records the call with its decoded arguments, calls the
 // StandInHost member of the same name, and records what the host filled in;
-// and a trap in every other slot.
+// and a trap in every other slot. Either, called on a thread other than the
+// host's, only notes the call (host/foreign_calls.h) and answers 0.
 #pragma once
 
 #include <cstring>
 #include <optional>
 #include <type_traits>
 
+#include "host/foreign_calls.h"
 #include "host/progress.h"
 #include "host/stand_in_host.h"
 
@@ -180,6 +182,12 @@ struct SlotEntry;
 template <int Slot, typename Result, typename... Args, auto Method>
 struct SlotEntry<Slot, Result(Args...), Method> {
   static Result VANTOREL_CDECL Call(Args... args) {
+    // On another thread the host touches none of its records or objects,
+    // writes none of the plug-in's outputs, and answers 0.
+    if (!foreign_calls::OnHostThread()) [[unlikely]] {
+      foreign_calls::Note(Slot);
+      return Result();
+    }
     StandInHost& host = StandInHost::Current();
     if (progress::active != nullptr) EnterSlotProgress(Slot, args...);
     HostEvent event;

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "host/call_costs.h"
+#include "host/foreign_calls.h"
 #include "host/progress.h"
 #include "host/slot_entries.h"
 
@@ -18,6 +20,10 @@ StandInHost* active = nullptr;
 
 template <int Slot>
 std::int32_t VANTOREL_CDECL Trap() {
+  if (!foreign_calls::OnHostThread()) [[unlikely]] {
+    foreign_calls::Note(Slot);
+    return 0;
+  }
   StandInHost::Current().UnexpectedSlot(Slot);
   return 0;
 }
@@ -118,22 +124,75 @@ class StandInHost::PluginCall {
   // An export, by name.
   PluginCall(StandInHost& host, const char* name, std::vector<Arg> args)
       : index(host.BeginEvent(ExportEvent(name, std::move(args)))),
+        host_(host),
+        name_(name),
         in_(name, -1, host.frame_),
-        cost_(name) {}
+        cost_(name) {
+    foreign_calls::SetHostThread();
+  }
   // A callback entry.
   PluginCall(StandInHost& host, int entry, const char* name, std::vector<Arg> args)
       : index(host.BeginCallback(entry, name, std::move(args))),
+        host_(host),
+        name_(name),
         in_(name, entry, host.frame_),
-        cost_(name) {}
+        cost_(name) {
+    foreign_calls::SetHostThread();
+  }
+  ~PluginCall() { host_.ReportForeignCalls(); }
   PluginCall(const PluginCall&) = delete;
   PluginCall& operator=(const PluginCall&) = delete;
+
+  // Calls the plug-in's function through the checked-call thunk, with a
+  // record of this call's own.
+  template <typename Result, typename... Params>
+  Result operator()(Result(VANTOREL_CDECL* function)(Params...),
+                    std::type_identity_t<Params>... args) {
+    CallRecord record;
+    if constexpr (std::is_void_v<Result>) {
+      CheckedCall(record, function, args...);
+      host_.CheckMachineState(name_, sizeof...(Params), record);
+    } else {
+      Result result = CheckedCall(record, function, args...);
+      host_.CheckMachineState(name_, sizeof...(Params), record);
+      return result;
+    }
+  }
 
   const std::size_t index;  // the call's event
 
  private:
+  StandInHost& host_;
+  const char* name_;
   progress::InHandler in_;
   costs::Scope cost_;
 };
+
+void StandInHost::CheckMachineState(const char* entry, std::size_t words,
+                                    const CallRecord& record) {
+  std::vector<StateChange> changes = StateChanges(record, entry, words);
+  if (changes.empty()) return;
+  unsigned& reported = stateChangesReported_[entry];
+  for (StateChange& change : changes) {
+    unsigned kind = 1u << static_cast<int>(change.kind);
+    if (reported & kind) continue;
+    reported |= kind;
+    Violation(std::move(change.what));
+  }
+}
+
+void StandInHost::ReportForeignCalls() {
+  for (int slot : foreign_calls::Take()) {
+    if (foreignCallsReported_.test(std::size_t(slot))) continue;
+    foreignCallsReported_.set(std::size_t(slot));
+    std::string name = SlotName(slot);
+    std::string which = name == "unexpected" ? "unexpected host slot " + std::to_string(slot)
+                                             : "host slot " + std::to_string(slot) + " " + name;
+    Violation(which +
+              " called from another thread, not the one the host calls the plug-in on; the "
+              "host answered 0 and did nothing: it takes calls on its own thread only");
+  }
+}
 
 void StandInHost::Load(const std::string& path) {
   if (loaded()) Unload();
@@ -142,6 +201,10 @@ void StandInHost::Load(const std::string& path) {
   }
   active = this;
   userRefFilled_ = false;
+  stateChangesReported_.clear();
+  foreignCallsReported_.reset();
+  foreign_calls::SetHostThread();
+  foreign_calls::Take();  // notes of a plug-in unloaded before belong to no one now
   try {
     // Loading runs the plug-in's constructors.
     progress::InHandler in("load", -1, frame_);
@@ -157,14 +220,14 @@ void StandInHost::Load(const std::string& path) {
 
 std::int32_t StandInHost::GetSdkVersion() {
   PluginCall call(*this, "DLLGetSDKVersion", {});
-  std::int32_t version = library_->getSdkVersion();
+  std::int32_t version = call(library_->getSdkVersion);
   EndEvent(call.index, {}, Arg::Integer(version));
   return version;
 }
 
 std::int32_t StandInHost::GetReferenceNumber() {
   PluginCall call(*this, "DLLGetReferenceNumber", {});
-  std::int32_t number = library_->getReferenceNumber();
+  std::int32_t number = call(library_->getReferenceNumber);
   EndEvent(call.index, {}, Arg::Integer(number));
   return number;
 }
@@ -176,14 +239,14 @@ std::int32_t StandInHost::InitPrivate(std::int32_t reference) {
 std::int32_t StandInHost::InitPrivate(std::int32_t reference,
                                       const vantorel::HostCallTable& table) {
   PluginCall call(*this, "DLLInitPrivate", {Arg::Integer(reference)});
-  std::int32_t result = library_->initPrivate(&table, reference);
+  std::int32_t result = call(library_->initPrivate, &table, reference);
   EndEvent(call.index, {}, Arg::Integer(result));
   return result;
 }
 
 std::int32_t StandInHost::Init(std::uint32_t hostValue) {
   PluginCall call(*this, "DLLInit", {Arg::Integer(hostValue)});
-  std::int32_t result = library_->init(&records_->callbacks, &records_->info, hostValue);
+  std::int32_t result = call(library_->init, &records_->callbacks, &records_->info, hostValue);
   EndEvent(call.index, {}, Arg::Integer(result));
   initialised_ = true;
   return result;
@@ -191,7 +254,7 @@ std::int32_t StandInHost::Init(std::uint32_t hostValue) {
 
 void StandInHost::Kill() {
   PluginCall call(*this, "DLLKill", {});
-  library_->kill();
+  call(library_->kill);
   EndEvent(call.index, {}, std::nullopt);
 }
 
@@ -206,6 +269,7 @@ void StandInHost::Unload() {
     unloaded = library_->Unload(&why);
   }
   if (!unloaded) Violation(why);
+  ReportForeignCalls();
   EndEvent(index, {}, std::nullopt);
   library_.reset();
   initialised_ = false;
@@ -257,7 +321,7 @@ std::int32_t StandInHost::RegisterKeyCommands() {
   {
     PluginCall call(*this, 0, "RegisterKeyCommands", {});
     index = call.index;
-    result = callbacks().registerKeyCommands();
+    result = call(callbacks().registerKeyCommands);
   }
   events_[index].result = Arg::Integer(result);
   Returned(index);
@@ -267,19 +331,19 @@ std::int32_t StandInHost::RegisterKeyCommands() {
 void StandInHost::ResetFleet() {
   if (!RequireCallback(1, "ResetFleet")) return;
   PluginCall call(*this, 1, "ResetFleet", {});
-  callbacks().resetFleet();
+  call(callbacks().resetFleet);
 }
 
 void StandInHost::ForwardObjectWord(void* object) {
   if (!RequireCallback(2, "ForwardObjectWord")) return;
   PluginCall call(*this, 2, "ForwardObjectWord", {objects_.Describe(object)});
-  callbacks().forwardObjectWord(object);
+  call(callbacks().forwardObjectWord, object);
 }
 
 void StandInHost::CreateWindowObject(vantorel::Tag kind, vantorel::Tag tag, void** out) {
   if (!RequireCallback(4, "CreateWindowObject")) return;
   PluginCall call(*this, 4, "CreateWindowObject", {Arg::OfTag(kind), Arg::OfTag(tag)});
-  callbacks().createWindowObject(kind, tag, out);
+  call(callbacks().createWindowObject, kind, tag, out);
 }
 
 void StandInHost::TimeSlice() {
@@ -287,7 +351,7 @@ void StandInHost::TimeSlice() {
   ++frame_;
   {
     PluginCall call(*this, 6, "HandleTimeSlice", {});
-    callbacks().handleTimeSlice();
+    call(callbacks().handleTimeSlice);
   }
   if (aiFrameSeconds_ > 0) aiFlight_.Advance(objects_, aiFrameSeconds_, world_.terrain);
 }
@@ -298,7 +362,7 @@ void StandInHost::UiEvent(vantorel::Tag window, vantorel::Tag control, vantorel:
   PluginCall call(*this, 46, "HandleUiEvent",
                   {Arg::Integer(first), Arg::OfTag(window), Arg::OfTag(control), Arg::OfTag(event),
                    Arg::OfTag(item)});
-  callbacks().handleUiEvent(first, window, control, event, item);
+  call(callbacks().handleUiEvent, first, window, control, event, item);
 }
 
 std::int32_t StandInHost::KeyEvent(std::int32_t first, std::int32_t second) {
@@ -308,7 +372,7 @@ std::int32_t StandInHost::KeyEvent(std::int32_t first, std::int32_t second) {
   {
     PluginCall call(*this, 50, "HandleKeyEvent", {Arg::Integer(first), Arg::Integer(second)});
     index = call.index;
-    result = callbacks().handleKeyEvent(first, second);
+    result = call(callbacks().handleKeyEvent, first, second);
   }
   events_[index].result = Arg::Integer(result);
   Returned(index);
@@ -322,7 +386,7 @@ std::int32_t StandInHost::SetUpMenus() {
   {
     PluginCall call(*this, 51, "SetUpMenus", {});
     index = call.index;
-    result = callbacks().setUpMenus();
+    result = call(callbacks().setUpMenus);
   }
   events_[index].result = Arg::Integer(result);
   Returned(index);

@@ -3,13 +3,23 @@
 // directions, and flags any misuse of the host's objects or slots as a
 // contract violation.
 //
+// Every call into the plug-in, an export or a callback, goes through the
+// checked-call thunk (host/checked_call.h): a callee that returns with a
+// callee-saved register, ESP, the direction flag, the x87 control word or
+// stack, or MXCSR changed is a violation, once per kind and entry, and the
+// host goes on with its own state put back.
+//
 // Threading: like the host, it calls the plug-in on one thread, one call at a
 // time. Host slots are plain functions, so one stand-in host at a time may be
-// active in a process; it becomes active when it loads a plug-in.
+// active in a process; it becomes active when it loads a plug-in. A slot
+// called on another thread is a violation, reported at the end of the call
+// into the plug-in in progress or the next (host/foreign_calls.h).
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,6 +27,7 @@
 #include <vector>
 
 #include "host/ai_flight.h"
+#include "host/checked_call.h"
 #include "host/host_event.h"
 #include "host/host_objects.h"
 #include "host/plugin_library.h"
@@ -167,6 +178,12 @@ class StandInHost {
   // life: in the record of calls, and in the progress record a crash report
   // reads.
   class PluginCall;
+  // A violation for each kind of state that the call left changed, unless
+  // one was reported for that entry since the load.
+  void CheckMachineState(const char* entry, std::size_t words, const CallRecord& record);
+  // A violation for each slot called on another thread since the last look,
+  // once per slot since the load.
+  void ReportForeignCalls();
   // A state call (177, 147, 119, 121, 129) to the glider with this handle:
   // adds it to the glider's history, checks it, advances the glider's life
   // (ObjectRegistry::Advance) and, unless the host refuses it, has
@@ -190,6 +207,10 @@ class StandInHost {
   std::vector<std::string> violations_;
   long violationsNotKept_ = 0;
   std::set<int> unansweredSlots_;
+  // Since the load: the kinds of state change reported, per entry (bits by
+  // StateKind), and the slots reported called on another thread.
+  std::map<std::string, unsigned> stateChangesReported_;
+  std::bitset<vantorel::kHostSlotCount> foreignCallsReported_;
   std::int64_t frame_ = 0;
   bool initialised_ = false;
   AiFlight aiFlight_;

@@ -2,14 +2,17 @@
 // plug-in (tests/faulty_plugin), loaded and booted like the real one, commits
 // one chosen fault in its first frame, and the host must name it, either in
 // its own slots, through the contract monitor, or (for a rule of Vantorel's
-// own) through Vantorel's rules. Without a fault it keeps the contract and the
-// host flags nothing.
+// own) through Vantorel's rules. A fault of the call itself (machine state
+// left changed, a slot called from another thread) is reported once, and the
+// host goes on with its own state. Without a fault the plug-in keeps the
+// contract and the host flags nothing.
 #include <memory>
 
 #include "host/contract_monitor.h"
 #include "runner/vantorel_rules.h"
 #include "tests/faulty_plugin/faults.h"
 #include "tests/test_paths.h"
+#include "tests/thread_state.h"
 #include "validator/checks/fleet_test_support.h"
 
 namespace standin::testing {
@@ -24,7 +27,8 @@ struct FaultCase {
   const char* name;
   Fault fault;
   Catcher catcher;
-  const char* expected;  // part of the one violation it must cause
+  const char* expected;   // part of the one violation it must cause
+  const char* also = "";  // and another part
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -63,6 +67,8 @@ TEST_P(FaultTest, TheHostCatchesIt) {
   ASSERT_EQ(host.violations().size(), 1u) << Describe(host.events());
   EXPECT_NE(host.violations()[0].find(c.expected), std::string::npos)
       << "expected \"" << c.expected << "\", got \"" << host.violations()[0] << "\"";
+  EXPECT_NE(host.violations()[0].find(c.also), std::string::npos)
+      << "expected \"" << c.also << "\", got \"" << host.violations()[0] << "\"";
   expectedViolations = 1;
 }
 
@@ -94,6 +100,70 @@ INSTANTIATE_TEST_SUITE_P(
                                 "slot 118: the ObjectRef and the position look swapped: the "
                                 "position argument holds the ObjectRef that slot 115 filled"}),
     CaseName<FaultCase>);
+
+// The faults of the call itself. The values before a change depend on the
+// host's registers, and the x87 precision before one on how the host runs
+// (VANTOREL_X87_PRECISION).
+const FaultCase kCallFaults[] = {
+    {"EbxChanged", Fault::kEbxChanged, Catcher::kHost,
+     "HandleTimeSlice returned with EBX changed (0x",
+     "after); the host keeps its values in EBX, ESI, EDI and EBP across a call"},
+    {"EsiChanged", Fault::kEsiChanged, Catcher::kHost,
+     "HandleTimeSlice returned with ESI changed (0x"},
+    {"EdiChanged", Fault::kEdiChanged, Catcher::kHost,
+     "HandleTimeSlice returned with EDI changed (0x"},
+    {"EbpChanged", Fault::kEbpChanged, Catcher::kHost,
+     "HandleTimeSlice returned with EBP changed (0x"},
+    {"StdcallKeyHandler", Fault::kStdcallKeyHandler, Catcher::kHost,
+     "HandleKeyEvent returned with ESP 8 bytes higher: it popped its own arguments (stdcall?); the "
+     "host calls it cdecl"},
+    {"DirectionFlagSet", Fault::kDirectionFlagSet, Catcher::kHost,
+     "HandleTimeSlice left the direction flag set"},
+    {"X87RoundingChanged", Fault::kX87RoundingChanged, Catcher::kHost,
+     "HandleTimeSlice left the x87 control word changed: 0x",
+     "(rounding to nearest -> toward zero)"},
+    {"X87PrecisionChanged", Fault::kX87PrecisionChanged, Catcher::kHost,
+     "HandleTimeSlice left the x87 control word changed: 0x", " -> 24 bits)"},
+    {"X87ValueLeft", Fault::kX87ValueLeft, Catcher::kHost,
+     "HandleTimeSlice left 1 value on the x87 register stack"},
+    {"FlushToZeroSet", Fault::kFlushToZeroSet, Catcher::kHost,
+     "HandleTimeSlice left MXCSR changed: 0x", "(flush-to-zero set)"},
+    {"SlotFromAnotherThread", Fault::kSlotFromAnotherThread, Catcher::kHost,
+     "host slot 359 GetKeyBinding called from another thread"},
+};
+
+INSTANTIATE_TEST_SUITE_P(CallFaults, FaultTest, ::testing::ValuesIn(kCallFaults),
+                         CaseName<FaultCase>);
+
+class CallFaultTest : public FaultTest {};
+
+// The plug-in commits a state fault in every frame from the first (calls
+// from its thread in the first alone), and the stdcall handler pops its
+// arguments in every key event: the host reports the fault once, puts its
+// own state back after each call and goes on calling.
+TEST_P(CallFaultTest, IsReportedOnceAndTheHostGoesOnWithItsOwnState) {
+  Boot(GetParam().fault);
+  const ThreadState before = CurrentThreadState();
+  constexpr int kFrames = 5;
+  for (int i = 0; i < kFrames; ++i) {
+    host.TimeSlice();
+    host.KeyEvent(0, 0);
+    ASSERT_EQ(CurrentThreadState(), before) << "after frame " << i + 1;
+  }
+  EXPECT_EQ(host.violations().size(), 1u) << Describe(host.events());
+  int frames = 0, keys = 0;
+  for (const HostEvent& event : host.events()) {
+    if (event.kind != HostEvent::Kind::kCallback) continue;
+    frames += event.name == "HandleTimeSlice";
+    keys += event.name == "HandleKeyEvent";
+  }
+  EXPECT_EQ(frames, kFrames);
+  EXPECT_EQ(keys, kFrames);
+  expectedViolations = host.violations().size();
+}
+
+INSTANTIATE_TEST_SUITE_P(CallFaults, CallFaultTest, ::testing::ValuesIn(kCallFaults),
+                         CaseName<FaultCase>);
 
 // The control: the same plug-in without a fault makes a whole object life
 // (create, into the world, push, release), watched by the monitor too, and

@@ -1,7 +1,9 @@
 // The stand-in host's own checks on a loaded plug-in, and its loader.
 #include <cstdint>
 #include <string>
+#include <thread>
 
+#include "tests/slot_callers.h"
 #include "validator/checks/plugin_fixture.h"
 
 namespace standin::testing {
@@ -24,6 +26,38 @@ TEST(StandInHostUnansweredSlots, AreNotedNotFlagged) {
   EXPECT_EQ(host.UnansweredText(),
             "slots 1 and 300 are not answered by this stand-in host: not judged");
   EXPECT_EQ(host.SlotCalls(300).size(), 2u) << "every call stays in the record";
+}
+
+// A slot called on a thread other than the host's touches nothing of the
+// host's: it is answered 0, the plug-in's outputs stay as they were, no call
+// is recorded. The host's thread reports it at the end of its next call into
+// the plug-in, once per slot.
+TEST_F(PluginTest, ASlotCalledFromAnotherThreadIsAViolationThatTouchesNothing) {
+  std::int32_t result = -1, first = -1, second = -1;
+  auto calls = [&] {
+    result = slot::GetKeyBinding(host, vantorel::MakeTag("atch"), &first, &second);
+    using Unused = std::int32_t(VANTOREL_CDECL*)();
+    reinterpret_cast<Unused>(host.table().slot[300])();
+  };
+  std::thread(calls).join();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(first, -1);
+  EXPECT_EQ(second, -1);
+  EXPECT_TRUE(host.events().empty()) << Describe(host.events());
+  EXPECT_TRUE(host.violations().empty());
+
+  host.TimeSlice();
+  std::thread(calls).join();
+  host.TimeSlice();
+  ASSERT_EQ(host.violations().size(), 2u);  // in slot order
+  EXPECT_EQ(host.violations()[0].rfind("unexpected host slot 300 called from another thread", 0),
+            0u)
+      << host.violations()[0];
+  EXPECT_EQ(host.violations()[1],
+            "host slot 359 GetKeyBinding called from another thread, not the one the host calls "
+            "the plug-in on; the host answered 0 and did nothing: it takes calls on its own "
+            "thread only");
+  expectedViolations = 2;
 }
 
 TEST(PluginLibrary, AMissingFileIsAnErrorThatNamesIt) {

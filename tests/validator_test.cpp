@@ -145,6 +145,45 @@ INSTANTIATE_TEST_SUITE_P(
                   "longer than the budget of 16.6667 ms"}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// The faults of the call itself. Each time-slice fault is committed in every
+// frame of a whole scripted flight, which the host flies to its end with its
+// own state put back after each call: the check fails, it does not crash.
+// The faulty plug-in binds no keys, so the flight sends it no key events:
+// the stdcall key handler is found by random use.
+constexpr const char* kScriptedFlight = "ContractScriptedUse.TheFlightKeepsTheContract/default$";
+
+INSTANTIATE_TEST_SUITE_P(
+    CallFaults, ValidatorFaultTest,
+    ::testing::Values(
+        FaultCase{"EbxChanged", Fault::kEbxChanged, kScriptedFlight, "FAIL",
+                  "HandleTimeSlice returned with EBX changed (0x",
+                  "after); the host keeps its values in EBX, ESI, EDI and EBP across a call"},
+        FaultCase{"EsiChanged", Fault::kEsiChanged, kScriptedFlight, "FAIL",
+                  "HandleTimeSlice returned with ESI changed (0x"},
+        FaultCase{"EdiChanged", Fault::kEdiChanged, kScriptedFlight, "FAIL",
+                  "HandleTimeSlice returned with EDI changed (0x"},
+        FaultCase{"EbpChanged", Fault::kEbpChanged, kScriptedFlight, "FAIL",
+                  "HandleTimeSlice returned with EBP changed (0x"},
+        FaultCase{"StdcallKeyHandler", Fault::kStdcallKeyHandler, kRandomUse, "FAIL",
+                  "HandleKeyEvent returned with ESP 8 bytes higher: it popped its own arguments "
+                  "(stdcall?); the host calls it cdecl"},
+        FaultCase{"DirectionFlagSet", Fault::kDirectionFlagSet, kScriptedFlight, "FAIL",
+                  "HandleTimeSlice left the direction flag set"},
+        FaultCase{"X87RoundingChanged", Fault::kX87RoundingChanged, kScriptedFlight, "FAIL",
+                  "HandleTimeSlice left the x87 control word changed: 0x037f before, 0x0f7f "
+                  "after (rounding to nearest -> toward zero)"},
+        FaultCase{"X87PrecisionChanged", Fault::kX87PrecisionChanged, kScriptedFlight, "FAIL",
+                  "HandleTimeSlice left the x87 control word changed: 0x037f before, 0x007f "
+                  "after (precision 64 -> 24 bits)"},
+        FaultCase{"X87ValueLeft", Fault::kX87ValueLeft, kScriptedFlight, "FAIL",
+                  "HandleTimeSlice left 1 value on the x87 register stack"},
+        FaultCase{"FlushToZeroSet", Fault::kFlushToZeroSet, kScriptedFlight, "FAIL",
+                  "HandleTimeSlice left MXCSR changed: 0x1f80 before, 0x9f80 after "
+                  "(flush-to-zero set)"},
+        FaultCase{"SlotFromAnotherThread", Fault::kSlotFromAnotherThread, kRandomUse, "FAIL",
+                  "host slot 359 GetKeyBinding called from another thread"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST(Validator, WithoutAFaultEveryContractCheckPasses) {
   Outcome run = Validator("validate " + Faulty() + " --level contract");
   EXPECT_EQ(run.status, 0) << run.output;

@@ -25,6 +25,19 @@ enum class Fault : std::uint32_t {
   kHangInHandler,           // HandleTimeSlice never returns
   kSlot5BeforeCallbacks,    // DLLInit calls slot 5 before it installs its handlers
   kRefAndPositionSwapped,   // slot 118 with the position first and the ObjectRef second
+  // From the fault frame on, in every frame, HandleTimeSlice returns with
+  // machine state changed that the host relies on across a call:
+  kEbxChanged,             // EBX
+  kEsiChanged,             // ESI
+  kEdiChanged,             // EDI
+  kEbpChanged,             // EBP
+  kDirectionFlagSet,       // the direction flag set
+  kX87RoundingChanged,     // the x87 unit rounding toward zero
+  kX87PrecisionChanged,    // the x87 unit rounding to 24 bits
+  kX87ValueLeft,           // a value left on the x87 register stack
+  kFlushToZeroSet,         // MXCSR's flush-to-zero set
+  kStdcallKeyHandler,      // HandleKeyEvent pops its own two arguments (stdcall)
+  kSlotFromAnotherThread,  // HandleTimeSlice calls slot 359 on a thread of its own
   kSlowFrame,               // HandleTimeSlice keeps the thread busy for 60 ms
   kGrowsEveryFrame,         // every HandleTimeSlice allocates 256 bytes it never frees
   kFaultCount

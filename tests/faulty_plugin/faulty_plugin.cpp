@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "plugin/host_calls.h"
 #include "tests/faulty_plugin/faults.h"
@@ -158,6 +159,24 @@ void CommitFault() {
       }
       break;
     }
+    case Fault::kSlotFromAnotherThread: {
+      // A query whose outputs the host must leave alone on that thread.
+      std::int32_t binding[2] = {-1, -1};
+      std::thread([&binding] {
+        host::GetKeyBinding(vantorel::MakeTag("atch"), &binding[0], &binding[1]);
+      }).join();
+      break;
+    }
+    case Fault::kEbxChanged:  // the handlers of kMachineStateFaults commit these
+    case Fault::kEsiChanged:
+    case Fault::kEdiChanged:
+    case Fault::kEbpChanged:
+    case Fault::kDirectionFlagSet:
+    case Fault::kX87RoundingChanged:
+    case Fault::kX87PrecisionChanged:
+    case Fault::kX87ValueLeft:
+    case Fault::kFlushToZeroSet:
+    case Fault::kStdcallKeyHandler:   // DLLInit installs it
     case Fault::kGrowsEveryFrame:     // every frame commits it
     case Fault::kKeyEventAnswersTwo:  // HandleKeyEvent commits it
     case Fault::kUnsetCallback:       // DLLInit commits these
@@ -190,6 +209,72 @@ void VANTOREL_CDECL HandleTimeSlice() {
 std::int32_t VANTOREL_CDECL HandleKeyEvent(std::int32_t, std::int32_t) {
   return chosenFault == Fault::kKeyEventAnswersTwo ? 2 : 0;
 }
+
+// The same, declared stdcall: it returns with `ret $8`, popping its two
+// arguments, which the host's cdecl call pops again.
+std::int32_t __attribute__((stdcall)) StdcallKeyEvent(std::int32_t, std::int32_t) { return 0; }
+
+}  // namespace
+
+// Counts the frame, as HandleTimeSlice does; true from the fault frame on.
+extern "C" int VANTOREL_CDECL faulty_state_frame() { return ++frame >= FaultFrame(); }
+
+namespace {
+
+#define FAULTY_TEXT(x) FAULTY_TEXT_(x)
+#define FAULTY_TEXT_(x) #x
+#define FAULTY_SYMBOL(name) FAULTY_TEXT(__USER_LABEL_PREFIX__) #name
+
+// A time-slice handler written in assembly: it counts the frame and, from
+// the fault frame on, runs `instructions` as its last act, returning with
+// what they changed. (The stack stays 16-byte aligned for the call.)
+// clang-format off
+#define FAULTY_FROM_THE_FAULT_FRAME                  \
+  "subl $12, %esp\n\t"                               \
+  "call " FAULTY_SYMBOL(faulty_state_frame) "\n\t"   \
+  "addl $12, %esp\n\t"                               \
+  "testl %eax, %eax\n\t"                             \
+  "jz 1f\n\t"
+// clang-format on
+#define FAULTY_STATE_HANDLER(Name, instructions)               \
+  __attribute__((naked)) void VANTOREL_CDECL Name() {          \
+    asm(FAULTY_FROM_THE_FAULT_FRAME instructions "\n1:\tret"); \
+  }
+
+FAULTY_STATE_HANDLER(ChangeEbx, "notl %ebx")
+FAULTY_STATE_HANDLER(ChangeEsi, "notl %esi")
+FAULTY_STATE_HANDLER(ChangeEdi, "notl %edi")
+FAULTY_STATE_HANDLER(ChangeEbp, "notl %ebp")
+FAULTY_STATE_HANDLER(SetDirectionFlag, "std")
+// The x87 control word's rounding field (bits 10, 11) to 3, toward zero.
+FAULTY_STATE_HANDLER(RoundTowardZero,
+                     "subl $4, %esp\n\tfnstcw (%esp)\n\torw $0x0C00, (%esp)\n\t"
+                     "fldcw (%esp)\n\taddl $4, %esp")
+// Its precision field (bits 8, 9) to 0, 24 bits.
+FAULTY_STATE_HANDLER(RoundTo24Bits,
+                     "subl $4, %esp\n\tfnstcw (%esp)\n\tandw $0xFCFF, (%esp)\n\t"
+                     "fldcw (%esp)\n\taddl $4, %esp")
+FAULTY_STATE_HANDLER(LeaveX87Value, "fldz")
+// MXCSR's flush-to-zero bit (15).
+FAULTY_STATE_HANDLER(FlushToZero,
+                     "subl $4, %esp\n\tstmxcsr (%esp)\n\torl $0x8000, (%esp)\n\t"
+                     "ldmxcsr (%esp)\n\taddl $4, %esp")
+
+struct MachineStateFault {
+  Fault fault;
+  vantorel::HandleTimeSliceFn handler;
+};
+constexpr MachineStateFault kMachineStateFaults[] = {
+    {Fault::kEbxChanged, &ChangeEbx},
+    {Fault::kEsiChanged, &ChangeEsi},
+    {Fault::kEdiChanged, &ChangeEdi},
+    {Fault::kEbpChanged, &ChangeEbp},
+    {Fault::kDirectionFlagSet, &SetDirectionFlag},
+    {Fault::kX87RoundingChanged, &RoundTowardZero},
+    {Fault::kX87PrecisionChanged, &RoundTo24Bits},
+    {Fault::kX87ValueLeft, &LeaveX87Value},
+    {Fault::kFlushToZeroSet, &FlushToZero},
+};
 
 // The other handlers do nothing, but are in place.
 std::int32_t VANTOREL_CDECL RegisterKeyCommands() { return 0; }
@@ -232,8 +317,15 @@ FAULTY_EXPORT std::int32_t VANTOREL_CDECL DLLInit(vantorel::PluginCallbacks* cal
   callbacks->forwardObjectWord = &ForwardObjectWord;
   callbacks->createWindowObject = &CreateWindowObject;
   callbacks->handleTimeSlice = &HandleTimeSlice;
+  for (const MachineStateFault& f : kMachineStateFaults) {
+    if (f.fault == chosenFault) callbacks->handleTimeSlice = f.handler;
+  }
   callbacks->handleUiEvent = &HandleUiEvent;
   callbacks->handleKeyEvent = &HandleKeyEvent;
+  if (chosenFault == Fault::kStdcallKeyHandler) {
+    callbacks->handleKeyEvent = reinterpret_cast<vantorel::HandleKeyEventFn>(
+        reinterpret_cast<void (*)()>(&StdcallKeyEvent));
+  }
   if (chosenFault != Fault::kUnsetCallback) callbacks->setUpMenus = &SetUpMenus;
   return 1;
 }
