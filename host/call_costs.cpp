@@ -1,5 +1,6 @@
 #include "host/call_costs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <string_view>
@@ -86,14 +87,30 @@ void CountAllocationsWith(std::function<std::uint64_t()> count) {
   allocationCount = std::move(count);
 }
 
+Scope* HostScope::current = nullptr;
+
+void HostScope::Begin() {
+  // A call back into the plug-in from within the slot is timed apart.
+  HostScope::current = nullptr;
+  start_ = Now();
+}
+
+void HostScope::End() {
+  call_->hostSeconds_ += Now() - start_;
+  HostScope::current = call_;
+}
+
 void Scope::Begin() {
   started_ = true;
+  outer_ = HostScope::current;
+  HostScope::current = this;
   if (allocationCount) allocations_ = allocationCount();
   start_ = Now();
 }
 
 void Scope::End() {
-  double seconds = Now() - start_;
+  double seconds = std::max(0.0, Now() - start_ - hostSeconds_);
+  HostScope::current = outer_;
   Costs& costs = AllCosts();
   auto found = costs.find(std::string_view(entry_));
   if (found == costs.end()) found = costs.emplace(entry_, EntryCost{}).first;

@@ -3,8 +3,9 @@
 // plug-in made in them, and the time each took. Off until Enable: then every
 // call reads the clocks before and after; while off, a call pays one test.
 //
-// A call's time includes the stand-in host's own time answering the slots the
-// call makes. It is the calling thread's CPU time on Linux. On Windows the
+// A call's time is the plug-in's own: the stand-in host's time answering the
+// slots the call makes (HostScope) is left out. It is the calling thread's
+// CPU time on Linux. On Windows the
 // thread CPU time the system keeps is counted in scheduler ticks (some
 // 15.6 ms) and costs a call into the system (under wine, a round trip to its
 // server) to read, so each call is timed by the wall clock
@@ -78,13 +79,40 @@ class Scope {
   Scope& operator=(const Scope&) = delete;
 
  private:
+  friend class HostScope;
   void Begin();
   void End();
 
   const char* entry_;
   bool started_ = false;
   double start_ = 0;
+  double hostSeconds_ = 0;  // in the host's slots, since Begin
+  Scope* outer_ = nullptr;  // the call this one is made in, if any
   std::uint64_t allocations_ = 0;
+};
+
+// The host's own work inside a call into the plug-in (a slot the plug-in
+// calls), left out of the call's time for the guard's life.
+class HostScope {
+ public:
+  HostScope() : call_(current) {
+    if (call_ != nullptr) Begin();
+  }
+  ~HostScope() {
+    if (call_ != nullptr) End();
+  }
+  HostScope(const HostScope&) = delete;
+  HostScope& operator=(const HostScope&) = delete;
+
+  // The innermost call being timed, or null.
+  static Scope* current;
+
+ private:
+  void Begin();
+  void End();
+
+  Scope* call_;
+  double start_ = 0;
 };
 
 }  // namespace standin::costs

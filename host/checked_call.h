@@ -33,6 +33,15 @@
 
 #include "plugin/host_abi.h"
 
+// A function written in assembly alone, with no prologue of the compiler's:
+// clang's function sanitizer would otherwise put one there, which loads EBX
+// before the first instruction of the function's own.
+#if defined(__clang__)
+#define VANTOREL_NAKED __attribute__((naked, no_sanitize("function")))
+#else
+#define VANTOREL_NAKED __attribute__((naked))
+#endif
+
 namespace standin {
 
 // The machine state at one side of a call, as the thunk notes it.

@@ -99,8 +99,10 @@ vantorel_checked_call_lost(std::uint32_t esp) {
   "\n\t"                                    \
   "movl %" scratch ", " offset "(%" base ")\n\t"
 
-extern "C" __attribute__((naked)) std::uint32_t VANTOREL_CDECL
-vantorel_checked_call(const void*, const std::uint32_t*, std::uint32_t, CallRecord*) {
+extern "C" VANTOREL_NAKED std::uint32_t VANTOREL_CDECL vantorel_checked_call(const void*,
+                                                                             const std::uint32_t*,
+                                                                             std::uint32_t,
+                                                                             CallRecord*) {
   asm(
       // The host's EBP as a frame pointer, then EBX, ESI and EDI.
       "pushl %ebp\n\t"

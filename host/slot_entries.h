@@ -9,6 +9,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "host/call_costs.h"
 #include "host/foreign_calls.h"
 #include "host/progress.h"
 #include "host/stand_in_host.h"
@@ -188,6 +189,7 @@ struct SlotEntry<Slot, Result(Args...), Method> {
       foreign_calls::Note(Slot);
       return Result();
     }
+    costs::HostScope hostTime;  // the host's own, not the plug-in's call's
     StandInHost& host = StandInHost::Current();
     if (progress::active != nullptr) EnterSlotProgress(Slot, args...);
     HostEvent event;

@@ -50,7 +50,7 @@ TEST(CheckedCall, PassesTheArgumentWordsAndHandsBackEax) {
 // inverted, the direction flag set, the x87 unit rounding toward zero with a
 // value left on its stack, MXCSR flushing to zero, and its two argument words
 // popped as a stdcall function pops them.
-__attribute__((naked)) void VANTOREL_CDECL BreaksEverything(std::int32_t, std::int32_t) {
+VANTOREL_NAKED void VANTOREL_CDECL BreaksEverything(std::int32_t, std::int32_t) {
   asm("notl %ebx\n\t"
       "notl %esi\n\t"
       "notl %edi\n\t"
@@ -70,7 +70,7 @@ __attribute__((naked)) void VANTOREL_CDECL BreaksEverything(std::int32_t, std::i
 
 // Calls the thunk with known values in EBX, ESI, EDI and EBP, and writes the
 // four as the thunk left them into `kept`.
-extern "C" __attribute__((naked)) void VANTOREL_CDECL test_call_with_known_registers(
+extern "C" VANTOREL_NAKED void VANTOREL_CDECL test_call_with_known_registers(
     const void*, const std::uint32_t*, std::uint32_t, CallRecord*, std::uint32_t*) {
   asm("pushl %ebp\n\t"
       "pushl %ebx\n\t"
@@ -140,7 +140,7 @@ TEST(CheckedCall, NotesEveryKindOfChangeAndPutsTheCallersStateBack) {
 // callee got its state back from the inner thunk, changed nothing.
 CallRecord* innerRecord = nullptr;
 
-__attribute__((naked)) void VANTOREL_CDECL LeavesAValue() { asm("fldz\n\tret"); }
+VANTOREL_NAKED void VANTOREL_CDECL LeavesAValue() { asm("fldz\n\tret"); }
 
 void VANTOREL_CDECL CallsAgain() { CheckedCall(*innerRecord, &LeavesAValue); }
 
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
 #if !defined(_WIN32)
 // A callee that moves ESP far out of the thunk's reach and returns: the
 // host's frame is lost, and the host stops with a message, not a wild jump.
-__attribute__((naked)) void VANTOREL_CDECL LosesTheStack() {
+VANTOREL_NAKED void VANTOREL_CDECL LosesTheStack() {
   asm("popl %ecx\n\t"
       "addl $1024, %esp\n\t"
       "jmp *%ecx");

@@ -459,7 +459,7 @@ void PrintCosts(std::FILE* out, const standin::costs::Costs& costs) {
 #else
   const char* clock = "CPU time";
 #endif
-  std::fprintf(out, "cost per call, over every check (%s, with the host's answers):\n", clock);
+  std::fprintf(out, "cost per call, over every check (the plug-in's own %s):\n", clock);
   std::fprintf(out, "  %-22s %12s %12s %10s %10s\n", "entry", "calls", "allocations", "median",
                "largest");
   for (const auto& [entry, cost] : costs) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "host/checked_call.h"  // VANTOREL_NAKED
 #include "plugin/host_calls.h"
 #include "tests/faulty_plugin/faults.h"
 
@@ -237,7 +238,7 @@ namespace {
   "jz 1f\n\t"
 // clang-format on
 #define FAULTY_STATE_HANDLER(Name, instructions)               \
-  __attribute__((naked)) void VANTOREL_CDECL Name() {          \
+  VANTOREL_NAKED void VANTOREL_CDECL Name() {                  \
     asm(FAULTY_FROM_THE_FAULT_FRAME instructions "\n1:\tret"); \
   }
 
