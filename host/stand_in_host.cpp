@@ -137,13 +137,17 @@ void StandInHost::Load(const std::string& path) {
   active = this;
   userRefFilled_ = false;
   try {
+    allocations_.reset();
+    allocations_ = std::make_unique<AllocationWatch>();
     // Loading runs the plug-in's constructors.
     progress::InHandler in("load", -1, frame_);
     library_ = PluginLibrary::Open(path);
+    allocations_->Watch(library_->handle());
     if (progress::active != nullptr) {
       progress::NotePlugin(reinterpret_cast<const void*>(library_->init), path);
     }
   } catch (...) {
+    allocations_.reset();
     active = nullptr;
     throw;
   }
@@ -199,6 +203,8 @@ void StandInHost::Unload() {
     progress::InHandler in("unload", -1, frame_);
     unloaded = library_->Unload(&why);
   }
+  // After the unload, so that the plug-in's destructors are watched too.
+  allocations_->Stop();
   if (!unloaded) Violation(why);
   EndEvent(index, {}, std::nullopt);
   library_.reset();
