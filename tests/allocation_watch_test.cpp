@@ -133,19 +133,24 @@ struct WayCase {
 };
 void PrintTo(const WayCase& c, std::ostream* os) { *os << c.name; }
 
+// A size every way takes (aligned_alloc asks for a multiple of the
+// alignment).
+constexpr std::size_t kBytes = 2 * allocating::kAlignment;
+const std::string kBytesText = std::to_string(kBytes) + " bytes";
+
 class AllocationWayTest : public AllocationWatchTest,
                           public ::testing::WithParamInterface<WayCase> {};
 
 TEST_P(AllocationWayTest, IsCountedThroughItsFunctionAndNothingElse) {
   const WayCase& c = GetParam();
   AllocationCounts before = watch->Counts();
-  void* block = allocate(c.way, 100);
+  void* block = allocate(c.way, kBytes);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(watch->LiveBlocks(), 1u);
-  release(c.release, block, 100);
-  EXPECT_EQ(Describe(Since(before)), std::string("1 allocation, 100 bytes (") +
-                                         AllocatorName(c.allocator) + ": 1, 100 bytes), 1 free (" +
-                                         AllocatorName(c.releaser) + ": 1)");
+  release(c.release, block, kBytes);
+  EXPECT_EQ(Describe(Since(before)), "1 allocation, " + kBytesText + " (" +
+                                         AllocatorName(c.allocator) + ": 1, " + kBytesText +
+                                         "), 1 free (" + AllocatorName(c.releaser) + ": 1)");
   EXPECT_EQ(watch->LiveBlocks(), 0u);
 }
 
@@ -157,7 +162,7 @@ TEST_P(AllocationWayTest, FailsAsItsFunctionFailsWhenAskedTo) {
   std::string hosts(200, 'x');
   errno = 0;
   void* block = nullptr;
-  bool raised = RaisesOutOfMemory([&] { block = allocate(c.way, 100); });
+  bool raised = RaisesOutOfMemory([&] { block = allocate(c.way, kBytes); });
   EXPECT_EQ(raised, c.failure == Failure::kRaises);
   EXPECT_EQ(block, nullptr);
   if (c.failure == Failure::kNullWithEnomem) {
@@ -166,9 +171,9 @@ TEST_P(AllocationWayTest, FailsAsItsFunctionFailsWhenAskedTo) {
   EXPECT_EQ(Describe(Since(before)),
             std::string("1 failed allocation (") + AllocatorName(c.allocator) + ": 1)");
   // One failure was asked for.
-  block = allocate(c.way, 100);
+  block = allocate(c.way, kBytes);
   EXPECT_NE(block, nullptr);
-  release(c.release, block, 100);
+  release(c.release, block, kBytes);
 }
 
 #if defined(_WIN32)
