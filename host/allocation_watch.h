@@ -14,7 +14,11 @@
 //     HeapAlloc, HeapReAlloc and HeapFree, on any heap (and HeapCreate and
 //     HeapDestroy, for a heap's flags and the end of its blocks), and the C
 //     runtime's (msvcrt, ucrtbase, api-ms-win-crt-heap-*) malloc, calloc,
-//     realloc, free, _aligned_malloc and _aligned_free.
+//     realloc, free, _aligned_malloc and _aligned_free. An entry is known by
+//     the name the module imports, whatever the loader bound it to (kernel32
+//     forwards HeapAlloc to ntdll's RtlAllocateHeap). A C++ runtime linked
+//     into the module, as MinGW links it, allocates through the module's
+//     malloc and free and is counted there.
 // Under a sanitizer an entry holds the sanitizer's allocator, which is what
 // the replacement calls.
 //
@@ -42,8 +46,8 @@
 // A free of such a block is an unseen free. It is no misuse: the watch does
 // not know every block the plug-in may hold.
 //
-// Threading: the replacements may run on any thread, each call under one
-// lock; the watch itself is used on the host's thread. One watch at a time
+// Threading: the replacements may run on any thread, each reporting its
+// call under one lock; the watch itself is used on the host's thread. One watch at a time
 // watches in a process: the replacements are plain functions.
 #pragma once
 
