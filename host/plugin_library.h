@@ -38,6 +38,8 @@ class PluginLibrary {
   bool Unload(std::string* why);
 
   const std::string& path() const { return path_; }
+  // The loader's handle (dlopen's, or the HMODULE); null once unloaded.
+  void* handle() const { return module_; }
 
   vantorel::DLLGetSDKVersionFn getSdkVersion = nullptr;
   vantorel::DLLInitPrivateFn initPrivate = nullptr;

@@ -206,13 +206,18 @@ void StandInHost::Load(const std::string& path) {
   foreign_calls::SetHostThread();
   foreign_calls::Take();  // notes of a plug-in unloaded before belong to no one now
   try {
+    allocations_.reset();
+    allocations_ = std::make_unique<AllocationWatch>();
     // Loading runs the plug-in's constructors.
     progress::InHandler in("load", -1, frame_);
     library_ = PluginLibrary::Open(path);
+    allocations_->Watch(library_->handle());
+    costs::CountAllocationsWith([this] { return allocations_->Counts().allocations; });
     if (progress::active != nullptr) {
       progress::NotePlugin(reinterpret_cast<const void*>(library_->init), path);
     }
   } catch (...) {
+    allocations_.reset();
     active = nullptr;
     throw;
   }
@@ -268,6 +273,9 @@ void StandInHost::Unload() {
     progress::InHandler in("unload", -1, frame_);
     unloaded = library_->Unload(&why);
   }
+  // After the unload, so that the plug-in's destructors are watched too.
+  allocations_->Stop();
+  costs::CountAllocationsWith(nullptr);
   if (!unloaded) Violation(why);
   ReportForeignCalls();
   EndEvent(index, {}, std::nullopt);

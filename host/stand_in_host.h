@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "host/ai_flight.h"
+#include "host/allocation_watch.h"
 #include "host/checked_call.h"
 #include "host/host_event.h"
 #include "host/host_objects.h"
@@ -109,6 +110,9 @@ class StandInHost {
   AiFlight& aiFlight() { return aiFlight_; }
   World& world() { return world_; }
   UserInterface& ui() { return ui_; }
+  // What the plug-in loaded last allocated, from its load to its unload
+  // (host/allocation_watch.h). REQUIRES: a plug-in has been loaded.
+  AllocationWatch& allocations() { return *allocations_; }
   // The on-screen messages since the load or the last ClearMessages.
   const std::vector<ScreenMessage>& messages() const { return messages_; }
   void ClearMessages() { messages_.clear(); }
@@ -196,6 +200,7 @@ class StandInHost {
 
   vantorel::HostCallTable table_{};
   std::unique_ptr<Records> records_;
+  std::unique_ptr<AllocationWatch> allocations_;  // outlives the library it watches
   std::unique_ptr<PluginLibrary> library_;
   ObjectRegistry objects_;
   World world_;

@@ -418,7 +418,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, ValidatorReplayEndTest,
 
 // The real plug-in behind one host slot answered a little differently
 // (tests/faulty_plugin/mutant_plugin.cpp): a value's width, a read cached
-// where it must be made each time, a comparison one step off.
+// where it must be made each time, a comparison one step off; or behind a
+// time-slice handler that allocates in every frame.
 struct MutantCase {
   const char* name;
   const char* mutation;
@@ -465,7 +466,12 @@ INSTANTIATE_TEST_SUITE_P(
         MutantCase{"AtLeastTenForMoreThanTen", "at-least-ten",
                    "ReleaseTest.ReleasedOnlyMoreThanTenAboveTheGround/ExactlyTenIsHeld$",
                    "FAIL     Heights/ReleaseTest.ReleasedOnlyMoreThanTenAboveTheGround/"
-                   "ExactlyTenIsHeld"}),
+                   "ExactlyTenIsHeld"},
+        MutantCase{"AllocatesInEveryFrame", "frame-allocates",
+                   "TowCycleTest.OnlyARebuildFrameAllocates",
+                   "frame 1 (the rebuild from none to two gliders): expected 1 allocation, 144 "
+                   "bytes, got 2 allocations, 176 bytes (operator new[]: 1, 32 bytes; "
+                   "ProcessHeapAllocate: 1, 144 bytes), 1 free (operator delete[]: 1)"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // The control: the same wrapper passing every call through passes every

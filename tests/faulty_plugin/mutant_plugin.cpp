@@ -1,13 +1,16 @@
 // A mutant of the real plug-in: a file with the five exports that loads the
 // real plug-in file ($VANTOREL_MUTANT_TARGET) and hands it a call table in
-// which one host slot is answered a little differently from the host, so
-// that the plug-in as the host sees it departs from one behaviour in one
-// small way ($VANTOREL_MUTANT):
+// which one host slot is answered a little differently from the host, or
+// stands between the host and one of its handlers, so that the plug-in as
+// the host sees it departs from one behaviour in one small way
+// ($VANTOREL_MUTANT):
 //
 //   float-as-double   slot 209's float radians passed on to the host as a double
 //   bindings-cached   slot 359 asked once per command; later presses get that answer
 //   at-least-ten      slot 183's ground one step lower, so that a glider exactly
 //                     10 above the ground is released: "at least 10", not "more than 10"
+//   frame-allocates   HandleTimeSlice takes a scratch buffer with new[] and gives it
+//                     back with delete[] in every frame, around the real handler
 //
 // Without a mutation it passes every call through. The validator's
 // behaviour checks must catch each mutation.
@@ -57,6 +60,7 @@ struct Real {
 };
 
 Real real;
+vantorel::HandleTimeSliceFn realTimeSlice = nullptr;
 HostCallTable host{};     // the host's table, as handed to DLLInitPrivate
 HostCallTable mutated{};  // what the real plug-in gets
 std::map<Tag, std::pair<std::int32_t, std::int32_t>> cachedBindings;
@@ -93,6 +97,19 @@ double VANTOREL_CDECL GroundOneStepLower(const vantorel::HostPosition* position)
   return std::nextafter(ground, -INFINITY);
 }
 
+void VANTOREL_CDECL AllocatingTimeSlice() {
+  // The mistake: a buffer from the heap in every frame, where the plug-in
+  // allocates nothing.
+  char* volatile scratch = new char[32];
+  realTimeSlice();
+  delete[] scratch;
+}
+
+std::string Mutation() {
+  const char* chosen = std::getenv("VANTOREL_MUTANT");
+  return chosen != nullptr ? chosen : "";
+}
+
 }  // namespace
 
 MUTANT_EXPORT std::int32_t VANTOREL_CDECL DLLGetSDKVersion() { return real.getSdkVersion(); }
@@ -102,8 +119,7 @@ MUTANT_EXPORT std::int32_t VANTOREL_CDECL DLLInitPrivate(const HostCallTable* ta
   host = *table;
   mutated = *table;
   cachedBindings.clear();
-  const char* chosen = std::getenv("VANTOREL_MUTANT");
-  std::string mutation = chosen != nullptr ? chosen : "";
+  std::string mutation = Mutation();
   if (mutation == "float-as-double") {
     mutated.slot[vantorel::slots::kConvertLineupHeading] =
         reinterpret_cast<vantorel::HostSlot>(&FloatAsDouble);
@@ -120,7 +136,12 @@ MUTANT_EXPORT std::int32_t VANTOREL_CDECL DLLInitPrivate(const HostCallTable* ta
 MUTANT_EXPORT std::int32_t VANTOREL_CDECL DLLInit(vantorel::PluginCallbacks* callbacks,
                                                   vantorel::PluginInfo* info,
                                                   std::uint32_t hostValue) {
-  return real.init(callbacks, info, hostValue);
+  std::int32_t result = real.init(callbacks, info, hostValue);
+  if (Mutation() == "frame-allocates") {
+    realTimeSlice = callbacks->handleTimeSlice;
+    callbacks->handleTimeSlice = &AllocatingTimeSlice;
+  }
+  return result;
 }
 
 MUTANT_EXPORT void VANTOREL_CDECL DLLKill() { real.kill(); }

@@ -2,22 +2,21 @@
 // status lines, and the fleet rebuilt when the count changes.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
+#include "fleet/glider_record.h"
 #include "host/contract_monitor.h"
 #include "runner/vantorel_rules.h"
 #include "validator/checks/fleet_test_support.h"
+#include "validator/checks/out_of_memory.h"
 #include "validator/checks/ui_fixture.h"
 #if defined(_WIN32)
 #include <cstddef>
 #include <cstring>
 #include <string>
-
-#include "fleet/glider_record.h"
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#else
-#include "os/process_heap.h"
 #endif
 
 namespace standin::testing {
@@ -357,38 +356,64 @@ INSTANTIATE_TEST_SUITE_P(Rebuilds, RebuildTest,
                                            RebuildCase{"ResetFleet", 2, 1, 0}),
                          CaseName<RebuildCase>);
 
-// The stand-in operating system's process heap, which counts and fails
-// allocations, is the Linux build's; the Windows build uses the system's,
-// which the host can only walk.
-#if !defined(_WIN32)
+// What the plug-in allocates, however it allocates, as the host's watch of
+// its imports sees it (host/allocation_watch.h): only the frame of a
+// rebuild allocates, one array for the whole fleet, and gives back the
+// array it replaces. Each step sets up one frame and names it.
 TEST_F(TowCycleTest, OnlyARebuildFrameAllocates) {
-  ProcessHeapResetStats();
-  RequestCount(2);
-  Frame();
-  EXPECT_EQ(ProcessHeapGetStats().allocations, 1u);
-  EXPECT_EQ(ProcessHeapGetStats().allocatedBytes, 2u * 72u);
-
-  ProcessHeapResetStats();
-  HookTowRelease();
-  Attach();
-  Frame(3);
-  Detach();
-  world().terrain = [](const HostPosition&) { return 1e6; };
-  Frame(2);
-  EXPECT_EQ(ProcessHeapGetStats().allocations, 0u);
-  EXPECT_EQ(ProcessHeapGetStats().frees, 0u);
-
-  RequestCount(3);
-  Frame();
-  EXPECT_EQ(ProcessHeapGetStats().allocations, 1u);
-  EXPECT_EQ(ProcessHeapGetStats().frees, 1u);
-  EXPECT_EQ(ProcessHeapGetStats().misuses, 0u);
+  struct Step {
+    const char* frame;
+    std::function<void()> before;
+    std::uint64_t allocations;
+    std::uint64_t bytes;
+    std::uint64_t frees;
+  };
+  constexpr std::uint64_t kRecord = sizeof(vantorel::GliderRecord);
+  auto nothing = [] {};
+  const Step steps[] = {
+      {"the rebuild from none to two gliders", [this] { RequestCount(2); }, 1, 2 * kRecord, 0},
+      {"nothing to do", nothing, 0, 0, 0},
+      {"GLD1 hooked", [this] { Attach(); }, 0, 0, 0},
+      {"GLD1 towed", nothing, 0, 0, 0},
+      {"GLD1 released", [this] { Detach(); }, 0, 0, 0},
+      {"GLD2 hooked", [this] { Attach(); }, 0, 0, 0},
+      {"GLD2 towed", nothing, 0, 0, 0},
+      {"GLD2 held, too low",
+       [this] {
+         Detach();
+         world().terrain = [](const HostPosition&) { return 1e6; };
+       },
+       0, 0, 0},
+      {"GLD2 held again", nothing, 0, 0, 0},
+      {"the rebuild from two gliders to three", [this] { RequestCount(3); }, 1, 3 * kRecord, 1},
+      {"the rebuild after a reset (which took the array)", [this] { host.ResetFleet(); }, 1,
+       3 * kRecord, 0},
+      {"the rebuild from three gliders to none", [this] { RequestCount(0); }, 0, 0, 1},
+  };
+  for (const Step& step : steps) {
+    step.before();
+    AllocationCounts before = host.allocations().Counts();
+    Frame();
+    AllocationCounts got = host.allocations().Counts() - before;
+    AllocationCounts expected;
+    expected.allocations = step.allocations;
+    expected.bytes = step.bytes;
+    expected.frees = step.frees;
+    if (got.allocations != expected.allocations || got.bytes != expected.bytes ||
+        got.frees != expected.frees || got.failed != 0 || got.misuses != 0 ||
+        got.unseenFrees != 0) {
+      ADD_FAILURE() << "frame " << host.frame() << " (" << step.frame << "): expected "
+                    << Describe(expected) << ", got " << Describe(got);
+    }
+  }
 }
 
 TEST_F(TowCycleTest, AFailedAllocationRaisesOutOfTheFrameAndLeavesNoGliders) {
   RequestCount(1);
-  ProcessHeapFailNext(1);
-  EXPECT_THROW(Frame(), std::bad_alloc);
+  host.allocations().FailNext(1);
+  EXPECT_TRUE(RaisesOutOfMemory([this] { Frame(); }))
+      << "the frame went on with its allocation failed; got: "
+      << Describe(host.allocations().Counts());
   EXPECT_TRUE(host.SlotCalls(2).empty()) << Describe(host.SlotCalls());
 
   // A host that carried on: the fleet is empty, not a count over no array.
@@ -400,7 +425,8 @@ TEST_F(TowCycleTest, AFailedAllocationRaisesOutOfTheFrameAndLeavesNoGliders) {
   Frame();
   EXPECT_EQ(host.objects().LiveCount(HostObject::Kind::kGlider), 1);
 }
-#else
+
+#if defined(_WIN32)
 // A block of the system's process heap that holds glider records.
 struct GliderArray {
   const void* block;
