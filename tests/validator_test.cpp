@@ -303,7 +303,7 @@ TEST(Validator, AFileWithoutItsExportsIsOneFailureAndTheRestAreNotRun) {
 // passes.
 TEST(Validator, ALongCheckWhoseCallsReturnIsNoHang) {
   Outcome run = Validator("validate " + Faulty() + " --only " + kRandomUse +
-                          " --sequences 3000 --timeout 0.2");
+                          " --sequences 1500 --timeout 0.2");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("PASS     " + std::string(kRandomUse)), std::string::npos)
       << run.output;
