@@ -6,9 +6,9 @@
 #   example_plugin.sh EMULATOR PROGRAM PLUGIN LEVEL WORK_FOLDER
 #
 #   contract:  `validate --level contract` must pass every check (exit 0);
-#   behaviour: `validate --level behaviour` must exit 1 with every contract
-#              check passed, Vantorel's checks failing, and no check crashing
-#              or timing out.
+#   behaviour: `validate --level behaviour` without the contract's checks
+#              (the contract test runs those) must exit 1, Vantorel's checks
+#              failing, and no check crashing or timing out.
 # EMULATOR runs PROGRAM (wine for the Windows build), or is empty. Random
 # use's findings go to WORK_FOLDER/findings, for replay. On a failure the
 # script prints each check's result line with the first lines of its message
@@ -25,8 +25,10 @@ run=("$program")
 [ -z "$emulator" ] || run=("$emulator" "$program")
 
 status=0
-output=$("${run[@]}" validate "$plugin" --level "$level" -j 2 --findings "$work/findings" 2>&1) ||
-  status=$?
+only=()
+[ "$level" = contract ] || only=(--skip '^Contract')
+output=$("${run[@]}" validate "$plugin" --level "$level" "${only[@]}" -j 2 \
+  --findings "$work/findings" 2>&1) || status=$?
 output=${output//$'\r'/}  # the Windows build ends its lines with CR LF
 
 # Each check's result line and the first three lines under it, then the
@@ -51,6 +53,7 @@ failed_of() {
 contract=$(failed_of contract)
 [ -n "$contract" ] || fail "no summary line 'contract: N passed, M failed' (exit status $status)"
 summary=$(grep -E '^(contract|behaviour[^:]*): ' <<<"$output" | tr '\n' ';')
+# (Without its checks, the contract's line counts the budgets on the calls.)
 [ "$contract" -eq 0 ] || fail "expected every contract check to pass, got $summary"
 
 case $level in
