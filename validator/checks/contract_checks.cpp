@@ -279,7 +279,8 @@ VANTOREL_CHECK_PROVES(ContractLongFlight, MemoryDoesNotKeepGrowing,
 // as a long flight clears it. The heap at the end against a quarter of the
 // way in: a plug-in that keeps what it allocates grows without end.
 TEST(ContractLongFlight, MemoryDoesNotKeepGrowing) {
-  constexpr int kFrames = 20000;
+  // Under the sanitizers the heap is not measured: a short flight serves.
+  const int kFrames = validator::kSanitized ? 2000 : 20000;
   StandInHost host;
   host.Boot(PluginPath());
   SetUpUserInterface(host);
