@@ -76,8 +76,12 @@ int RunReportingBadInput(const std::function<int()>& run) {
 
 void AddLevelOption(CLI::App* command, std::string* level, const std::string& help) {
   command->add_option("--level", *level, help)
-      ->transform(CLI::CheckedTransformer(std::map<std::string, std::string>{
-          {"contract", "contract"}, {"behaviour", "behaviour"}, {"behavior", "behaviour"}}))
+      ->transform(
+          CLI::CheckedTransformer(std::map<std::string, std::string>{{"contract", "contract"},
+                                                                     {"behaviour", "behaviour"},
+                                                                     {"behavior", "behaviour"}})
+              .description(""))
+      ->type_name("LEVEL")
       ->capture_default_str();
 }
 

@@ -15,7 +15,8 @@ CLI::App* AddValidateCommand(CLI::App& app, const std::string& program, int* sta
   command->footer(
       "Exit status:\n"
       "  0  every check passed\n"
-      "  1  a check did not pass (failed, crashed or timed out)\n"
+      "  1  a check did not pass (failed, crashed, timed out or ran past its\n"
+      "     bound), the plug-in did not load, or --strict and a warning\n"
       "  2  bad input: options, plug-in or output file, named\n");
   command->allow_windows_style_options(false);
   command->add_option("PLUGIN", options->plugin, "the plug-in file (.so, or .dll on Windows)")
