@@ -285,7 +285,7 @@ bool GliderLines(std::ostringstream& svg, const GliderTrack& g, const std::strin
   bool jumped = false;
   std::size_t i = 0;
   while (i < g.points.size()) {
-    TrackPhase phase = g.points[i].phase;
+    standin::TowPhase phase = g.points[i].phase;
     std::size_t j = i + 1;
     while (j < g.points.size() && g.points[j].phase == phase &&
            !IsJump(g.points[j - 1], g.points[j]))
@@ -303,11 +303,11 @@ bool GliderLines(std::ostringstream& svg, const GliderTrack& g, const std::strin
           << "\" y2=\"" << Num(y(b)) << "\" stroke=\"" << kJumpColour
           << "\" stroke-width=\"1.2\" stroke-dasharray=\"1 4\"/>\n";
     }
-    if (phase == TrackPhase::kTowed) {
+    if (phase == standin::TowPhase::kTowed) {
       svg << "<polyline points=\"" << Polyline(g.points, from, j, x, y)
           << "\" fill=\"none\" stroke=\"" << colour
           << "\" stroke-width=\"1.6\" stroke-dasharray=\"5 3\" stroke-opacity=\"0.85\"/>\n";
-    } else if (phase == TrackPhase::kFree) {
+    } else if (phase == standin::TowPhase::kFree) {
       svg << "<polyline points=\"" << Polyline(g.points, from, j, x, y)
           << "\" fill=\"none\" stroke=\"" << colour
           << "\" stroke-width=\"2.6\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n";
@@ -411,8 +411,8 @@ Marks MarksOf(const FlightRecord& r) {
     m.flying |= g.alive && g.state == GliderState::kFlying && !g.points.empty();
     m.handedBack |= bool(g.takenBack);
     for (std::size_t i = 0; i < g.points.size(); ++i) {
-      m.towed |= g.points[i].phase == TrackPhase::kTowed;
-      m.free |= g.points[i].phase == TrackPhase::kFree;
+      m.towed |= g.points[i].phase == standin::TowPhase::kTowed;
+      m.free |= g.points[i].phase == standin::TowPhase::kFree;
       if (i > 0 && IsJump(g.points[i - 1], g.points[i])) m.jump = true;
     }
   }
