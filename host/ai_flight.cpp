@@ -6,20 +6,13 @@
 namespace standin {
 
 void AiFlight::OnStage(const HostObject& object, ObjectStage stage) {
-  switch (stage) {
-    case ObjectStage::kReleased:
-      flying_[object.id] = Phase::kGliding;
-      moments_.push_back({Moment::Kind::kReleased, object.id, object.position, object.speed});
-      break;
-    case ObjectStage::kTakenBack:
-      if (flying_.erase(object.id) > 0) {
-        moments_.push_back({Moment::Kind::kTakenBack, object.id, object.position, 0});
-      }
-      break;
-    case ObjectStage::kCreated:
-    case ObjectStage::kInWorld:
-    case ObjectStage::kPushed:
-      break;
+  if (stage == ObjectStage::kTakenBack) {
+    if (flying_.erase(object.id) > 0) {
+      moments_.push_back({Moment::Kind::kTakenBack, object.id, object.position, 0});
+    }
+  } else if (object.towPhase() == TowPhase::kFree && !flying_.contains(object.id)) {
+    flying_[object.id] = Phase::kGliding;
+    moments_.push_back({Moment::Kind::kReleased, object.id, object.position, object.speed});
   }
 }
 

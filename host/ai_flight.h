@@ -5,9 +5,9 @@
 // lined-up glider stays where it was put, a towed one where it was last
 // pushed.
 //
-// The host takes a glider over when its life reaches the stage of the release
-// push (ObjectStage::kReleased, host/object_lifecycle.h); taking the object
-// back (slot 4) ends its flight. It reads no slot calls of its own.
+// The host takes a glider over when its tow phase becomes free (the release
+// push, TowPhase::kFree in host/object_lifecycle.h); taking the object back
+// (slot 4) ends its flight. It reads no slot calls of its own.
 //
 // Units: positions in metres, speeds (slot 129) in kilometres per hour.
 //
@@ -36,6 +36,8 @@ class AiFlight {
     double metresPerSecondPerSpeedUnit = 1 / 3.6;  // slot 129's speed is km/h
   };
 
+  // How the host flies a free glider: the part of its life after the tow,
+  // which the tow phase calls free and the pushes cannot tell apart.
   enum class Phase { kGliding, kRolling, kStopped };
 
   // What happened to a glider, for the flight log.

@@ -94,6 +94,10 @@ std::optional<ObjectStage> ObjectRegistry::StageOf(int id) const {
   return std::nullopt;
 }
 
+void ObjectRegistry::EndTimeSlice() {
+  for (auto& object : objects_) object->lifecycle_.EndTimeSlice();
+}
+
 HostObject* ObjectRegistry::FindById(int id) const {
   // Ids are the creation order, from 1.
   if (id < 1 || std::size_t(id) > objects_.size()) return nullptr;

@@ -37,6 +37,8 @@ struct HostObject {
   ObjectStage stage() const { return lifecycle_.stage(); }
   PushProgress push() const { return lifecycle_.push(); }
   bool live() const { return stage() != ObjectStage::kTakenBack; }
+  // Where a glider is in its tow, from the same calls.
+  TowPhase towPhase() const { return lifecycle_.towPhase(); }
   // The frame of slot 4, or -1 while live.
   std::int64_t takenBackFrame() const { return lifecycle_.takenBackFrame(); }
 
@@ -106,6 +108,9 @@ class ObjectRegistry {
   // The stage of the object with this id, or none for an id the host never
   // handed out.
   std::optional<ObjectStage> StageOf(int id) const;
+  // Called by the host when a time slice ends, whether or not the plug-in
+  // took it: every towed glider not pushed since the last one now holds.
+  void EndTimeSlice();
 
   // Makes the next count window objects fail: slot 0 gives null for them.
   void FailNextWindowObjects(int count) { windowObjectFailures_ = count; }

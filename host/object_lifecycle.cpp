@@ -117,6 +117,13 @@ ObjectLifecycle::Verdict ObjectLifecycle::Advance(int slot, const std::string& o
   return AdvancePush(slot, objectName);
 }
 
+void ObjectLifecycle::EndTimeSlice() {
+  if (towPhase_ == TowPhase::kTowed && !fullPushInSlice_ && stage_ != ObjectStage::kTakenBack) {
+    towPhase_ = TowPhase::kHolding;
+  }
+  fullPushInSlice_ = false;
+}
+
 // In the world or pushed: the push goes on, ends, or fits neither push.
 ObjectLifecycle::Verdict ObjectLifecycle::AdvancePush(int slot, const std::string& objectName) {
   Verdict verdict;
@@ -138,9 +145,18 @@ ObjectLifecycle::Verdict ObjectLifecycle::AdvancePush(int slot, const std::strin
       if (push_ == PushProgress::kPositioned) next = PushProgress::kFullOriented;
       break;
     case slots::kSetObjectSpeed:
-      if (push_ == PushProgress::kFullOriented || push_ == PushProgress::kReleaseOriented) {
-        stage_ =
-            push_ == PushProgress::kFullOriented ? ObjectStage::kPushed : ObjectStage::kReleased;
+      if (push_ == PushProgress::kFullOriented) {
+        // The first full push lines the glider up; every later one tows it.
+        towPhase_ = stage_ == ObjectStage::kPushed ? TowPhase::kTowed : TowPhase::kLinedUp;
+        fullPushInSlice_ = true;
+        stage_ = ObjectStage::kPushed;
+        push_ = PushProgress::kNone;
+        verdict.stepped = true;
+        return verdict;
+      }
+      if (push_ == PushProgress::kReleaseOriented) {
+        towPhase_ = TowPhase::kFree;
+        stage_ = ObjectStage::kReleased;
         push_ = PushProgress::kNone;
         verdict.stepped = true;
         return verdict;

@@ -5,9 +5,13 @@
 // progress, so that a push is judged as a whole: one that fits no stage is
 // one violation, however many of its calls follow.
 //
+// From the same pushes it tells the phase of a glider's tow (TowPhase):
+// lined up, towed, holding or free.
+//
 // This is the one place that reads slot sequences; everything else (the
-// host's AI flight, the contract monitor, the runner's flight log) reads the
-// stage or is told when a step is made (ObjectRegistry::AddStageListener).
+// host's AI flight, the contract monitor, the runner's flight log, its
+// analysis and its pictures) reads the stage and the tow phase or is told
+// when a step is made (ObjectRegistry::AddStageListener).
 //
 // Threading: the host's thread, like the host.
 #pragma once
@@ -27,6 +31,16 @@ enum class ObjectStage {
 
 // "pushed by the plug-in", for violation texts.
 const char* StageName(ObjectStage stage);
+
+// What the plug-in is doing with a glider, as its pushes tell it. A time
+// slice is the unit: towed means pushed in the latest one (or since it
+// ended), holding pushed in an earlier one but not since.
+enum class TowPhase {
+  kLinedUp,  // not pushed yet, or pushed once: where the plug-in lined it up
+  kTowed,    // a full push after the first, in the latest time slice or since
+  kHolding,  // towed, then a whole time slice without a full push
+  kFree      // the release push handed it to the host's AI
+};
 
 // How far the push in progress has come.
 enum class PushProgress {
@@ -49,12 +63,17 @@ class ObjectLifecycle {
 
   ObjectStage stage() const { return stage_; }
   PushProgress push() const { return push_; }
+  // Once taken back, the phase it had when slot 4 came.
+  TowPhase towPhase() const { return towPhase_; }
   // The frame of slot 4, or -1 while the object is not taken back.
   std::int64_t takenBackFrame() const { return takenBackFrame_; }
 
   // Advances by one call of a state slot (177, 147, 119, 121, 129) or of
   // slot 4, made in `frame`, to the object named `objectName` ("object#1").
   Verdict Advance(int slot, const std::string& objectName, std::int64_t frame);
+  // The end of a time slice: a towed object that got no full push since the
+  // last one ended holds.
+  void EndTimeSlice();
 
  private:
   Verdict AdvancePush(int slot, const std::string& objectName);
@@ -63,6 +82,8 @@ class ObjectLifecycle {
 
   ObjectStage stage_ = ObjectStage::kCreated;
   PushProgress push_ = PushProgress::kNone;
+  TowPhase towPhase_ = TowPhase::kLinedUp;
+  bool fullPushInSlice_ = false;
   std::int64_t takenBackFrame_ = -1;
 };
 

@@ -355,13 +355,15 @@ void StandInHost::CreateWindowObject(vantorel::Tag kind, vantorel::Tag tag, void
 }
 
 void StandInHost::TimeSlice() {
-  if (!RequireCallback(6, "HandleTimeSlice")) return;
-  ++frame_;
-  {
-    PluginCall call(*this, 6, "HandleTimeSlice", {});
-    call(callbacks().handleTimeSlice);
+  if (RequireCallback(6, "HandleTimeSlice")) {
+    ++frame_;
+    {
+      PluginCall call(*this, 6, "HandleTimeSlice", {});
+      call(callbacks().handleTimeSlice);
+    }
+    if (aiFrameSeconds_ > 0) aiFlight_.Advance(objects_, aiFrameSeconds_, world_.terrain);
   }
-  if (aiFrameSeconds_ > 0) aiFlight_.Advance(objects_, aiFrameSeconds_, world_.terrain);
+  objects_.EndTimeSlice();
 }
 
 void StandInHost::UiEvent(vantorel::Tag window, vantorel::Tag control, vantorel::Tag event,

@@ -82,7 +82,8 @@ class StandInHost {
   void ResetFleet();
   void ForwardObjectWord(void* object);
   void CreateWindowObject(vantorel::Tag kind, vantorel::Tag tag, void** out);
-  void TimeSlice();  // one frame
+  // One frame; at its end the towed gliders not pushed in it hold (TowPhase).
+  void TimeSlice();
   void UiEvent(vantorel::Tag window, vantorel::Tag control, vantorel::Tag event, vantorel::Tag item,
                std::uint32_t first = 0);
   std::int32_t KeyEvent(std::int32_t first, std::int32_t second);

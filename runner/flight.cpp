@@ -103,7 +103,7 @@ class Flight {
   // call into the plug-in.
   void ReadNewHostCalls();
   // Hands the analysis the frame that ended: the tow plane and every glider
-  // the log still tracks, in the stage its track shows.
+  // the log still tracks, in the tow phase the host tells.
   void AnalyseFrame();
   // Writes out the log and the trace so far.
   void Flush();
@@ -430,8 +430,8 @@ void Flight::AnalyseFrame() {
     if (!track.alive || track.points.empty()) continue;
     const standin::HostObject* object = host_.objects().FindById(track.objectId);
     if (object == nullptr) continue;
-    sample.gliders.push_back({track.objectId, track.name, object->position, object->orientation,
-                              StageOf(track.points.back().phase)});
+    sample.gliders.push_back(
+        {track.objectId, track.name, object->position, object->orientation, object->towPhase()});
   }
   analysis_.Frame(sample);
 }

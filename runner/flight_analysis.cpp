@@ -11,6 +11,8 @@ namespace runner {
 
 namespace {
 
+using standin::TowPhase;
+
 constexpr double kDegrees = 180 / std::numbers::pi;
 
 // The plug-in eases a towed glider's heading only while the tow plane's
@@ -56,20 +58,6 @@ double Compass(double degrees) {
 }
 
 }  // namespace
-
-GliderStage StageOf(TrackPhase phase) {
-  switch (phase) {
-    case TrackPhase::kLinedUp:
-      return GliderStage::kLinedUp;
-    case TrackPhase::kTowed:
-      return GliderStage::kTowed;
-    case TrackPhase::kHolding:
-      return GliderStage::kHolding;
-    case TrackPhase::kFree:
-      return GliderStage::kReleased;
-  }
-  return GliderStage::kLinedUp;
-}
 
 const char* FindingKindName(Finding::Kind kind) {
   switch (kind) {
@@ -126,7 +114,7 @@ void FlightAnalysis::CheckLineUp(const GliderSample& g, const FrameSample& frame
     Add(FindingAt(kind, frame, g, figure, std::move(text)));
   };
   for (const GliderSample& other : frame.gliders) {
-    if (other.objectId == g.objectId || other.stage != GliderStage::kLinedUp) continue;
+    if (other.objectId == g.objectId || other.phase != TowPhase::kLinedUp) continue;
     auto it = gliders_.find(other.objectId);
     if (it == gliders_.end() || !it->second.seen) continue;  // its own check comes
     double apart = Across(g.position, other.position);
@@ -304,16 +292,16 @@ void FlightAnalysis::Frame(const FrameSample& frame) {
       double moved = Distance(g.position, state.position);
       if (dt > 0 && moved / dt > kTeleportSpeed) {
         std::string why;
-        if (state.stage == GliderStage::kLinedUp && g.stage == GliderStage::kTowed) {
+        if (state.phase == TowPhase::kLinedUp && g.phase == TowPhase::kTowed) {
           why = ": hooked where the tow plane is";
-        } else if (state.stage == GliderStage::kHolding && g.stage == GliderStage::kTowed) {
+        } else if (state.phase == TowPhase::kHolding && g.phase == TowPhase::kTowed) {
           why = ": towed again from where it held";
         }
         finding(Finding::Kind::kTeleport, moved / dt,
                 Printf("%s jumps %.0f m in %.3f s (%.0f m/s)%s", g.name.c_str(), moved, dt,
                        moved / dt, why.c_str()));
       }
-    } else if (g.stage == GliderStage::kLinedUp) {
+    } else if (g.phase == TowPhase::kLinedUp) {
       CheckLineUp(g, frame);
     }
 
@@ -336,7 +324,7 @@ void FlightAnalysis::Frame(const FrameSample& frame) {
 
     // The tow.
     double lag = Wrapped(towHeadingDegrees - heading);
-    if (g.stage == GliderStage::kTowed) {
+    if (g.phase == TowPhase::kTowed) {
       bool starts = !state.towed;
       if (starts) StartTow(state, frame);
       Tow& t = state.tow;
@@ -348,7 +336,7 @@ void FlightAnalysis::Frame(const FrameSample& frame) {
 
       // The lag's decay while the tow plane holds its heading: ln|lag|
       // falls along a straight line whose slope is -1 / the time constant.
-      bool decaying = !starts && state.stage == GliderStage::kTowed &&
+      bool decaying = !starts && state.phase == TowPhase::kTowed &&
                       std::fabs(Wrapped(towHeadingDegrees - state.heading - state.lag)) < 1e-6 &&
                       std::fabs(frame.towHeading) <= kEasedHeadingLimit && std::fabs(lag) > 0.05 &&
                       std::fabs(lag) < std::fabs(state.lag) && lag * state.lag > 0;
@@ -380,7 +368,7 @@ void FlightAnalysis::Frame(const FrameSample& frame) {
     state.time = frame.time;
     state.position = g.position;
     state.heading = heading;
-    state.stage = g.stage;
+    state.phase = g.phase;
     state.lag = lag;
   }
 }

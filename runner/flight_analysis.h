@@ -29,17 +29,12 @@
 
 namespace runner {
 
-// Where a glider object is in its life, as far as the analysis cares.
-enum class GliderStage { kLinedUp, kTowed, kHolding, kReleased };
-
-GliderStage StageOf(TrackPhase phase);
-
 struct GliderSample {
   int objectId = 0;
   std::string name;
   vantorel::HostPosition position{};
   vantorel::HostOrientation orientation{};  // radians; the heading as the plug-in pushed it
-  GliderStage stage = GliderStage::kLinedUp;
+  standin::TowPhase phase = standin::TowPhase::kLinedUp;  // as the host tells it
 };
 
 // One frame, after the plug-in's time slice: every live glider object.
@@ -112,7 +107,7 @@ class FlightAnalysis {
     double time = 0;
     vantorel::HostPosition position{};
     double heading = 0;
-    GliderStage stage = GliderStage::kLinedUp;
+    standin::TowPhase phase = standin::TowPhase::kLinedUp;
     double lag = 0;  // degrees, on the last frame
     bool towed = false;
     Tow tow;

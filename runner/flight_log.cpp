@@ -16,6 +16,7 @@ using standin::Arg;
 using standin::HostEvent;
 using standin::HostObject;
 using standin::ObjectStage;
+using standin::TowPhase;
 using vantorel::HostPosition;
 namespace slots = vantorel::slots;
 
@@ -145,19 +146,18 @@ void FlightLog::OnStage(const HostObject& object, ObjectStage stage) {
   }
 }
 
-// A full push: the first lines the glider up; a later one moves it behind
-// the tow plane.
+// A full push: the host tells whether it lined the glider up or towed it;
+// a tow that begins is told against the phase the track last showed.
 void FlightLog::OnPushed(GliderTrack& track, const HostObject& object) {
-  if (!track.linedUp) {
+  if (object.towPhase() == TowPhase::kLinedUp) {
     track.linedUp = PointAt(object.position);
     return;
   }
-  pushedThisFrame_[track.objectId] = true;
-  TrackPhase phase = track.points.empty() ? TrackPhase::kLinedUp : track.points.back().phase;
-  if (phase == TrackPhase::kLinedUp || phase == TrackPhase::kHolding) {
+  TowPhase shown = track.points.empty() ? TowPhase::kLinedUp : track.points.back().phase;
+  if (shown == TowPhase::kLinedUp || shown == TowPhase::kHolding) {
     track.attached.push_back(track.points.empty() ? *track.linedUp : track.points.back());
     track.attached.back().time = now_;
-    if (phase == TrackPhase::kHolding) Note(track.name + " follows the tow plane again");
+    if (shown == TowPhase::kHolding) Note(track.name + " follows the tow plane again");
   }
 }
 
@@ -226,16 +226,9 @@ void FlightLog::EndFrame(const HostPosition& towPlane) {
   for (const auto& object : host_.objects().all()) {
     GliderTrack* track = Track(object->id);
     if (track == nullptr || !track->alive) continue;
-    TrackPhase before = track->points.empty() ? TrackPhase::kLinedUp : track->points.back().phase;
-    TrackPhase phase = before;
-    if (host_.aiFlight().Flies(object->id)) {
-      phase = TrackPhase::kFree;
-    } else if (pushedThisFrame_[object->id]) {
-      phase = TrackPhase::kTowed;
-    } else if (before == TrackPhase::kTowed || before == TrackPhase::kFree) {
-      phase = TrackPhase::kHolding;
-    }
-    if (phase == TrackPhase::kHolding && before == TrackPhase::kTowed) {
+    TowPhase before = track->points.empty() ? TowPhase::kLinedUp : track->points.back().phase;
+    TowPhase phase = object->towPhase();
+    if (phase == TowPhase::kHolding && before == TowPhase::kTowed) {
       track->held.push_back(PointAt(object->position));
       const TrackPoint& held = track->held.back();
       Note(track->name + Printf(" holds, %.0f m above the ground: the plug-in no longer moves it",
@@ -247,7 +240,6 @@ void FlightLog::EndFrame(const HostPosition& towPlane) {
     AddPoint(track->points, point, thinning_[object->id],
              [](const GliderPoint& a, const GliderPoint& b) { return a.phase == b.phase; });
   }
-  pushedThisFrame_.clear();
   // A run of one message goes on only in the next frame.
   if (lastMessageFrame_ < host_.frame()) messageRunOpen_ = false;
   ReleaseLines(now_);
@@ -318,19 +310,21 @@ void FlightLog::Finish() {
       track.height =
           object->position.altitude - scenario_.GroundAt(object->position.x, object->position.y);
     }
-    TrackPhase phase = track.points.empty() ? TrackPhase::kLinedUp : track.points.back().phase;
+    // The phase of the last point: a glider taken back keeps the one it
+    // showed last.
+    TowPhase phase = track.points.empty() ? TowPhase::kLinedUp : track.points.back().phase;
     const standin::AiFlight::Phase* ai = host_.aiFlight().PhaseOf(track.objectId);
     switch (phase) {
-      case TrackPhase::kLinedUp:
+      case TowPhase::kLinedUp:
         track.state = GliderState::kLinedUp;
         break;
-      case TrackPhase::kTowed:
+      case TowPhase::kTowed:
         track.state = GliderState::kTowed;
         break;
-      case TrackPhase::kHolding:
+      case TowPhase::kHolding:
         track.state = GliderState::kHolding;
         break;
-      case TrackPhase::kFree:
+      case TowPhase::kFree:
         track.state = ai != nullptr && *ai == standin::AiFlight::Phase::kGliding
                           ? GliderState::kFlying
                           : GliderState::kLanded;

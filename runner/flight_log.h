@@ -4,8 +4,9 @@
 // FlightRecord.
 //
 // It is fed as the flight goes: with each host slot call as the host records
-// it, with each step of a glider's life as the host makes it (the stage of
-// host/object_lifecycle.h: it reads no sequence of slot calls of its own),
+// it, with each step of a glider's life as the host makes it (the stage and
+// the tow phase of host/object_lifecycle.h: it reads no sequence of slot
+// calls of its own),
 // after each user action, and at the end of every frame. It keeps no list of
 // its own that grows with the flight's length: the lines go out in time
 // order as soon as none can come before them (the tow plane's moments carry
@@ -113,7 +114,6 @@ class FlightLog {
   std::int64_t lastMessageFrame_ = -2;  // the frame of the last on-screen message
   std::vector<int> builtThisFrame_;
   std::vector<std::string> takenBackThisFrame_;
-  std::map<int, bool> pushedThisFrame_;
   long messageRunLine_ = -1;       // the number of the line of the current run of one message
   bool messageRunOpen_ = false;    // that run may go on: its line is held
   ShownMessage run_{0, "", 0, 0};  // the current run of one message (repeats 0: none yet)

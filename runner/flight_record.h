@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/object_lifecycle.h"
 #include "plugin/host_abi.h"
 #include "runner/scenario.h"
 
@@ -24,11 +25,9 @@ struct TrackPoint {
   double ground = 0;  // the ground elevation under the point
 };
 
-// How a glider object was moving when a point of its track was taken.
-enum class TrackPhase { kLinedUp, kTowed, kHolding, kFree };
-
 struct GliderPoint : TrackPoint {
-  TrackPhase phase = TrackPhase::kLinedUp;
+  // The glider's tow phase, as the host told it, when the point was taken.
+  standin::TowPhase phase = standin::TowPhase::kLinedUp;
 };
 
 struct GliderTrack {

@@ -89,7 +89,10 @@ struct UserAction {
   int line = 0;
 };
 
-// The final state of a glider, as the host sees it.
+// The state a scenario expects a glider in at the end, in the words it is
+// written in. The host's tow phase (standin::TowPhase) gives the first three;
+// a free glider is flying or landed by how the host's AI flies it
+// (standin::AiFlight::Phase), which no push of the plug-in tells.
 enum class GliderState {
   kLinedUp,  // where the plug-in first put it, never moved since
   kTowed,    // the plug-in moved it on the last frame

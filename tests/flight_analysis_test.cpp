@@ -28,13 +28,13 @@ Scenario World() {
 }
 
 GliderSample Glider(int id, double x, double y, double altitude, double headingDegrees,
-                    GliderStage stage) {
+                    standin::TowPhase phase) {
   GliderSample g;
   g.objectId = id;
   g.name = "GLD" + std::to_string(id);
   g.position = {x, y, altitude};
   g.orientation.heading = headingDegrees * kRadians;
-  g.stage = stage;
+  g.phase = phase;
   return g;
 }
 
@@ -84,9 +84,9 @@ TEST_P(Findings, AreFoundWithTheirFigure) {
   }
 }
 
-const GliderStage kLinedUp = GliderStage::kLinedUp;
-const GliderStage kTowed = GliderStage::kTowed;
-const GliderStage kFree = GliderStage::kReleased;
+const standin::TowPhase kLinedUp = standin::TowPhase::kLinedUp;
+const standin::TowPhase kTowed = standin::TowPhase::kTowed;
+const standin::TowPhase kFree = standin::TowPhase::kFree;
 using K = Finding::Kind;
 
 INSTANTIATE_TEST_SUITE_P(

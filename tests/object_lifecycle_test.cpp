@@ -148,6 +148,46 @@ TEST(PushTexts, NameThePushesThatFit) {
   EXPECT_EQ(lifecycle.stage(), ObjectStage::kInWorld);
 }
 
+// The tow phase, from the pushes alone and the ends of the time slices
+// ('|'): the first full push lines up, later ones tow, a whole time slice
+// without one holds, the release push frees.
+struct TowPhaseCase {
+  const char* name;
+  const char* steps;  // 'f' a full push, 'r' the release push, 'x' slot 4, '|' a slice ends
+  TowPhase expected;
+};
+
+void PrintTo(const TowPhaseCase& c, std::ostream* os) { *os << c.name; }
+
+class TowPhaseTest : public ::testing::TestWithParam<TowPhaseCase> {};
+
+TEST_P(TowPhaseTest, FollowsThePushes) {
+  const TowPhaseCase& c = GetParam();
+  ObjectLifecycle lifecycle;
+  lifecycle.Advance(slots::kAddObjectToWorld, "object#1", 0);
+  for (const char* step = c.steps; *step != '\0'; ++step) {
+    const SlotList none;
+    const SlotList& calls = *step == 'f' ? kFullPush : *step == 'r' ? kReleasePush : none;
+    for (int slot : calls) lifecycle.Advance(slot, "object#1", 0);
+    if (*step == 'x') lifecycle.Advance(slots::kReleaseObject, "object#1", 0);
+    if (*step == '|') lifecycle.EndTimeSlice();
+  }
+  EXPECT_EQ(int(lifecycle.towPhase()), int(c.expected)) << c.steps;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TowPhaseTest,
+    ::testing::Values(TowPhaseCase{"InTheWorldIsLinedUp", "|", TowPhase::kLinedUp},
+                      TowPhaseCase{"TheFirstFullPushLinesUp", "f||", TowPhase::kLinedUp},
+                      TowPhaseCase{"ALaterOneTows", "f|f", TowPhase::kTowed},
+                      TowPhaseCase{"BothInOneSliceTow", "ff|", TowPhase::kTowed},
+                      TowPhaseCase{"PushedInTheSliceStaysTowed", "f|f|f|", TowPhase::kTowed},
+                      TowPhaseCase{"ASliceWithoutAPushHolds", "f|f||", TowPhase::kHolding},
+                      TowPhaseCase{"APushAfterHoldingTowsAgain", "f|f|||f", TowPhase::kTowed},
+                      TowPhaseCase{"TheReleasePushFrees", "f|f|r||", TowPhase::kFree},
+                      TowPhaseCase{"TakenBackKeepsItsPhase", "f|f|x||", TowPhase::kTowed}),
+    CaseName<TowPhaseCase>);
+
 // The real plug-in lines a glider up, tows it, releases it and, when the
 // count changes, hands it back: its stages, one step at a time.
 TEST_F(FleetTest, ANormalTowTakesTheGliderThroughEveryStageInOrder) {

@@ -233,7 +233,7 @@ TEST(Flight, ALongFlightsTracksAreThinnedButKeepEachChangeOfPhase) {
   inOrder(gld1.points, "GLD1");
   inOrder(record.gliders[1].points, "GLD2");
 
-  auto firstOf = [](const GliderTrack& track, TrackPhase phase) -> const GliderPoint* {
+  auto firstOf = [](const GliderTrack& track, standin::TowPhase phase) -> const GliderPoint* {
     for (const GliderPoint& point : track.points) {
       if (point.phase == phase) return &point;
     }
@@ -241,8 +241,8 @@ TEST(Flight, ALongFlightsTracksAreThinnedButKeepEachChangeOfPhase) {
   };
   ASSERT_FALSE(gld1.attached.empty());
   ASSERT_TRUE(gld1.released.has_value());
-  const GliderPoint* towed = firstOf(gld1, TrackPhase::kTowed);
-  const GliderPoint* free = firstOf(gld1, TrackPhase::kFree);
+  const GliderPoint* towed = firstOf(gld1, standin::TowPhase::kTowed);
+  const GliderPoint* free = firstOf(gld1, standin::TowPhase::kFree);
   ASSERT_NE(towed, nullptr);
   ASSERT_NE(free, nullptr);
   EXPECT_NEAR(towed->time, gld1.attached.front().time, frame) << "towing began elsewhere";

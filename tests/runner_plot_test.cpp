@@ -40,10 +40,10 @@ FlightRecord MadeUpFlight() {
     if (i < 100) {
       p.position = r.towTrack[std::size_t(i)].position;
       p.position.y -= 50;
-      p.phase = i < 2 ? TrackPhase::kLinedUp : TrackPhase::kTowed;
+      p.phase = i < 2 ? standin::TowPhase::kLinedUp : standin::TowPhase::kTowed;
     } else {
       p.position = {30.0 * (i - 100), 2950 - 20.0 * (i - 100), 343.5 - (i - 100)};
-      p.phase = TrackPhase::kFree;
+      p.phase = standin::TowPhase::kFree;
     }
     g.points.push_back(p);
   }
@@ -55,7 +55,7 @@ FlightRecord MadeUpFlight() {
   second.name = "GLD2";
   second.objectId = 2;
   second.linedUp = TrackPoint{0, {0, -1, 103.5}, 100};
-  second.points.push_back({{0, {0, -1, 103.5}, 100}, TrackPhase::kLinedUp});
+  second.points.push_back({{0, {0, -1, 103.5}, 100}, standin::TowPhase::kLinedUp});
   r.gliders.push_back(second);
   r.messages.push_back({2, "GLIDER #0 ATTACHED", 10, 1});
   r.messages.push_back({100, "GLIDER DETACHED", 10, 1});
@@ -169,7 +169,7 @@ TEST(FlightPlot, AHookFromAfarIsAJumpNotATowLine) {
     p.time = i;
     p.ground = 100;
     p.position = {0, 2000.0 + 30 * i, 203.5};
-    p.phase = TrackPhase::kTowed;
+    p.phase = standin::TowPhase::kTowed;
     g.points.push_back(p);
   }
   g.attached.push_back({1, {0, -1, 103.5}, 100});
