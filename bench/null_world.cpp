@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "plugin/host_slots.h"
+#include "abi/slots.h"
 
 namespace nullworld {
 

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <span>
 
-#include "plugin/host_abi.h"
+#include "abi/records.h"
 
 namespace nullworld {
 

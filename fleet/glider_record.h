@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "plugin/host_abi.h"
+#include "abi/records.h"
 
 // Hidden: the plug-in's own names, reached directly, never through the
 // dynamic linker's tables.

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "abi/records.h"
 #include "host/host_event.h"
 #include "host/object_lifecycle.h"
-#include "plugin/host_abi.h"
 
 namespace standin {
 

@@ -1,6 +1,6 @@
 #include "host/object_lifecycle.h"
 
-#include "plugin/host_slots.h"
+#include "abi/slots.h"
 
 namespace standin {
 

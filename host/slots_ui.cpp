@@ -119,10 +119,10 @@ void StandInHost::OpenWindow(Tag tag, const char* file, void* object) {
   window.object = owner;
   window.visible = true;
 
-  if (ui_.IsAnnounced(UserInterface::kViewKind, tag)) {
+  if (ui_.IsAnnounced(vantorel::kViewKindTag, tag)) {
     window.viewRequested = true;
     void* view = nullptr;
-    CreateWindowObject(UserInterface::kWindowKind, tag, &view);
+    CreateWindowObject(vantorel::kWindowKindTag, tag, &view);
     if (view != nullptr) {
       HostObject* viewObject = objects_.FindByAddress(view);
       if (std::string why = WhyNotAWindowObject(ui_, viewObject); !why.empty()) {
@@ -157,7 +157,7 @@ void StandInHost::HideWindow(Tag tag) {
 // --- Menu bar ---------------------------------------------------------------------
 
 void StandInHost::AddMenu(std::int32_t, Tag bar, Tag menu, const char* name) {
-  if (bar != UserInterface::kMenuBar) {
+  if (bar != vantorel::kMenuBarTag) {
     Violation(SlotText(388) + TagText(bar) + " is not the host's menu bar");
     return;
   }
@@ -175,7 +175,7 @@ void StandInHost::AddMenu(std::int32_t, Tag bar, Tag menu, const char* name) {
 // Answers 1 when the entry was added, else 0.
 std::int32_t StandInHost::AddMenuEntry(std::int32_t, Tag bar, Tag menu, Tag entry,
                                        const char* name) {
-  if (bar != UserInterface::kMenuBar) {
+  if (bar != vantorel::kMenuBarTag) {
     Violation(SlotText(389) + TagText(bar) + " is not the host's menu bar");
     return 0;
   }
@@ -198,7 +198,7 @@ std::int32_t StandInHost::AddMenuEntry(std::int32_t, Tag bar, Tag menu, Tag entr
 }
 
 void StandInHost::SetMenuEntryFlag(std::int32_t, Tag bar, Tag menu, Tag entry, std::int32_t flag) {
-  MenuEntry* e = bar == UserInterface::kMenuBar ? ui_.FindMenuEntry(menu, entry) : nullptr;
+  MenuEntry* e = bar == vantorel::kMenuBarTag ? ui_.FindMenuEntry(menu, entry) : nullptr;
   if (e == nullptr) {
     Violation(SlotText(393) + "no entry " + TagText(entry) + " in menu " + TagText(menu) +
               " of menu bar " + TagText(bar));

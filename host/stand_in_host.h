@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "abi/callbacks.h"
+#include "abi/slots.h"
 #include "host/ai_flight.h"
 #include "host/allocation_watch.h"
 #include "host/checked_call.h"
@@ -34,7 +36,6 @@
 #include "host/plugin_library.h"
 #include "host/user_interface.h"
 #include "host/world.h"
-#include "plugin/host_slots.h"
 
 namespace standin {
 
@@ -172,10 +173,17 @@ class StandInHost {
 
  private:
   struct Records;
-  // False, after a violation, when callback entry `index` holds no handler
+  // False, after a violation, when callback entry `entry` holds no handler
   // of the plug-in's; the host then does not call it.
-  bool RequireCallback(int index, const char* name);
+  bool RequireCallback(int entry, const char* name);
+  template <int Entry>
+  bool RequireCallback();
   std::size_t BeginCallback(int entry, const char* name, std::vector<Arg> args);
+  // Calls the handler in entry `Entry` of the callback list with its
+  // arguments, recorded, and answers what it answers (recorded too, and told
+  // to onCallbackReturn). REQUIRES: RequireCallback<Entry>() held.
+  template <int Entry, typename... Args>
+  auto CallEntry(Args... args);
   // Tells onCallbackReturn of the callback whose event is at `index`.
   void Returned(std::size_t index);
   // One call into the plug-in, an export or a callback, for the guard's

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "abi/host_tags.h"
 #include "host/window_file.h"
-#include "plugin/host_abi.h"
 
 namespace standin {
 
@@ -74,16 +74,6 @@ struct Window {
 
 class UserInterface {
  public:
-  // The host's menu bar, the only one a plug-in may add menus to.
-  static constexpr vantorel::Tag kMenuBar = vantorel::MakeTag("MBar");
-  // The window kind the host asks a plug-in's CreateWindowObject for.
-  static constexpr vantorel::Tag kWindowKind = vantorel::MakeTag("wind");
-  // The kind with which a plug-in announces a window tag (slot 5).
-  static constexpr vantorel::Tag kViewKind = vantorel::MakeTag("view");
-  // The event tag of a menu selection, and of a button press.
-  static constexpr vantorel::Tag kSelectEvent = vantorel::MakeTag("slct");
-  static constexpr vantorel::Tag kButtonEvent = vantorel::MakeTag("clck");
-
   // The window folder is $VANTOREL_WINDOW_FOLDER when set, else the
   // project's data/ folder.
   UserInterface();

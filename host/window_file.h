@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "abi/records.h"
 #include "host/text_input.h"
-#include "plugin/host_abi.h"
 
 namespace standin {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_abi.h"
+#include "abi/records.h"
 
 namespace standin {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "plugin/host_slots.h"
+#include "abi/slots.h"
 
 namespace standin {
 namespace {

@@ -294,20 +294,20 @@ INSTANTIATE_TEST_SUITE_P(
                "slot 395: window 'gldw' has no pop-up list 'okbt'"},
         Misuse{"FlagOfUnknownEntry",
                [](StandInHost& h) {
-                 h.SetMenuEntryFlag(0, UserInterface::kMenuBar, kPluginsMenu, MakeTag("gldx"), 1);
+                 h.SetMenuEntryFlag(0, vantorel::kMenuBarTag, kPluginsMenu, MakeTag("gldx"), 1);
                },
                "slot 393: no entry 'gldx'"},
         Misuse{"FlagNeither0Nor1",
                [](StandInHost& h) {
-                 h.SetMenuEntryFlag(0, UserInterface::kMenuBar, kPluginsMenu, kGlidersEntry, 2);
+                 h.SetMenuEntryFlag(0, vantorel::kMenuBarTag, kPluginsMenu, kGlidersEntry, 2);
                },
                "slot 393: flag 2 is neither 0 nor 1"},
         Misuse{"SecondPluginsMenu",
-               [](StandInHost& h) { h.AddMenu(0, UserInterface::kMenuBar, kPluginsMenu, "P"); },
+               [](StandInHost& h) { h.AddMenu(0, vantorel::kMenuBarTag, kPluginsMenu, "P"); },
                "slot 388: the menu bar has a menu 'plug' already"},
         Misuse{"SecondGlidersEntry",
                [](StandInHost& h) {
-                 h.AddMenuEntry(0, UserInterface::kMenuBar, kPluginsMenu, kGlidersEntry, "G");
+                 h.AddMenuEntry(0, vantorel::kMenuBarTag, kPluginsMenu, kGlidersEntry, "G");
                },
                "slot 389: the menu 'plug' has an entry 'gldw' already"},
         Misuse{"RegisterOverABinding",

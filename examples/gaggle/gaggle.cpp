@@ -5,8 +5,9 @@
 // key command "Gaggle On/Off" takes it down and puts it up again.
 //
 // Everything the host sees goes through the boundary headers: the records and
-// tables (plugin/host_abi.h), the list of host slots (plugin/host_slots.h)
-// and the typed callers generated from it (plugin/host_calls.h). The plug-in
+// tables (abi/records.h), the callback table (abi/callbacks.h), the host's
+// tags (abi/host_tags.h), the list of host slots (abi/slots.h) and the typed
+// callers generated from it (plugin/host_calls.h). The plug-in
 // keeps its own copy of the host's call table, calls the host only from its
 // handlers and DLLInit, and keeps all of its state in static storage: it
 // allocates nothing, neither per frame nor at all.
@@ -18,7 +19,9 @@
 #include <cstring>
 #include <numbers>
 
-#include "plugin/host_abi.h"
+#include "abi/callbacks.h"
+#include "abi/host_tags.h"
+#include "abi/records.h"
 #include "plugin/host_calls.h"
 
 #if defined(_WIN32)
@@ -43,9 +46,9 @@ using vantorel::MakeTag;
 using vantorel::Tag;
 
 // The host's own tags for its menu bar, its "Plugins" menu and a selection.
-constexpr Tag kMenuBar = MakeTag("MBar");
+constexpr Tag kMenuBar = vantorel::kMenuBarTag;
 constexpr Tag kPluginsMenu = MakeTag("plug");
-constexpr Tag kSelectEvent = MakeTag("slct");
+constexpr Tag kSelectEvent = vantorel::kSelectEventTag;
 // Ours: the menu entry and the key command.
 constexpr Tag kGaggleTag = MakeTag("ggle");
 constexpr const char kMenuEntryName[] = "Gaggle";

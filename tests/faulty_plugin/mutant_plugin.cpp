@@ -24,8 +24,9 @@
 #include <string>
 #include <utility>
 
-#include "plugin/host_abi.h"
-#include "plugin/host_slots.h"
+#include "abi/callbacks.h"
+#include "abi/records.h"
+#include "abi/slots.h"
 
 #define MUTANT_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -14,9 +14,9 @@ TEST_F(PluginTest, SetUpMenusAddsGlidersToPluginsAndAnswersWithTheEntrysResult) 
   EXPECT_EQ(host.SetUpMenus(), 1);
   std::vector<HostEvent> calls = host.SlotCalls();
   ASSERT_EQ(SlotNumbers(calls), (std::vector<int>{388, 389})) << Describe(calls);
-  EXPECT_EQ(calls[0].args, (std::vector<Arg>{Arg::Integer(0), Arg::OfTag(MakeTag("MBar")),
+  EXPECT_EQ(calls[0].args, (std::vector<Arg>{Arg::Integer(0), Arg::OfTag(vantorel::kMenuBarTag),
                                              Arg::OfTag(MakeTag("plug")), Arg::Text("Plugins")}));
-  EXPECT_EQ(calls[1].args, (std::vector<Arg>{Arg::Integer(0), Arg::OfTag(MakeTag("MBar")),
+  EXPECT_EQ(calls[1].args, (std::vector<Arg>{Arg::Integer(0), Arg::OfTag(vantorel::kMenuBarTag),
                                              Arg::OfTag(MakeTag("plug")),
                                              Arg::OfTag(MakeTag("gldw")), Arg::Text("Gliders")}));
   ASSERT_NE(host.ui().FindMenuEntry(kPluginsMenu, kGlidersEntry), nullptr);
@@ -166,7 +166,7 @@ TEST_F(UiTest, OnlyAnEventOtherThanSelectCountsAsOk) {
   ChoosePopupItem(host, "- 2 gliders");
   host.ClearEvents();
 
-  host.UiEvent(kOptionsWindow, kOkButton, UserInterface::kSelectEvent, Tag(0));
+  host.UiEvent(kOptionsWindow, kOkButton, vantorel::kSelectEventTag, Tag(0));
   EXPECT_TRUE(host.SlotCalls().empty()) << Describe(host.SlotCalls());
   EXPECT_TRUE(OptionsWindow().visible);
 
@@ -195,9 +195,9 @@ TEST_P(IgnoredEventTest, MakesNoHostCall) {
   EXPECT_TRUE(host.SlotCalls().empty()) << Describe(host.SlotCalls());
 }
 
-constexpr Tag kMBar = MakeTag("MBar");
-constexpr Tag kSlct = MakeTag("slct");
-constexpr Tag kClck = MakeTag("clck");
+constexpr Tag kMBar = vantorel::kMenuBarTag;
+constexpr Tag kSlct = vantorel::kSelectEventTag;
+constexpr Tag kClck = vantorel::kButtonEventTag;
 
 INSTANTIATE_TEST_SUITE_P(
     Events, IgnoredEventTest,
@@ -257,12 +257,13 @@ TEST_P(CreateWindowObjectTest, GivesAZeroedObjectOnlyForTheOptionsWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, CreateWindowObjectTest,
-    ::testing::Values(WindowObjectRequest{"OptionsWindow", MakeTag("wind"), MakeTag("gldw"), true},
-                      WindowObjectRequest{"ViewKind", MakeTag("view"), MakeTag("gldw"), false},
-                      WindowObjectRequest{"OtherKindCase", MakeTag("WIND"), MakeTag("gldw"), false},
-                      WindowObjectRequest{"OtherTag", MakeTag("wind"), MakeTag("gldx"), false},
-                      WindowObjectRequest{"SwappedTags", MakeTag("gldw"), MakeTag("wind"), false},
-                      WindowObjectRequest{"NoTags", Tag(0), Tag(0), false}),
+    ::testing::Values(
+        WindowObjectRequest{"OptionsWindow", vantorel::kWindowKindTag, MakeTag("gldw"), true},
+        WindowObjectRequest{"ViewKind", vantorel::kViewKindTag, MakeTag("gldw"), false},
+        WindowObjectRequest{"OtherKindCase", MakeTag("WIND"), MakeTag("gldw"), false},
+        WindowObjectRequest{"OtherTag", vantorel::kWindowKindTag, MakeTag("gldx"), false},
+        WindowObjectRequest{"SwappedTags", MakeTag("gldw"), vantorel::kWindowKindTag, false},
+        WindowObjectRequest{"NoTags", Tag(0), Tag(0), false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Slot 0 may give no object.
@@ -270,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PluginTest, CreateWindowObjectStoresNullWhenTheHostGivesNoObject) {
   host.objects().FailNextWindowObjects(1);
   void* out = reinterpret_cast<void*>(0x5EED5EED);
-  host.CreateWindowObject(MakeTag("wind"), MakeTag("gldw"), &out);
+  host.CreateWindowObject(vantorel::kWindowKindTag, MakeTag("gldw"), &out);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(SlotNumbers(host.SlotCalls()), std::vector<int>{0});
 }

@@ -117,7 +117,7 @@ TEST_F(LoadedPluginTest, InitMakesOneHostCallSlot5WithTheHostValueViewAndGldw) {
   EXPECT_EQ(calls[0].number, 5);
   ASSERT_EQ(calls[0].args.size(), 3u);
   EXPECT_EQ(calls[0].args[0], Arg::Integer(0xDEADBEEF));
-  EXPECT_EQ(calls[0].args[1], Arg::OfTag(MakeTag("view")));
+  EXPECT_EQ(calls[0].args[1], Arg::OfTag(vantorel::kViewKindTag));
   EXPECT_EQ(calls[0].args[2], Arg::OfTag(MakeTag("gldw")));
 }
 
