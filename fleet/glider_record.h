@@ -29,7 +29,7 @@ struct GliderRecord {
   float speed;                  // 0 until released, then 110
   HostPosition position;        // the third component is the altitude
   HostOrientation orientation;
-  void* hostObject;    // from host slot 2; null when there is none
+  void* hostObject;    // from CreateModelObject; null when there is none
   void* objectHandle;  // hostObject + 8: what the host's state calls take
 
   // Creates the host object from a model picked at random, puts it into the

@@ -39,7 +39,7 @@
 
 namespace standin {
 
-// A text shown through host slot 229.
+// A text shown through ShowMessage.
 struct ScreenMessage {
   std::string text;
   std::int32_t duration = 0;
@@ -196,12 +196,13 @@ class StandInHost {
   // A violation for each slot called on another thread since the last look,
   // once per slot since the load.
   void ReportForeignCalls();
-  // A state call (177, 147, 119, 121, 129) to the glider with this handle:
+  // A state call (AddObjectToWorld, SetObjectName, SetObjectPosition,
+  // SetObjectOrientation, SetObjectSpeed) to the glider with this handle:
   // adds it to the glider's history, checks it, advances the glider's life
   // (ObjectRegistry::Advance) and, unless the host refuses it, has
   // takeValues store what it carries.
   void StateCall(int slot, void* handle, const std::function<void(HostObject&)>& takeValues);
-  // False, after a violation, unless ref is what slot 115 filled.
+  // False, after a violation, unless ref is what GetUserAircraft filled.
   bool CheckUserRef(int slot, const vantorel::ObjectRef* ref);
   // Builds the runway list of one query in host memory.
   vantorel::RunwayEntry* HandOutRunways(const std::vector<Runway>& runways);
@@ -228,7 +229,7 @@ class StandInHost {
   bool initialised_ = false;
   AiFlight aiFlight_;
   double aiFrameSeconds_ = 0;   // 0: the host does not fly released gliders
-  bool userRefFilled_ = false;  // slot 115 has been called since the load
+  bool userRefFilled_ = false;  // GetUserAircraft has been called since the load
   // The runway list of the last query, as the host handed it out and as the
   // plug-in has left it (it may only read it).
   std::vector<vantorel::RunwayEntry> runwayEntries_;

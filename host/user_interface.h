@@ -24,7 +24,7 @@ namespace standin {
 
 struct HostObject;
 
-// A key command's binding, as the host reports it (slot 359) and sends it
+// A key command's binding, as the host reports it (GetKeyBinding) and sends it
 // with a key event. (0, 0) is no binding.
 struct KeyBinding {
   std::int32_t first = 0;
@@ -33,20 +33,20 @@ struct KeyBinding {
   friend bool operator==(const KeyBinding&, const KeyBinding&) = default;
 };
 
-// A key command the host knows: registered by the plug-in (slot 360), or
+// A key command the host knows: registered by the plug-in (RegisterKeyCommand), or
 // bound by the host's own configuration before the plug-in asked (a preset).
 struct KeyCommand {
   vantorel::Tag tag{};
   std::string displayName;  // empty until the plug-in registers the command
   KeyBinding binding;
-  bool registered = false;   // slot 360 registered it
-  int acknowledgements = 0;  // slot 373 calls for it
+  bool registered = false;   // RegisterKeyCommand registered it
+  int acknowledgements = 0;  // AcknowledgeKeyCommand calls for it
 };
 
 struct MenuEntry {
   vantorel::Tag tag{};
   std::string name;
-  std::int32_t flag = 0;  // set by slot 393; shown as a check mark
+  std::int32_t flag = 0;  // set by SetMenuEntryFlag; shown as a check mark
 };
 
 struct Menu {
@@ -55,14 +55,14 @@ struct Menu {
   std::vector<MenuEntry> entries;
 };
 
-// A window the plug-in opened (slot 374). It exists from then on, shown or
+// A window the plug-in opened (OpenWindow). It exists from then on, shown or
 // hidden; the plug-in never destroys it.
 struct Window {
   vantorel::Tag tag{};
   std::string file;  // the window file name the plug-in gave
   WindowDescription description;
   bool visible = false;
-  HostObject* object = nullptr;      // the object handed to slot 374
+  HostObject* object = nullptr;      // the object handed to OpenWindow
   HostObject* viewObject = nullptr;  // the object CreateWindowObject gave, if any
   bool viewRequested = false;        // the host asked CreateWindowObject for one
 
@@ -84,13 +84,13 @@ class UserInterface {
   MenuEntry* FindMenuEntry(vantorel::Tag menu, vantorel::Tag entry);
 
   // --- Windows --------------------------------------------------------------
-  // The folder in which the host finds the window files that slot 374 names.
+  // The folder in which the host finds the window files that OpenWindow names.
   const std::string& windowFolder() const { return windowFolder_; }
   void SetWindowFolder(std::string folder) { windowFolder_ = std::move(folder); }
   std::string WindowFilePath(const std::string& name) const;
 
   std::map<vantorel::Tag, Window>& windows() { return windows_; }
-  // A window the plug-in opened (slot 374) that the host could not build,
+  // A window the plug-in opened (OpenWindow) that the host could not build,
   // since its window file is missing, unreadable or broken: why, starting
   // with the path the host looked at.
   void NoteUnopenedWindow(vantorel::Tag window, std::string why);
@@ -102,14 +102,14 @@ class UserInterface {
   // The window whose own or view object this is, if any.
   Window* FindWindowOwning(const HostObject* object);
 
-  // Window tags the plug-in announced through slot 5, by kind.
+  // Window tags the plug-in announced through RegisterWindowKind, by kind.
   void Announce(vantorel::Tag kind, vantorel::Tag tag);
   bool IsAnnounced(vantorel::Tag kind, vantorel::Tag tag) const;
 
   // --- Key commands -----------------------------------------------------------
   // Presets or changes the binding the host holds for a command, as the
   // host's own key configuration does; (0, 0) removes it. The plug-in sees
-  // it at its next query (slot 359).
+  // it at its next query (GetKeyBinding).
   void BindKey(vantorel::Tag command, KeyBinding binding);
   KeyBinding BindingOf(vantorel::Tag command) const;
   KeyCommand* FindKeyCommand(vantorel::Tag command);

@@ -26,7 +26,8 @@ class PositionBase {
   virtual ~PositionBase();
 
   // Reads the user aircraft's orientation and position from the host into
-  // UserOrientation and UserPosition (slots 115, 120, 118, in that order).
+  // UserOrientation and UserPosition (GetUserAircraft, GetAircraftOrientation and
+  // GetAircraftPosition, in that order).
   static void SnapshotUserState();
 
   // The point `distance` along `heading` (radians) from the origin; a
@@ -41,11 +42,11 @@ class PositionBase {
   static void FindLineupOrigin();
 
   // The tow point `distance` along the tow plane's heading (as the host
-  // converts it, slot 210) from UserPosition, at the tow plane's altitude.
+  // converts it, ConvertTowHeading) from UserPosition, at the tow plane's altitude.
   static HostPosition TowPoint(double distance);
 
  private:
-  // SnapshotUserState's three calls, with the reference slot 115 filled left
+  // SnapshotUserState's three calls, with the reference GetUserAircraft filled left
   // in `user` for further state calls on the user aircraft.
   static void SnapshotUserState(ObjectRef& user);
 };

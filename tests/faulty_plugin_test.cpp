@@ -18,6 +18,8 @@
 namespace standin::testing {
 namespace {
 
+using namespace vantorel::slots;  // the slot numbers by name
+
 using faulty::Fault;
 
 // Where the check that catches a fault lives.
@@ -173,7 +175,7 @@ TEST_F(FaultyPluginTest, WithoutAFaultTheHostFlagsNothing) {
   Boot(Fault::kNone);
   Run();
   monitor.Check();
-  EXPECT_EQ(host.SlotCalls(4).size(), 1u) << Describe(host.events());
+  EXPECT_EQ(host.SlotCalls(kReleaseObject).size(), 1u) << Describe(host.events());
   ExpectNoViolations();
 }
 

@@ -168,7 +168,7 @@ TEST_F(WindowFolderTest, ItemsTheFileSuppliesComeBeforeTheCountsAndMatchNothing)
 }
 
 // A window file error while the plug-in opens the window is a violation of
-// slot 374 that names the file and line; the window does not exist, so the
+// OpenWindow that names the file and line; the window does not exist, so the
 // plug-in's items that follow have nowhere to go.
 struct OpenError {
   const char* name;
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "more mistake)"}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// The host's pop-up guard on slot 395, and what slot 400 writes.
+// The host's pop-up guard on AppendPopupItem, and what GetPopupText writes.
 
 TEST_F(UiTest, APopupTextLongerThan31IsRefusedNotCut) {
   SelectGliders(host);
