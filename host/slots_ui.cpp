@@ -72,7 +72,10 @@ namespace {
 
 // Why an object may not back a window, or empty when it may.
 std::string WhyNotAWindowObject(UserInterface& ui, const HostObject* object) {
-  if (object == nullptr) return "an object that is not one the host handed out (slot 0)";
+  if (object == nullptr) {
+    return "an object that is not one the host handed out (slot " +
+           std::to_string(slots::kNewObject) + ")";
+  }
   if (object->kind != HostObject::Kind::kWindow) return "a glider object, not a window object";
   if (!object->live()) return "a released object";
   if (object->firstWord() != 0) return "an object whose first word is not 0";

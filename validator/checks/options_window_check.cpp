@@ -89,7 +89,7 @@ TEST_P(OkOnACountTest, SetsTheCountAndHidesTheWindow) {
   std::vector<HostEvent> calls = host.SlotCalls();
   ASSERT_EQ(SlotNumbers(calls), (std::vector<int>{kGetPopupText, kWindowExists, kHideWindow}))
       << Describe(calls);
-  EXPECT_EQ(calls[0].args[2], Arg::Text(GetParam())) << "what slot 400 wrote into the buffer";
+  EXPECT_EQ(calls[0].args[2], Arg::Text(GetParam())) << "what GetPopupText wrote into the buffer";
   EXPECT_FALSE(OptionsWindow().visible);
   EXPECT_EQ(GlidersFlag(), 1);
   EXPECT_TRUE(GlidersRequested()) << "after OK on \"" << GetParam() << "\"";
