@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "abi/host_tags.h"
 #include "bench/floors.h"
 #include "bench/null_world.h"
 #include "host/plugin_library.h"
@@ -115,7 +116,8 @@ void RequestCount(const Subject& subject, int count) {
     std::abort();
   }
   // The user opens "Plugins" > "Gliders", picks the count and presses OK.
-  subject.uiEvent(0, MakeTag("MBar"), MakeTag("plug"), MakeTag("slct"), MakeTag("gldw"));
+  subject.uiEvent(0, vantorel::kMenuBarTag, MakeTag("plug"), vantorel::kSelectEventTag,
+                  MakeTag("gldw"));
   nullworld::state.popupText = kCountTexts[count];
   OkButton(subject);
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/host_abi.h"
+#include "abi/callbacks.h"
 
 namespace bench {
 

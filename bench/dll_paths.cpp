@@ -41,10 +41,10 @@
 #include <string>
 #include <vector>
 
+#include "abi/slots.h"
 #include "bench/cases.h"
 #include "bench/null_world.h"
 #include "host/slot_entries.h"
-#include "plugin/host_slots.h"
 
 namespace bench {
 namespace {

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "abi/host_tags.h"
+#include "abi/slots.h"
 #include "os/process_heap.h"
-#include "plugin/host_slots.h"
 
 namespace floors {
 
@@ -41,12 +42,12 @@ VANTOREL_HOST_SLOTS(VANTOREL_FLOOR_CALLER)
 #undef VANTOREL_FLOOR_CALLER
 }  // namespace host
 
-constexpr Tag kMenuBar = MakeTag("MBar");
+constexpr Tag kMenuBar = vantorel::kMenuBarTag;
 constexpr Tag kPluginsMenu = MakeTag("plug");
 constexpr Tag kWindow = MakeTag("gldw");
 constexpr Tag kPopup = MakeTag("npop");
 constexpr Tag kOkButton = MakeTag("okbt");
-constexpr Tag kSelect = MakeTag("slct");
+constexpr Tag kSelect = vantorel::kSelectEventTag;
 constexpr Tag kAttach = MakeTag("atch");
 constexpr Tag kDetach = MakeTag("dtch");
 

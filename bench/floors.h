@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "plugin/host_abi.h"
+#include "abi/records.h"
 
 namespace floors {
 

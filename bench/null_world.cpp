@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "plugin/host_slots.h"
+#include "abi/slots.h"
 
 namespace nullworld {
 
@@ -97,7 +97,7 @@ struct NullWorldAnswer {
   static constexpr bool kDefined = false;
 };
 template <>
-struct NullWorldAnswer<87> {  // the runway query: always the one runway
+struct NullWorldAnswer<vantorel::slots::kQueryRunways> {  // the runway query: always the one runway
   static constexpr bool kDefined = true;
   static std::int32_t Call(const vantorel::HostPosition*, vantorel::RunwayQueryResult* result,
                            std::int32_t*) {
@@ -106,22 +106,25 @@ struct NullWorldAnswer<87> {  // the runway query: always the one runway
   }
 };
 template <>
-struct NullWorldAnswer<183> {  // flat ground
+struct NullWorldAnswer<vantorel::slots::kGroundElevation> {  // flat ground
   static constexpr bool kDefined = true;
   static double Call(const vantorel::HostPosition*) { return state.groundElevation; }
 };
 template <>
-struct NullWorldAnswer<209> {  // the line-up heading conversion: the angle unchanged
+struct NullWorldAnswer<vantorel::slots::kConvertLineupHeading> {  // the line-up heading conversion:
+                                                                  // the angle unchanged
   static constexpr bool kDefined = true;
   static double Call(float heading) { return heading; }
 };
 template <>
-struct NullWorldAnswer<210> {  // the tow heading conversion: the angle unchanged
+struct NullWorldAnswer<vantorel::slots::kConvertTowHeading> {  // the tow heading conversion: the
+                                                               // angle unchanged
   static constexpr bool kDefined = true;
   static double Call(float heading) { return heading; }
 };
 template <>
-struct NullWorldAnswer<359> {  // the default bindings of the two key commands
+struct NullWorldAnswer<vantorel::slots::kGetKeyBinding> {  // the default bindings of the two key
+                                                           // commands
   static constexpr bool kDefined = true;
   static std::int32_t Call(vantorel::Tag command, std::int32_t* first, std::int32_t* second) {
     const std::int32_t* binding =
@@ -132,17 +135,17 @@ struct NullWorldAnswer<359> {  // the default bindings of the two key commands
   }
 };
 template <>
-struct NullWorldAnswer<374> {  // opening the options window
+struct NullWorldAnswer<vantorel::slots::kOpenWindow> {  // opening the options window
   static constexpr bool kDefined = true;
   static void Call(vantorel::Tag, const char*, void*) { state.windowExists = 1; }
 };
 template <>
-struct NullWorldAnswer<377> {
+struct NullWorldAnswer<vantorel::slots::kWindowExists> {
   static constexpr bool kDefined = true;
   static std::int32_t Call(vantorel::Tag) { return state.windowExists; }
 };
 template <>
-struct NullWorldAnswer<400> {  // the chosen pop-up item
+struct NullWorldAnswer<vantorel::slots::kGetPopupText> {  // the chosen pop-up item
   static constexpr bool kDefined = true;
   static void Call(vantorel::Tag, vantorel::Tag, char* buffer) {
     std::strcpy(buffer, state.popupText);

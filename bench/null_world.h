@@ -7,8 +7,8 @@
 // record, key bindings, the chosen pop-up text) from fixed values and returns a
 // constant. Nothing is recorded and nothing is allocated. The only state is
 // what a host must keep for the plug-in's calls to make sense: whether the
-// options window exists (slot 374 creates it, slot 377 reports it) and which
-// pop-up text slot 400 writes.
+// options window exists (OpenWindow creates it, WindowExists reports it) and which
+// pop-up text GetPopupText writes.
 //
 // A second table, the tracing one, answers alike and also notes every call, in
 // order, in a fixed array: the slot and a digest of the values it was handed
@@ -22,15 +22,15 @@
 #include <cstdint>
 #include <span>
 
-#include "plugin/host_abi.h"
+#include "abi/records.h"
 
 namespace nullworld {
 
 // What the host keeps on the plug-in's behalf.
 struct State {
-  std::int32_t windowExists = 0;          // set by slot 374, reported by slot 377
-  const char* popupText = "-NO gliders";  // what slot 400 writes
-  double groundElevation = 100.0;         // what slot 183 answers
+  std::int32_t windowExists = 0;          // set by OpenWindow, reported by WindowExists
+  const char* popupText = "-NO gliders";  // what GetPopupText writes
+  double groundElevation = 100.0;         // what GroundElevation answers
 };
 extern State state;
 
@@ -58,7 +58,7 @@ std::span<const TracedCall> Trace();
 bool TraceOverflowed();
 void ClearTrace();
 
-// Host objects handed out by slots 0 and 2 come from a fixed pool, round
+// Host objects handed out by NewObject and CreateModelObject come from a fixed pool, round
 // robin; it holds more objects than the largest fleet that a name fits.
 inline constexpr std::size_t kObjectPoolSize = 16384;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "plugin/host_abi.h"
+#include "abi/records.h"
 
 // Hidden: the plug-in's own names, reached directly, never through the
 // dynamic linker's tables.
@@ -29,7 +29,7 @@ struct GliderRecord {
   float speed;                  // 0 until released, then 110
   HostPosition position;        // the third component is the altitude
   HostOrientation orientation;
-  void* hostObject;    // from host slot 2; null when there is none
+  void* hostObject;    // from CreateModelObject; null when there is none
   void* objectHandle;  // hostObject + 8: what the host's state calls take
 
   // Creates the host object from a model picked at random, puts it into the

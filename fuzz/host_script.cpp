@@ -18,8 +18,8 @@ using standin::TagText;
 
 namespace {
 
-constexpr Tag kSelectEvent = standin::UserInterface::kSelectEvent;
-constexpr Tag kButtonEvent = standin::UserInterface::kButtonEvent;
+constexpr Tag kSelectEvent = vantorel::kSelectEventTag;
+constexpr Tag kButtonEvent = vantorel::kButtonEventTag;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
@@ -52,10 +52,15 @@ constexpr std::uint8_t kRaw = 255;  // the index byte that announces a raw value
 }  // namespace
 
 const vantorel::Tag kScriptTags[] = {
-    MakeTag("MBar"), MakeTag("plug"), MakeTag("gldw"), MakeTag("npop"), MakeTag("okbt"),
-    MakeTag("slct"), MakeTag("clck"), MakeTag("wind"), MakeTag("view"), MakeTag("gld0"),
-    MakeTag("gld1"), MakeTag("gld2"), MakeTag("gld3"), MakeTag("atch"), MakeTag("dtch"),
-    Tag(0),          Tag(0xFFFFFFFF),
+    vantorel::kMenuBarTag,     MakeTag("plug"),
+    MakeTag("gldw"),           MakeTag("npop"),
+    MakeTag("okbt"),           vantorel::kSelectEventTag,
+    vantorel::kButtonEventTag, vantorel::kWindowKindTag,
+    vantorel::kViewKindTag,    MakeTag("gld0"),
+    MakeTag("gld1"),           MakeTag("gld2"),
+    MakeTag("gld3"),           MakeTag("atch"),
+    MakeTag("dtch"),           Tag(0),
+    Tag(0xFFFFFFFF),
 };
 const std::size_t kScriptTagCount = sizeof kScriptTags / sizeof kScriptTags[0];
 
@@ -191,7 +196,7 @@ void ScriptRunner::RunStep(Step step, ByteReader& in) {
     case Step::kChooseGliderCount: {
       int count = in.U8() % 4;
       Trace("choose " + std::to_string(count) + " gliders");
-      host_.UiEvent(standin::UserInterface::kMenuBar, standin::kPluginsMenu, kSelectEvent,
+      host_.UiEvent(vantorel::kMenuBarTag, standin::kPluginsMenu, kSelectEvent,
                     standin::kGlidersEntry);
       window = host_.ui().FindWindow(standin::kOptionsWindow);
       if (window == nullptr || !window->visible) break;
@@ -264,7 +269,7 @@ void ScriptRunner::RunStep(Step step, ByteReader& in) {
       static int untouched;
       void* out = &untouched;
       host_.CreateWindowObject(kind, tag, &out);
-      bool asked = kind == standin::UserInterface::kWindowKind && tag == standin::kOptionsWindow;
+      bool asked = kind == vantorel::kWindowKindTag && tag == standin::kOptionsWindow;
       if (!asked && out != &untouched) {
         host_.Violation("CreateWindowObject wrote through out when asked for " + TagText(kind) +
                         " " + TagText(tag));
@@ -428,8 +433,7 @@ ScriptWriter& ScriptWriter::Frames(int count) {
 }
 
 ScriptWriter& ScriptWriter::SelectGliders() {
-  return MenuSelection(standin::UserInterface::kMenuBar, standin::kPluginsMenu,
-                       standin::kGlidersEntry);
+  return MenuSelection(vantorel::kMenuBarTag, standin::kPluginsMenu, standin::kGlidersEntry);
 }
 
 ScriptWriter& ScriptWriter::MenuSelection(Tag window, Tag control, Tag item) {

@@ -41,15 +41,15 @@ enum class Step : std::uint8_t {
   kForwardObjectWord,   // with a null, a host object or a foreign pointer
   kKill,
   kExports,              // DLLGetSDKVersion and DLLGetReferenceNumber, at any time
-  kWindowObjectFailure,  // the next 1 to 4 window objects (slot 0) are null
-  kModelObjectFailure,   // which glider objects (slot 2) the host refuses
-  kRunways,              // what the runway query (slot 87) answers
-  kReferenceDirection,   // slot 186
-  kGroundElevation,      // slot 183
-  kUserPosition,         // slot 118
-  kUserOrientation,      // slot 120
-  kTowDistanceScale,     // slot 167
-  kHeadingConversion,    // slots 209 and 210
+  kWindowObjectFailure,  // the next 1 to 4 window objects (NewObject) are null
+  kModelObjectFailure,   // which glider objects (CreateModelObject) the host refuses
+  kRunways,              // what the runway query (QueryRunways) answers
+  kReferenceDirection,   // GetReferenceDirection
+  kGroundElevation,      // GroundElevation
+  kUserPosition,         // GetAircraftPosition
+  kUserOrientation,      // GetAircraftOrientation
+  kTowDistanceScale,     // GetTowDistanceScale
+  kHeadingConversion,    // ConvertLineupHeading and ConvertTowHeading
   kCount
 };
 
@@ -83,7 +83,7 @@ class ScriptRunner {
   void Trace(const std::string& text);
 
   standin::StandInHost& host_;
-  std::uint8_t refusedModels_ = 0;  // slot 2 request n is refused when bit n % 8 is set
+  std::uint8_t refusedModels_ = 0;  // CreateModelObject request n is refused when bit n % 8 is set
 };
 
 // Writes scripts step by step, in the format ScriptRunner reads.

@@ -70,11 +70,12 @@ Seed KeyBindings() {
 Seed WindowAndObjects() {
   ScriptWriter s;
   s.FailWindowObjects(1).SelectGliders().Frames(1).SelectGliders();
-  s.CreateWindowObject(standin::UserInterface::kWindowKind, standin::kOptionsWindow);
-  s.CreateWindowObject(standin::UserInterface::kWindowKind, MakeTag("view"));
+  s.CreateWindowObject(vantorel::kWindowKindTag, standin::kOptionsWindow);
+  s.CreateWindowObject(vantorel::kWindowKindTag, vantorel::kViewKindTag);
   s.ChoosePopupText("- 1 glider").PressOk().SelectGliders();
-  s.ChoosePopupText("0123456789012345678901234567890").PressOk(MakeTag("slct"), Tag(0));
-  s.CloseWindow().UiEvent(0, standin::kOptionsWindow, standin::kOkButton, MakeTag("clck"), Tag(0));
+  s.ChoosePopupText("0123456789012345678901234567890").PressOk(vantorel::kSelectEventTag, Tag(0));
+  s.CloseWindow().UiEvent(0, standin::kOptionsWindow, standin::kOkButton, vantorel::kButtonEventTag,
+                          Tag(0));
   s.SelectGliders().ChoosePopupText("- 1 glider ").PressOk().Frames(1);
   s.ForwardObjectWord(0).ForwardObjectWord(-1).ForwardObjectWord(40).Kill().Exports();
   s.ResetFleet().Frames(2);

@@ -7,9 +7,9 @@
 //
 // The host takes a glider over when its tow phase becomes free (the release
 // push, TowPhase::kFree in host/object_lifecycle.h); taking the object back
-// (slot 4) ends its flight. It reads no slot calls of its own.
+// (ReleaseObject) ends its flight. It reads no slot calls of its own.
 //
-// Units: positions in metres, speeds (slot 129) in kilometres per hour.
+// Units: positions in metres, speeds (SetObjectSpeed) in kilometres per hour.
 //
 // Threading: the host's thread only, like everything of the stand-in host.
 #pragma once
@@ -33,7 +33,7 @@ class AiFlight {
     double glideRatio = 30;         // metres forward per metre down
     double rollDeceleration = 2.5;  // metres per second², on the ground
     double standingHeight = kStandingHeight;
-    double metresPerSecondPerSpeedUnit = 1 / 3.6;  // slot 129's speed is km/h
+    double metresPerSecondPerSpeedUnit = 1 / 3.6;  // SetObjectSpeed's speed is km/h
   };
 
   // How the host flies a free glider: the part of its life after the tow,

@@ -13,7 +13,7 @@
 //
 // The thunk calls a cdecl function with up to kMaxCallWords 32-bit argument
 // words and hands back EAX: every export and callback of the boundary
-// (plugin/host_abi.h) takes only 32-bit words and answers nothing, an int
+// (abi/records.h) takes only 32-bit words and answers nothing, an int
 // or a pointer in EAX; none answers a float in ST0.
 //
 //   CallRecord record;
@@ -31,7 +31,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "plugin/host_abi.h"
+#include "abi/records.h"
 
 // A function written in assembly alone, with no prologue of the compiler's:
 // clang's function sanitizer would otherwise put one there, which loads EBX

@@ -4,7 +4,7 @@
 //
 // - a host slot called outside the plug-in's callbacks and DLLInit (while the
 //   host loads, initialises, kills or unloads it);
-// - a write into a glider object after slot 4 took it back.
+// - a write into a glider object after ReleaseObject took it back.
 //
 // These are the host's rules for every plug-in; what one plug-in does with
 // the host's objects and texts beyond them (how many it keeps, what it shows)

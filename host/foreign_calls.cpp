@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "plugin/host_abi.h"
+#include "abi/records.h"
 
 #if defined(_WIN32)
 #include <windows.h>

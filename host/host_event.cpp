@@ -100,6 +100,8 @@ std::string JsonTriple(double a, double b, double c) {
 
 }  // namespace
 
+std::string SlotText(int slot) { return "slot " + std::to_string(slot) + ": "; }
+
 std::string TagText(vantorel::Tag tag) {
   std::uint32_t value = std::uint32_t(tag);
   std::string text;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_abi.h"
+#include "abi/records.h"
 
 namespace standin {
 
@@ -68,6 +68,8 @@ struct HostEvent {
 
 // "gldw" for a printable tag, else its hexadecimal value.
 std::string TagText(vantorel::Tag tag);
+// "slot 119: ", how a violation found in a slot's call begins.
+std::string SlotText(int slot);
 std::string JsonQuote(const std::string& text);
 
 }  // namespace standin

@@ -1,5 +1,5 @@
-// The objects the host hands to the plug-in: window objects (slot 0) and
-// glider objects (slot 2). The host owns their memory and keeps it for its
+// The objects the host hands to the plug-in: window objects (NewObject) and
+// glider objects (CreateModelObject). The host owns their memory and keeps it for its
 // own lifetime, so that a plug-in writing through a released object writes
 // into memory the host can still inspect rather than into freed memory.
 #pragma once
@@ -12,17 +12,18 @@
 #include <utility>
 #include <vector>
 
+#include "abi/records.h"
 #include "host/host_event.h"
 #include "host/object_lifecycle.h"
-#include "plugin/host_abi.h"
 
 namespace standin {
 
 struct HostObject {
   enum class Kind { kWindow, kGlider };
 
-  // A call the object received: a state call (177, 147, 119, 121, 129) or
-  // its release (4), also when the host refused it as a violation.
+  // A call the object received: a state call (AddObjectToWorld, SetObjectName,
+  // SetObjectPosition, SetObjectOrientation, SetObjectSpeed) or
+  // its release (ReleaseObject), also when the host refused it as a violation.
   struct Call {
     int slot = 0;
     std::int64_t frame = 0;
@@ -39,7 +40,7 @@ struct HostObject {
   bool live() const { return stage() != ObjectStage::kTakenBack; }
   // Where a glider is in its tow, from the same calls.
   TowPhase towPhase() const { return lifecycle_.towPhase(); }
-  // The frame of slot 4, or -1 while live.
+  // The frame of ReleaseObject, or -1 while live.
   std::int64_t takenBackFrame() const { return lifecycle_.takenBackFrame(); }
 
   // What the plug-in has told the host about a glider.
@@ -56,7 +57,7 @@ struct HostObject {
   // handle for state calls is the address of the third word (object + 8).
   // Every other word keeps the host's value.
   std::uint32_t words[16] = {};
-  // The words as they stood when slot 4 took the object back; the plug-in
+  // The words as they stood when ReleaseObject took the object back; the plug-in
   // never writes through the pointer again.
   std::uint32_t wordsAtRelease[16] = {};
 
@@ -69,7 +70,7 @@ struct HostObject {
   // The index of the first word past the first that the plug-in changed,
   // or 0 when all are as the host made them.
   int FirstChangedHostWord() const;
-  // The index of the first word written since slot 4 took the object back,
+  // The index of the first word written since ReleaseObject took the object back,
   // or -1 when none was (or the object is live).
   int FirstWordWrittenSinceRelease() const;
   // The slots of the calls received in `frame`, in order (a recent frame:
@@ -92,8 +93,8 @@ class ObjectRegistry {
 
   // --- Lifecycle -------------------------------------------------------------
   // Told of every step an object makes in its life, with the stage it is in
-  // after it: its creation, slot 177, every full push (kPushed again), the
-  // release push and slot 4. Called from within the slot, before the slot
+  // after it: its creation, AddObjectToWorld, every full push (kPushed again), the
+  // release push and ReleaseObject. Called from within the slot, before the slot
   // call's HostEvent is complete.
   using StageListener = std::function<void(const HostObject& object, ObjectStage stage)>;
   // Returns the number RemoveStageListener takes.
@@ -112,9 +113,9 @@ class ObjectRegistry {
   // took it: every towed glider not pushed since the last one now holds.
   void EndTimeSlice();
 
-  // Makes the next count window objects fail: slot 0 gives null for them.
+  // Makes the next count window objects fail: NewObject gives null for them.
   void FailNextWindowObjects(int count) { windowObjectFailures_ = count; }
-  // True, once per failure set up, when slot 0 is to give null.
+  // True, once per failure set up, when NewObject is to give null.
   bool TakeWindowObjectFailure();
 
   // The object at this address, with this handle or with this id, live or
@@ -132,13 +133,13 @@ class ObjectRegistry {
   // The glider objects, live or released, in creation order.
   std::vector<HostObject*> Gliders() const;
 
-  // --- Glider models (slot 2) ----------------------------------------------
+  // --- Glider models (CreateModelObject) ----------------------------------------------
   // The model files the host can build a glider from.
   std::vector<std::string> knownModels{"buddy_gglider1.boy"};
-  // Asked for every slot 2 request with a known model, numbered from 1 in
+  // Asked for every CreateModelObject request with a known model, numbered from 1 in
   // this load; a true answer makes the host give no object.
   std::function<bool(int request)> refuseModelObject;
-  int modelRequests = 0;  // slot 2 requests so far
+  int modelRequests = 0;  // CreateModelObject requests so far
 
  private:
   void TellListeners(const HostObject& object);

@@ -1,14 +1,13 @@
 #include "host/object_lifecycle.h"
 
-#include "plugin/host_slots.h"
+#include "abi/slots.h"
+#include "host/host_event.h"
 
 namespace standin {
 
 namespace slots = vantorel::slots;
 
 namespace {
-
-std::string SlotText(int slot) { return "slot " + std::to_string(slot) + ": "; }
 
 // The two pushes that fit, for the text of one that does not.
 std::string PushesThatFit() {

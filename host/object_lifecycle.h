@@ -1,7 +1,9 @@
-// The life of one host object, as the host's slots see it: created (slot 2),
-// put into the world (177), pushed by the plug-in (147, 119, 121, 129, any
-// number of times), handed to the host's AI by the release push (147, 121,
-// 129: no position), taken back (4). Beside the stage it keeps the push in
+// The life of one host object, as the host's slots see it: created
+// (CreateModelObject), put into the world (AddObjectToWorld), pushed by the
+// plug-in (a full push: SetObjectName, SetObjectPosition,
+// SetObjectOrientation, SetObjectSpeed, any number of times), handed to the
+// host's AI by the release push (the same without SetObjectPosition), taken
+// back (ReleaseObject). Beside the stage it keeps the push in
 // progress, so that a push is judged as a whole: one that fits no stage is
 // one violation, however many of its calls follow.
 //
@@ -22,11 +24,11 @@
 namespace standin {
 
 enum class ObjectStage {
-  kCreated,   // slot 2 (or slot 0 for a window object, which stays here)
-  kInWorld,   // slot 177, no push finished yet
-  kPushed,    // a full push (147, 119, 121, 129) finished: the plug-in places it
+  kCreated,   // CreateModelObject (or NewObject for a window object, which stays here)
+  kInWorld,   // AddObjectToWorld, no push finished yet
+  kPushed,    // a full push finished: the plug-in places it
   kReleased,  // the release push finished: the host's AI flies it
-  kTakenBack  // slot 4
+  kTakenBack  // ReleaseObject
 };
 
 // "pushed by the plug-in", for violation texts.
@@ -45,11 +47,11 @@ enum class TowPhase {
 // How far the push in progress has come.
 enum class PushProgress {
   kNone,             // no push in progress
-  kNamed,            // 147
-  kPositioned,       // 147, 119
-  kFullOriented,     // 147, 119, 121: slot 129 ends a full push
-  kReleaseOriented,  // 147, 121: slot 129 ends the release push
-  kFlagged,          // a push already flagged; its calls up to 129 are not flagged again
+  kNamed,            // SetObjectName
+  kPositioned,       // and SetObjectPosition
+  kFullOriented,     // and SetObjectOrientation: SetObjectSpeed ends a full push
+  kReleaseOriented,  // SetObjectName, SetObjectOrientation: SetObjectSpeed ends the release push
+  kFlagged,          // a push already flagged; its calls up to SetObjectSpeed are not flagged again
 };
 
 class ObjectLifecycle {
@@ -63,13 +65,13 @@ class ObjectLifecycle {
 
   ObjectStage stage() const { return stage_; }
   PushProgress push() const { return push_; }
-  // Once taken back, the phase it had when slot 4 came.
+  // Once taken back, the phase it had when ReleaseObject came.
   TowPhase towPhase() const { return towPhase_; }
-  // The frame of slot 4, or -1 while the object is not taken back.
+  // The frame of ReleaseObject, or -1 while the object is not taken back.
   std::int64_t takenBackFrame() const { return takenBackFrame_; }
 
-  // Advances by one call of a state slot (177, 147, 119, 121, 129) or of
-  // slot 4, made in `frame`, to the object named `objectName` ("object#1").
+  // Advances by one call of a state slot (AddObjectToWorld or a push's) or
+  // of ReleaseObject, made in `frame`, to the object named `objectName` ("object#1").
   Verdict Advance(int slot, const std::string& objectName, std::int64_t frame);
   // The end of a time slice: a towed object that got no full push since the
   // last one ended holds.
@@ -77,7 +79,8 @@ class ObjectLifecycle {
 
  private:
   Verdict AdvancePush(int slot, const std::string& objectName);
-  // The slots of the push in progress and then `slot`: "147, 129".
+  // The slot numbers of the push in progress and then `slot`, as the
+  // violation shows them.
   std::string PushSoFar(int slot) const;
 
   ObjectStage stage_ = ObjectStage::kCreated;

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "plugin/host_abi.h"
+#include "abi/records.h"
 
 namespace standin {
 

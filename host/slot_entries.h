@@ -54,7 +54,7 @@ struct ArgCodec<const char*> {
   static Arg Before(StandInHost&, const char* v) { return v ? Arg::Text(v) : Arg::Null(); }
   static std::optional<Arg> After(StandInHost&, const char*) { return {}; }
 };
-// A text buffer the host fills (slot 400): recorded as the text written.
+// A text buffer the host fills (GetPopupText): recorded as the text written.
 template <>
 struct ArgCodec<char*> {
   static Arg Before(StandInHost&, char* v) { return v ? Arg::Foreign() : Arg::Null(); }

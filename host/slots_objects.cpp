@@ -2,11 +2,12 @@
 //
 // Every call to a glider object advances its life (ObjectRegistry::Advance,
 // host/object_lifecycle.h), which names a call that fits no stage: a push
-// before 177, a second 177, a push that is neither a full push nor the
-// release push, a push after the release push, anything after slot 4. The
-// slots check the rest: a handle that is no glider's, words of the host's
-// that the plug-in changed, a first word not zeroed at slot 4, null
-// arguments and two different names in one 147.
+// before AddObjectToWorld, a second AddObjectToWorld, a push that is neither
+// a full push nor the release push, a push after the release push, anything
+// after ReleaseObject. The slots check the rest: a handle that is no
+// glider's, words of the host's that the plug-in changed, a first word not
+// zeroed at ReleaseObject, null arguments and two different names in one
+// SetObjectName.
 #include <cstdio>
 
 #include "host/stand_in_host.h"
@@ -24,8 +25,6 @@ std::string Hex(std::uint32_t value) {
   std::snprintf(buffer, sizeof buffer, "0x%08X", value);
   return buffer;
 }
-
-std::string SlotText(int slot) { return "slot " + std::to_string(slot) + ": "; }
 
 }  // namespace
 

@@ -9,11 +9,8 @@
 
 namespace standin {
 
+namespace slots = vantorel::slots;
 using vantorel::Tag;
-
-namespace {
-std::string SlotText(int slot) { return "slot " + std::to_string(slot) + ": "; }
-}  // namespace
 
 // --- Key commands -------------------------------------------------------------
 
@@ -21,7 +18,8 @@ std::string SlotText(int slot) { return "slot " + std::to_string(slot) + ": "; }
 // the command has a binding, else 0.
 std::int32_t StandInHost::GetKeyBinding(Tag command, std::int32_t* first, std::int32_t* second) {
   if (first == nullptr || second == nullptr) {
-    Violation(SlotText(359) + "a null pointer for the binding of " + TagText(command));
+    Violation(SlotText(slots::kGetKeyBinding) + "a null pointer for the binding of " +
+              TagText(command));
     return 0;
   }
   KeyBinding binding = ui_.BindingOf(command);
@@ -36,19 +34,20 @@ std::int32_t StandInHost::GetKeyBinding(Tag command, std::int32_t* first, std::i
 std::int32_t StandInHost::RegisterKeyCommand(Tag command, const char* name, std::int32_t first,
                                              std::int32_t second) {
   if (name == nullptr) {
-    Violation(SlotText(360) + "no display name for " + TagText(command));
+    Violation(SlotText(slots::kRegisterKeyCommand) + "no display name for " + TagText(command));
     return 0;
   }
   KeyBinding binding{first, second};
   if (!binding.bound()) {
-    Violation(SlotText(360) + TagText(command) + " registered with no binding (0, 0)");
+    Violation(SlotText(slots::kRegisterKeyCommand) + TagText(command) +
+              " registered with no binding (0, 0)");
     return 0;
   }
   KeyCommand& held = ui_.KeyCommandFor(command);
   if (held.binding.bound()) {
-    Violation(SlotText(360) + TagText(command) + " already has the binding (" +
-              std::to_string(held.binding.first) + ", " + std::to_string(held.binding.second) +
-              ")");
+    Violation(SlotText(slots::kRegisterKeyCommand) + TagText(command) +
+              " already has the binding (" + std::to_string(held.binding.first) + ", " +
+              std::to_string(held.binding.second) + ")");
     return 0;
   }
   held.displayName = name;
@@ -60,7 +59,8 @@ std::int32_t StandInHost::RegisterKeyCommand(Tag command, const char* name, std:
 void StandInHost::AcknowledgeKeyCommand(Tag command) {
   KeyCommand* held = ui_.FindKeyCommand(command);
   if (held == nullptr || !held->binding.bound()) {
-    Violation(SlotText(373) + TagText(command) + " is not a key command with a binding");
+    Violation(SlotText(slots::kAcknowledgeKeyCommand) + TagText(command) +
+              " is not a key command with a binding");
     return;
   }
   ++held->acknowledgements;
@@ -72,7 +72,10 @@ namespace {
 
 // Why an object may not back a window, or empty when it may.
 std::string WhyNotAWindowObject(UserInterface& ui, const HostObject* object) {
-  if (object == nullptr) return "an object that is not one the host handed out (slot 0)";
+  if (object == nullptr) {
+    return "an object that is not one the host handed out (slot " +
+           std::to_string(slots::kNewObject) + ")";
+  }
   if (object->kind != HostObject::Kind::kWindow) return "a glider object, not a window object";
   if (!object->live()) return "a released object";
   if (object->firstWord() != 0) return "an object whose first word is not 0";
@@ -83,32 +86,32 @@ std::string WhyNotAWindowObject(UserInterface& ui, const HostObject* object) {
 }  // namespace
 
 // Builds the window from its window file, under the tag given, visible.
-// When the plug-in announced the tag (slot 5), the host then asks the
+// When the plug-in announced the tag (RegisterWindowKind), the host then asks the
 // plug-in's CreateWindowObject for the window's view object, as the host
 // does whenever it builds a window of a plug-in's kind.
 void StandInHost::OpenWindow(Tag tag, const char* file, void* object) {
   if (file == nullptr) {
-    Violation(SlotText(374) + "no window file name for " + TagText(tag));
+    Violation(SlotText(slots::kOpenWindow) + "no window file name for " + TagText(tag));
     return;
   }
   if (ui_.FindWindow(tag) != nullptr) {
-    Violation(SlotText(374) + "a window " + TagText(tag) + " exists already");
+    Violation(SlotText(slots::kOpenWindow) + "a window " + TagText(tag) + " exists already");
     return;
   }
   HostObject* owner = object == nullptr ? nullptr : objects_.FindByAddress(object);
   if (object == nullptr) {
-    Violation(SlotText(374) + "a null window object for " + TagText(tag));
+    Violation(SlotText(slots::kOpenWindow) + "a null window object for " + TagText(tag));
     return;
   }
   if (std::string why = WhyNotAWindowObject(ui_, owner); !why.empty()) {
-    Violation(SlotText(374) + "window " + TagText(tag) + " was given " + why);
+    Violation(SlotText(slots::kOpenWindow) + "window " + TagText(tag) + " was given " + why);
     return;
   }
   WindowDescription description;
   try {
     description = ReadWindowFile(ui_.WindowFilePath(file));
   } catch (const WindowFileError& error) {
-    Violation(SlotText(374) + error.Summary());
+    Violation(SlotText(slots::kOpenWindow) + error.Summary());
     ui_.NoteUnopenedWindow(tag, error.Summary());
     return;
   }
@@ -119,10 +122,10 @@ void StandInHost::OpenWindow(Tag tag, const char* file, void* object) {
   window.object = owner;
   window.visible = true;
 
-  if (ui_.IsAnnounced(UserInterface::kViewKind, tag)) {
+  if (ui_.IsAnnounced(vantorel::kViewKindTag, tag)) {
     window.viewRequested = true;
     void* view = nullptr;
-    CreateWindowObject(UserInterface::kWindowKind, tag, &view);
+    CreateWindowObject(vantorel::kWindowKindTag, tag, &view);
     if (view != nullptr) {
       HostObject* viewObject = objects_.FindByAddress(view);
       if (std::string why = WhyNotAWindowObject(ui_, viewObject); !why.empty()) {
@@ -139,7 +142,7 @@ std::int32_t StandInHost::WindowExists(Tag tag) { return ui_.FindWindow(tag) != 
 void StandInHost::ShowWindow(Tag tag) {
   Window* window = ui_.FindWindow(tag);
   if (window == nullptr) {
-    Violation(SlotText(520) + "there is no window " + TagText(tag) + " to show");
+    Violation(SlotText(slots::kShowWindow) + "there is no window " + TagText(tag) + " to show");
     return;
   }
   window->visible = true;
@@ -148,7 +151,7 @@ void StandInHost::ShowWindow(Tag tag) {
 void StandInHost::HideWindow(Tag tag) {
   Window* window = ui_.FindWindow(tag);
   if (window == nullptr) {
-    Violation(SlotText(521) + "there is no window " + TagText(tag) + " to hide");
+    Violation(SlotText(slots::kHideWindow) + "there is no window " + TagText(tag) + " to hide");
     return;
   }
   window->visible = false;
@@ -157,16 +160,16 @@ void StandInHost::HideWindow(Tag tag) {
 // --- Menu bar ---------------------------------------------------------------------
 
 void StandInHost::AddMenu(std::int32_t, Tag bar, Tag menu, const char* name) {
-  if (bar != UserInterface::kMenuBar) {
-    Violation(SlotText(388) + TagText(bar) + " is not the host's menu bar");
+  if (bar != vantorel::kMenuBarTag) {
+    Violation(SlotText(slots::kAddMenu) + TagText(bar) + " is not the host's menu bar");
     return;
   }
   if (name == nullptr) {
-    Violation(SlotText(388) + "no name for the menu " + TagText(menu));
+    Violation(SlotText(slots::kAddMenu) + "no name for the menu " + TagText(menu));
     return;
   }
   if (ui_.FindMenu(menu) != nullptr) {
-    Violation(SlotText(388) + "the menu bar has a menu " + TagText(menu) + " already");
+    Violation(SlotText(slots::kAddMenu) + "the menu bar has a menu " + TagText(menu) + " already");
     return;
   }
   ui_.menus().push_back(Menu{menu, name, {}});
@@ -175,22 +178,22 @@ void StandInHost::AddMenu(std::int32_t, Tag bar, Tag menu, const char* name) {
 // Answers 1 when the entry was added, else 0.
 std::int32_t StandInHost::AddMenuEntry(std::int32_t, Tag bar, Tag menu, Tag entry,
                                        const char* name) {
-  if (bar != UserInterface::kMenuBar) {
-    Violation(SlotText(389) + TagText(bar) + " is not the host's menu bar");
+  if (bar != vantorel::kMenuBarTag) {
+    Violation(SlotText(slots::kAddMenuEntry) + TagText(bar) + " is not the host's menu bar");
     return 0;
   }
   Menu* m = ui_.FindMenu(menu);
   if (m == nullptr) {
-    Violation(SlotText(389) + "the menu bar has no menu " + TagText(menu));
+    Violation(SlotText(slots::kAddMenuEntry) + "the menu bar has no menu " + TagText(menu));
     return 0;
   }
   if (name == nullptr) {
-    Violation(SlotText(389) + "no name for the entry " + TagText(entry));
+    Violation(SlotText(slots::kAddMenuEntry) + "no name for the entry " + TagText(entry));
     return 0;
   }
   if (ui_.FindMenuEntry(menu, entry) != nullptr) {
-    Violation(SlotText(389) + "the menu " + TagText(menu) + " has an entry " + TagText(entry) +
-              " already");
+    Violation(SlotText(slots::kAddMenuEntry) + "the menu " + TagText(menu) + " has an entry " +
+              TagText(entry) + " already");
     return 0;
   }
   m->entries.push_back(MenuEntry{entry, name, 0});
@@ -198,14 +201,15 @@ std::int32_t StandInHost::AddMenuEntry(std::int32_t, Tag bar, Tag menu, Tag entr
 }
 
 void StandInHost::SetMenuEntryFlag(std::int32_t, Tag bar, Tag menu, Tag entry, std::int32_t flag) {
-  MenuEntry* e = bar == UserInterface::kMenuBar ? ui_.FindMenuEntry(menu, entry) : nullptr;
+  MenuEntry* e = bar == vantorel::kMenuBarTag ? ui_.FindMenuEntry(menu, entry) : nullptr;
   if (e == nullptr) {
-    Violation(SlotText(393) + "no entry " + TagText(entry) + " in menu " + TagText(menu) +
-              " of menu bar " + TagText(bar));
+    Violation(SlotText(slots::kSetMenuEntryFlag) + "no entry " + TagText(entry) + " in menu " +
+              TagText(menu) + " of menu bar " + TagText(bar));
     return;
   }
   if (flag != 0 && flag != 1) {
-    Violation(SlotText(393) + "flag " + std::to_string(flag) + " is neither 0 nor 1");
+    Violation(SlotText(slots::kSetMenuEntryFlag) + "flag " + std::to_string(flag) +
+              " is neither 0 nor 1");
     return;
   }
   e->flag = flag;
@@ -232,19 +236,20 @@ WindowControl* FindPopupOrFlag(StandInHost& host, int slot, Tag window, Tag popu
 }  // namespace
 
 // Appends an item. Its text must fit a plug-in's 32-byte buffer with its
-// terminator when slot 400 copies it back, so a longer text is refused, not
+// terminator when GetPopupText copies it back, so a longer text is refused, not
 // cut.
 void StandInHost::AppendPopupItem(Tag window, Tag popup, Tag item, const char* text) {
-  WindowControl* p = FindPopupOrFlag(*this, 395, window, popup);
+  WindowControl* p = FindPopupOrFlag(*this, slots::kAppendPopupItem, window, popup);
   if (p == nullptr) return;
   if (text == nullptr) {
-    Violation(SlotText(395) + "no text for the item " + TagText(item));
+    Violation(SlotText(slots::kAppendPopupItem) + "no text for the item " + TagText(item));
     return;
   }
   std::size_t length = std::strlen(text);
   if (length > std::size_t(vantorel::kMaxPopupTextLength)) {
-    Violation(SlotText(395) + "the text \"" + text + "\" of item " + TagText(item) + " is " +
-              std::to_string(length) + " characters; a pop-up item holds at most " +
+    Violation(SlotText(slots::kAppendPopupItem) + "the text \"" + text + "\" of item " +
+              TagText(item) + " is " + std::to_string(length) +
+              " characters; a pop-up item holds at most " +
               std::to_string(vantorel::kMaxPopupTextLength));
     return;
   }
@@ -252,7 +257,7 @@ void StandInHost::AppendPopupItem(Tag window, Tag popup, Tag item, const char* t
 }
 
 void StandInHost::ClearPopup(Tag window, Tag popup) {
-  WindowControl* p = FindPopupOrFlag(*this, 398, window, popup);
+  WindowControl* p = FindPopupOrFlag(*this, slots::kClearPopup, window, popup);
   if (p == nullptr) return;
   p->items.clear();
   p->chosen = -1;
@@ -262,10 +267,10 @@ void StandInHost::ClearPopup(Tag window, Tag popup) {
 // empty text when no item is chosen. Every item text fits 32 bytes, since
 // none longer enters a pop-up.
 void StandInHost::GetPopupText(Tag window, Tag popup, char* buffer) {
-  WindowControl* p = FindPopupOrFlag(*this, 400, window, popup);
+  WindowControl* p = FindPopupOrFlag(*this, slots::kGetPopupText, window, popup);
   if (p == nullptr) return;
   if (buffer == nullptr) {
-    Violation(SlotText(400) + "a null buffer");
+    Violation(SlotText(slots::kGetPopupText) + "a null buffer");
     return;
   }
   const std::string& text = p->chosen >= 0 ? p->items[std::size_t(p->chosen)].text : std::string();

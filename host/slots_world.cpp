@@ -25,23 +25,26 @@ void FillWithPattern(Record& record, std::size_t salt) {
 
 // Whether an argument that should be an output record holds the user
 // aircraft's ObjectRef instead: the sign of a plug-in that passed the two
-// arguments of 118 or 120 the wrong way round. Only the first 12 bytes are
-// read, which both records have.
+// arguments of GetAircraftPosition or GetAircraftOrientation the wrong way round. Only the first 12
+// bytes are read, which both records have.
 bool HoldsObjectRef(const void* record, const ObjectRef& ref) {
   return record != nullptr && std::memcmp(record, &ref, sizeof ref) == 0;
 }
 
-// The violation when the ObjectRef and the output record of slot 118 or 120
-// came the wrong way round, else empty; userRef is what slot 115 filled, null
-// before. The host checks it before it reads or writes either: it would write
-// a 24-byte record over the plug-in's 12-byte ObjectRef.
+// "slot 115": GetUserAircraft, which fills the ObjectRef that the state calls take.
+std::string UserRefSlot() { return "slot " + std::to_string(slots::kGetUserAircraft); }
+
+// The violation when the ObjectRef and the output record of GetAircraftPosition or
+// GetAircraftOrientation came the wrong way round, else empty; userRef is what GetUserAircraft
+// filled, null before. The host checks it before it reads or writes either: it would write a
+// 24-byte record over the plug-in's 12-byte ObjectRef.
 std::string SwappedArguments(int slot, const ObjectRef* ref, const void* record,
                              const char* recordName, const ObjectRef* userRef) {
   if (userRef == nullptr || HoldsObjectRef(ref, *userRef) || !HoldsObjectRef(record, *userRef)) {
     return {};
   }
-  return "slot " + std::to_string(slot) + ": the ObjectRef and the " + recordName +
-         " look swapped: the " + recordName + " argument holds the ObjectRef that slot 115 filled";
+  return SlotText(slot) + "the ObjectRef and the " + recordName + " look swapped: the " +
+         recordName + " argument holds the ObjectRef that " + UserRefSlot() + " filled";
 }
 
 bool AllZero(const void* record, std::size_t size) {
@@ -58,7 +61,8 @@ RunwayEntry* StandInHost::HandOutRunways(const std::vector<Runway>& runways) {
   if (runwayEntries_.size() != runwayEntriesHanded_.size() ||
       (!runwayEntries_.empty() && std::memcmp(runwayEntries_.data(), runwayEntriesHanded_.data(),
                                               runwayEntries_.size() * sizeof(RunwayEntry)) != 0)) {
-    Violation("slot 87: the plug-in wrote into the runway list of the previous query");
+    Violation(SlotText(slots::kQueryRunways) +
+              "the plug-in wrote into the runway list of the previous query");
   }
   runwayEntries_.assign(runways.size(), RunwayEntry{});
   for (std::size_t i = 0; i < runways.size(); ++i) {
@@ -77,13 +81,14 @@ RunwayEntry* StandInHost::HandOutRunways(const std::vector<Runway>& runways) {
 std::int32_t StandInHost::QueryRunways(const HostPosition* position, RunwayQueryResult* result,
                                        std::int32_t* count) {
   if (position == nullptr || result == nullptr || count == nullptr) {
-    Violation("slot 87: a null argument");
+    Violation(SlotText(slots::kQueryRunways) + "a null argument");
     return 0;
   }
   if (!AllZero(result, sizeof *result)) {
-    Violation("slot 87: the result record was not zero-filled");
+    Violation(SlotText(slots::kQueryRunways) + "the result record was not zero-filled");
   }
-  if (*count != 0) Violation("slot 87: the count was not set to 0 beforehand");
+  if (*count != 0)
+    Violation(SlotText(slots::kQueryRunways) + "the count was not set to 0 beforehand");
   RunwayAnswer answer = world_.runwaysNear(*position);
   // The list stays valid, in host memory, until the next query.
   FillWithPattern(*result, 0);
@@ -93,17 +98,17 @@ std::int32_t StandInHost::QueryRunways(const HostPosition* position, RunwayQuery
 }
 
 bool StandInHost::CheckUserRef(int slot, const ObjectRef* ref) {
-  const std::string where = "slot " + std::to_string(slot) + ": ";
+  const std::string where = SlotText(slot);
   if (ref == nullptr) {
     Violation(where + "a null ObjectRef");
     return false;
   }
   if (!userRefFilled_) {
-    Violation(where + "an ObjectRef before slot 115 filled one");
+    Violation(where + "an ObjectRef before " + UserRefSlot() + " filled one");
     return false;
   }
   if (std::memcmp(ref, &world_.userAircraftRef, sizeof *ref) != 0) {
-    Violation(where + "an ObjectRef that slot 115 did not fill");
+    Violation(where + "an ObjectRef that " + UserRefSlot() + " did not fill");
     return false;
   }
   return true;
@@ -111,7 +116,7 @@ bool StandInHost::CheckUserRef(int slot, const ObjectRef* ref) {
 
 void StandInHost::GetUserAircraft(ObjectRef* ref) {
   if (ref == nullptr) {
-    Violation("slot 115: a null ObjectRef");
+    Violation(SlotText(slots::kGetUserAircraft) + "a null ObjectRef");
     return;
   }
   *ref = world_.userAircraftRef;
@@ -125,9 +130,9 @@ void StandInHost::GetAircraftPosition(const ObjectRef* ref, HostPosition* positi
     Violation(swapped);
     return;
   }
-  if (!CheckUserRef(118, ref)) return;
+  if (!CheckUserRef(slots::kGetAircraftPosition, ref)) return;
   if (position == nullptr) {
-    Violation("slot 118: a null position");
+    Violation(SlotText(slots::kGetAircraftPosition) + "a null position");
     return;
   }
   *position = world_.userPosition;
@@ -141,18 +146,18 @@ void StandInHost::GetAircraftOrientation(const ObjectRef* ref, HostOrientation* 
     Violation(swapped);
     return;
   }
-  if (!CheckUserRef(120, ref)) return;
+  if (!CheckUserRef(slots::kGetAircraftOrientation, ref)) return;
   if (orientation == nullptr) {
-    Violation("slot 120: a null orientation");
+    Violation(SlotText(slots::kGetAircraftOrientation) + "a null orientation");
     return;
   }
   *orientation = world_.userOrientation;
 }
 
 void StandInHost::GetTowDistanceScale(const ObjectRef* ref, float* scale) {
-  if (!CheckUserRef(167, ref)) return;
+  if (!CheckUserRef(slots::kGetTowDistanceScale, ref)) return;
   if (scale == nullptr) {
-    Violation("slot 167: a null scale");
+    Violation(SlotText(slots::kGetTowDistanceScale) + "a null scale");
     return;
   }
   *scale = world_.towDistanceScale;
@@ -160,7 +165,7 @@ void StandInHost::GetTowDistanceScale(const ObjectRef* ref, float* scale) {
 
 double StandInHost::GroundElevation(const HostPosition* position) {
   if (position == nullptr) {
-    Violation("slot 183: a null position");
+    Violation(SlotText(slots::kGroundElevation) + "a null position");
     return 0;
   }
   return world_.terrain(*position);
@@ -168,7 +173,7 @@ double StandInHost::GroundElevation(const HostPosition* position) {
 
 void StandInHost::GetReferenceDirection(DirectionRecord* record) {
   if (record == nullptr) {
-    Violation("slot 186: a null direction record");
+    Violation(SlotText(slots::kGetReferenceDirection) + "a null direction record");
     return;
   }
   FillWithPattern(*record, 0);

@@ -292,20 +292,20 @@ void StandInHost::Boot(const std::string& path) {
 
 // --- Callbacks ------------------------------------------------------------------
 
-bool StandInHost::RequireCallback(int index, const char* name) {
+bool StandInHost::RequireCallback(int entry, const char* name) {
   if (!initialised_) {
     throw std::logic_error(std::string("stand-in host: ") + name + " called before DLLInit");
   }
   // The host never jumps to an entry the plug-in left: null, or the host's
   // own value from before DLLInit.
-  auto entry = reinterpret_cast<const vantorel::HostCallbackEntry*>(&records_->callbacks)[index];
-  if (entry == nullptr) {
+  auto value = reinterpret_cast<const vantorel::HostCallbackEntry*>(&records_->callbacks)[entry];
+  if (value == nullptr) {
     Violation(std::string("the plug-in installed no ") + name + " handler");
     return false;
   }
-  if (entry == HostCallbackValue(std::size_t(index))) {
+  if (value == HostCallbackValue(std::size_t(entry))) {
     Violation(std::string("the plug-in installed no ") + name + " handler (callback entry " +
-              std::to_string(index) + " still holds the host's own value)");
+              std::to_string(entry) + " still holds the host's own value)");
     return false;
   }
   return true;
@@ -322,45 +322,76 @@ std::size_t StandInHost::BeginCallback(int entry, const char* name, std::vector<
   return index;
 }
 
-std::int32_t StandInHost::RegisterKeyCommands() {
-  if (!RequireCallback(0, "RegisterKeyCommands")) return 0;
-  std::size_t index;
-  std::int32_t result;
-  {
-    PluginCall call(*this, 0, "RegisterKeyCommands", {});
-    index = call.index;
-    result = call(callbacks().registerKeyCommands);
+namespace {
+
+// The arguments of a call into the plug-in as the record shows them, decoded
+// as a slot's are; an output the plug-in fills (void**) is not shown.
+template <typename T>
+void AddCallbackArg(StandInHost& host, std::vector<Arg>& args, T value) {
+  args.push_back(ArgCodec<T>::Before(host, value));
+}
+void AddCallbackArg(StandInHost&, std::vector<Arg>&, void**) {}
+
+}  // namespace
+
+template <int Entry, typename... Args>
+auto StandInHost::CallEntry(Args... args) {
+  using Callback = vantorel::CallbackEntry<Entry>;
+  std::vector<Arg> shown;
+  (AddCallbackArg(*this, shown, args), ...);
+  using Result = decltype((callbacks().*Callback::kMember)(args...));
+  if constexpr (std::is_void_v<Result>) {
+    PluginCall call(*this, Entry, Callback::kName, std::move(shown));
+    call(callbacks().*Callback::kMember, args...);
+  } else {
+    // An answer is recorded, and told, once the call and its checks are over.
+    std::size_t index;
+    Result result;
+    {
+      PluginCall call(*this, Entry, Callback::kName, std::move(shown));
+      index = call.index;
+      result = call(callbacks().*Callback::kMember, args...);
+    }
+    events_[index].result = Arg::Integer(result);
+    Returned(index);
+    return result;
   }
-  events_[index].result = Arg::Integer(result);
-  Returned(index);
-  return result;
+}
+
+template <int Entry>
+bool StandInHost::RequireCallback() {
+  return RequireCallback(Entry, vantorel::CallbackEntry<Entry>::kName);
+}
+
+std::int32_t StandInHost::RegisterKeyCommands() {
+  constexpr int kEntry = vantorel::callbacks::kRegisterKeyCommands;
+  if (!RequireCallback<kEntry>()) return 0;
+  return CallEntry<kEntry>();
 }
 
 void StandInHost::ResetFleet() {
-  if (!RequireCallback(1, "ResetFleet")) return;
-  PluginCall call(*this, 1, "ResetFleet", {});
-  call(callbacks().resetFleet);
+  constexpr int kEntry = vantorel::callbacks::kResetFleet;
+  if (!RequireCallback<kEntry>()) return;
+  CallEntry<kEntry>();
 }
 
 void StandInHost::ForwardObjectWord(void* object) {
-  if (!RequireCallback(2, "ForwardObjectWord")) return;
-  PluginCall call(*this, 2, "ForwardObjectWord", {objects_.Describe(object)});
-  call(callbacks().forwardObjectWord, object);
+  constexpr int kEntry = vantorel::callbacks::kForwardObjectWord;
+  if (!RequireCallback<kEntry>()) return;
+  CallEntry<kEntry>(object);
 }
 
 void StandInHost::CreateWindowObject(vantorel::Tag kind, vantorel::Tag tag, void** out) {
-  if (!RequireCallback(4, "CreateWindowObject")) return;
-  PluginCall call(*this, 4, "CreateWindowObject", {Arg::OfTag(kind), Arg::OfTag(tag)});
-  call(callbacks().createWindowObject, kind, tag, out);
+  constexpr int kEntry = vantorel::callbacks::kCreateWindowObject;
+  if (!RequireCallback<kEntry>()) return;
+  CallEntry<kEntry>(kind, tag, out);
 }
 
 void StandInHost::TimeSlice() {
-  if (RequireCallback(6, "HandleTimeSlice")) {
+  constexpr int kEntry = vantorel::callbacks::kHandleTimeSlice;
+  if (RequireCallback<kEntry>()) {
     ++frame_;
-    {
-      PluginCall call(*this, 6, "HandleTimeSlice", {});
-      call(callbacks().handleTimeSlice);
-    }
+    CallEntry<kEntry>();
     if (aiFrameSeconds_ > 0) aiFlight_.Advance(objects_, aiFrameSeconds_, world_.terrain);
   }
   objects_.EndTimeSlice();
@@ -368,39 +399,21 @@ void StandInHost::TimeSlice() {
 
 void StandInHost::UiEvent(vantorel::Tag window, vantorel::Tag control, vantorel::Tag event,
                           vantorel::Tag item, std::uint32_t first) {
-  if (!RequireCallback(46, "HandleUiEvent")) return;
-  PluginCall call(*this, 46, "HandleUiEvent",
-                  {Arg::Integer(first), Arg::OfTag(window), Arg::OfTag(control), Arg::OfTag(event),
-                   Arg::OfTag(item)});
-  call(callbacks().handleUiEvent, first, window, control, event, item);
+  constexpr int kEntry = vantorel::callbacks::kHandleUiEvent;
+  if (!RequireCallback<kEntry>()) return;
+  CallEntry<kEntry>(first, window, control, event, item);
 }
 
 std::int32_t StandInHost::KeyEvent(std::int32_t first, std::int32_t second) {
-  if (!RequireCallback(50, "HandleKeyEvent")) return 0;
-  std::int32_t result;
-  std::size_t index;
-  {
-    PluginCall call(*this, 50, "HandleKeyEvent", {Arg::Integer(first), Arg::Integer(second)});
-    index = call.index;
-    result = call(callbacks().handleKeyEvent, first, second);
-  }
-  events_[index].result = Arg::Integer(result);
-  Returned(index);
-  return result;
+  constexpr int kEntry = vantorel::callbacks::kHandleKeyEvent;
+  if (!RequireCallback<kEntry>()) return 0;
+  return CallEntry<kEntry>(first, second);
 }
 
 std::int32_t StandInHost::SetUpMenus() {
-  if (!RequireCallback(51, "SetUpMenus")) return 0;
-  std::size_t index;
-  std::int32_t result;
-  {
-    PluginCall call(*this, 51, "SetUpMenus", {});
-    index = call.index;
-    result = call(callbacks().setUpMenus);
-  }
-  events_[index].result = Arg::Integer(result);
-  Returned(index);
-  return result;
+  constexpr int kEntry = vantorel::callbacks::kSetUpMenus;
+  if (!RequireCallback<kEntry>()) return 0;
+  return CallEntry<kEntry>();
 }
 
 // --- Record -----------------------------------------------------------------------

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "abi/callbacks.h"
+#include "abi/slots.h"
 #include "host/ai_flight.h"
 #include "host/allocation_watch.h"
 #include "host/checked_call.h"
@@ -34,11 +36,10 @@
 #include "host/plugin_library.h"
 #include "host/user_interface.h"
 #include "host/world.h"
-#include "plugin/host_slots.h"
 
 namespace standin {
 
-// A text shown through host slot 229.
+// A text shown through ShowMessage.
 struct ScreenMessage {
   std::string text;
   std::int32_t duration = 0;
@@ -173,10 +174,17 @@ class StandInHost {
 
  private:
   struct Records;
-  // False, after a violation, when callback entry `index` holds no handler
+  // False, after a violation, when callback entry `entry` holds no handler
   // of the plug-in's; the host then does not call it.
-  bool RequireCallback(int index, const char* name);
+  bool RequireCallback(int entry, const char* name);
+  template <int Entry>
+  bool RequireCallback();
   std::size_t BeginCallback(int entry, const char* name, std::vector<Arg> args);
+  // Calls the handler in entry `Entry` of the callback list with its
+  // arguments, recorded, and answers what it answers (recorded too, and told
+  // to onCallbackReturn). REQUIRES: RequireCallback<Entry>() held.
+  template <int Entry, typename... Args>
+  auto CallEntry(Args... args);
   // Tells onCallbackReturn of the callback whose event is at `index`.
   void Returned(std::size_t index);
   // One call into the plug-in, an export or a callback, for the guard's
@@ -189,12 +197,13 @@ class StandInHost {
   // A violation for each slot called on another thread since the last look,
   // once per slot since the load.
   void ReportForeignCalls();
-  // A state call (177, 147, 119, 121, 129) to the glider with this handle:
+  // A state call (AddObjectToWorld, SetObjectName, SetObjectPosition,
+  // SetObjectOrientation, SetObjectSpeed) to the glider with this handle:
   // adds it to the glider's history, checks it, advances the glider's life
   // (ObjectRegistry::Advance) and, unless the host refuses it, has
   // takeValues store what it carries.
   void StateCall(int slot, void* handle, const std::function<void(HostObject&)>& takeValues);
-  // False, after a violation, unless ref is what slot 115 filled.
+  // False, after a violation, unless ref is what GetUserAircraft filled.
   bool CheckUserRef(int slot, const vantorel::ObjectRef* ref);
   // Builds the runway list of one query in host memory.
   vantorel::RunwayEntry* HandOutRunways(const std::vector<Runway>& runways);
@@ -221,7 +230,7 @@ class StandInHost {
   bool initialised_ = false;
   AiFlight aiFlight_;
   double aiFrameSeconds_ = 0;   // 0: the host does not fly released gliders
-  bool userRefFilled_ = false;  // slot 115 has been called since the load
+  bool userRefFilled_ = false;  // GetUserAircraft has been called since the load
   // The runway list of the last query, as the host handed it out and as the
   // plug-in has left it (it may only read it).
   std::vector<vantorel::RunwayEntry> runwayEntries_;

@@ -43,7 +43,7 @@ void SelectMenuEntry(StandInHost& host, vantorel::Tag menu, vantorel::Tag entry)
     throw UiDriverError("the menu bar has no entry " + TagText(entry) + " in a menu " +
                         TagText(menu));
   }
-  host.UiEvent(UserInterface::kMenuBar, menu, UserInterface::kSelectEvent, entry);
+  host.UiEvent(vantorel::kMenuBarTag, menu, vantorel::kSelectEventTag, entry);
 }
 
 void SelectGliders(StandInHost& host) { SelectMenuEntry(host, kPluginsMenu, kGlidersEntry); }
@@ -77,7 +77,7 @@ void PressButton(StandInHost& host, vantorel::Tag window, vantorel::Tag button) 
   if (control == nullptr || control->kind != WindowControl::Kind::kButton) {
     throw UiDriverError("the window " + TagText(window) + " has no button " + TagText(button));
   }
-  host.UiEvent(window, button, UserInterface::kButtonEvent, vantorel::Tag(0));
+  host.UiEvent(window, button, vantorel::kButtonEventTag, vantorel::Tag(0));
 }
 
 void PressOk(StandInHost& host) { PressButton(host, kOptionsWindow, kOkButton); }

@@ -16,7 +16,7 @@
 // - a button press:   HandleUiEvent(0, window, button, "clck", 0);
 // - a key press:      HandleKeyEvent(first, second) of the command's binding.
 // Choosing a pop-up item and closing a window send nothing; the first sets
-// what slot 400 copies, the second hides the window.
+// what GetPopupText copies, the second hides the window.
 #pragma once
 
 #include <cstdint>

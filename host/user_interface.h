@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "abi/host_tags.h"
 #include "host/window_file.h"
-#include "plugin/host_abi.h"
 
 namespace standin {
 
 struct HostObject;
 
-// A key command's binding, as the host reports it (slot 359) and sends it
+// A key command's binding, as the host reports it (GetKeyBinding) and sends it
 // with a key event. (0, 0) is no binding.
 struct KeyBinding {
   std::int32_t first = 0;
@@ -33,20 +33,20 @@ struct KeyBinding {
   friend bool operator==(const KeyBinding&, const KeyBinding&) = default;
 };
 
-// A key command the host knows: registered by the plug-in (slot 360), or
+// A key command the host knows: registered by the plug-in (RegisterKeyCommand), or
 // bound by the host's own configuration before the plug-in asked (a preset).
 struct KeyCommand {
   vantorel::Tag tag{};
   std::string displayName;  // empty until the plug-in registers the command
   KeyBinding binding;
-  bool registered = false;   // slot 360 registered it
-  int acknowledgements = 0;  // slot 373 calls for it
+  bool registered = false;   // RegisterKeyCommand registered it
+  int acknowledgements = 0;  // AcknowledgeKeyCommand calls for it
 };
 
 struct MenuEntry {
   vantorel::Tag tag{};
   std::string name;
-  std::int32_t flag = 0;  // set by slot 393; shown as a check mark
+  std::int32_t flag = 0;  // set by SetMenuEntryFlag; shown as a check mark
 };
 
 struct Menu {
@@ -55,14 +55,14 @@ struct Menu {
   std::vector<MenuEntry> entries;
 };
 
-// A window the plug-in opened (slot 374). It exists from then on, shown or
+// A window the plug-in opened (OpenWindow). It exists from then on, shown or
 // hidden; the plug-in never destroys it.
 struct Window {
   vantorel::Tag tag{};
   std::string file;  // the window file name the plug-in gave
   WindowDescription description;
   bool visible = false;
-  HostObject* object = nullptr;      // the object handed to slot 374
+  HostObject* object = nullptr;      // the object handed to OpenWindow
   HostObject* viewObject = nullptr;  // the object CreateWindowObject gave, if any
   bool viewRequested = false;        // the host asked CreateWindowObject for one
 
@@ -74,16 +74,6 @@ struct Window {
 
 class UserInterface {
  public:
-  // The host's menu bar, the only one a plug-in may add menus to.
-  static constexpr vantorel::Tag kMenuBar = vantorel::MakeTag("MBar");
-  // The window kind the host asks a plug-in's CreateWindowObject for.
-  static constexpr vantorel::Tag kWindowKind = vantorel::MakeTag("wind");
-  // The kind with which a plug-in announces a window tag (slot 5).
-  static constexpr vantorel::Tag kViewKind = vantorel::MakeTag("view");
-  // The event tag of a menu selection, and of a button press.
-  static constexpr vantorel::Tag kSelectEvent = vantorel::MakeTag("slct");
-  static constexpr vantorel::Tag kButtonEvent = vantorel::MakeTag("clck");
-
   // The window folder is $VANTOREL_WINDOW_FOLDER when set, else the
   // project's data/ folder.
   UserInterface();
@@ -94,13 +84,13 @@ class UserInterface {
   MenuEntry* FindMenuEntry(vantorel::Tag menu, vantorel::Tag entry);
 
   // --- Windows --------------------------------------------------------------
-  // The folder in which the host finds the window files that slot 374 names.
+  // The folder in which the host finds the window files that OpenWindow names.
   const std::string& windowFolder() const { return windowFolder_; }
   void SetWindowFolder(std::string folder) { windowFolder_ = std::move(folder); }
   std::string WindowFilePath(const std::string& name) const;
 
   std::map<vantorel::Tag, Window>& windows() { return windows_; }
-  // A window the plug-in opened (slot 374) that the host could not build,
+  // A window the plug-in opened (OpenWindow) that the host could not build,
   // since its window file is missing, unreadable or broken: why, starting
   // with the path the host looked at.
   void NoteUnopenedWindow(vantorel::Tag window, std::string why);
@@ -112,14 +102,14 @@ class UserInterface {
   // The window whose own or view object this is, if any.
   Window* FindWindowOwning(const HostObject* object);
 
-  // Window tags the plug-in announced through slot 5, by kind.
+  // Window tags the plug-in announced through RegisterWindowKind, by kind.
   void Announce(vantorel::Tag kind, vantorel::Tag tag);
   bool IsAnnounced(vantorel::Tag kind, vantorel::Tag tag) const;
 
   // --- Key commands -----------------------------------------------------------
   // Presets or changes the binding the host holds for a command, as the
   // host's own key configuration does; (0, 0) removes it. The plug-in sees
-  // it at its next query (slot 359).
+  // it at its next query (GetKeyBinding).
   void BindKey(vantorel::Tag command, KeyBinding binding);
   KeyBinding BindingOf(vantorel::Tag command) const;
   KeyCommand* FindKeyCommand(vantorel::Tag command);

@@ -35,8 +35,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "abi/slots.h"
 #include "host/host_event.h"
-#include "plugin/host_slots.h"
 
 namespace standin {
 

@@ -1,17 +1,17 @@
 // Window description files: the text files from which the host builds a
-// window when a plug-in opens one through slot 374. The format is described
+// window when a plug-in opens one through OpenWindow. The format is described
 // at the top of window_file.cpp and in data/README.md.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "abi/records.h"
 #include "host/text_input.h"
-#include "plugin/host_abi.h"
 
 namespace standin {
 
-// A pop-up item: its tag and the text the pop-up shows and slot 400 copies.
+// A pop-up item: its tag and the text the pop-up shows and GetPopupText copies.
 struct PopupItem {
   vantorel::Tag tag{};
   std::string text;

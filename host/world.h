@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_abi.h"
+#include "abi/records.h"
 
 namespace standin {
 
@@ -43,7 +43,7 @@ struct Airport {
   std::vector<Runway> runways;
 };
 
-// What the runway query (slot 87) answers: its result (0 for no result) and
+// What the runway query (QueryRunways) answers: its result (0 for no result) and
 // the runways it lists, in order. The host writes the list whatever the
 // result, so a failed query that still lists runways shows whether the
 // plug-in honours the 0.
@@ -64,11 +64,11 @@ class World {
   World& operator=(const World&) = delete;
 
   // --- The user aircraft -----------------------------------------------------
-  // The reference that slot 115 fills; the state calls must pass it back.
+  // The reference that GetUserAircraft fills; the state calls must pass it back.
   vantorel::ObjectRef userAircraftRef{{0x55534552, 0x41435246, 1}};
-  vantorel::HostPosition userPosition{};        // slot 118
-  vantorel::HostOrientation userOrientation{};  // slot 120
-  float towDistanceScale = 1.0f;                // slot 167
+  vantorel::HostPosition userPosition{};        // GetAircraftPosition
+  vantorel::HostOrientation userOrientation{};  // GetAircraftOrientation
+  float towDistanceScale = 1.0f;                // GetTowDistanceScale
 
   // --- Airports ----------------------------------------------------------------
   // The runway query lists the runways of every airport whose location is
@@ -78,7 +78,7 @@ class World {
   std::vector<Airport> airports;
   double nearDistance = 10000.0;
 
-  // The reference direction, in degrees, that slot 186 reports.
+  // The reference direction, in degrees, that GetReferenceDirection reports.
   std::int32_t referenceDirection = 0;
 
   // --- Terrain -------------------------------------------------------------
@@ -86,12 +86,12 @@ class World {
   double fieldElevation = 0.0;
 
   // --- Replaceable functions; each starts as the in-memory world's ----------
-  // Slot 87: the answer for a queried position (the airports above).
+  // QueryRunways: the answer for a queried position (the airports above).
   std::function<RunwayAnswer(const vantorel::HostPosition&)> runwaysNear;
-  // Slot 183: the ground elevation under a position (fieldElevation).
+  // GroundElevation: the ground elevation under a position (fieldElevation).
   std::function<double(const vantorel::HostPosition&)> terrain;
-  // Slots 209 and 210: the host's conversions of a line-up heading and of the
-  // tow plane's heading, both radians (NormalizeAngle).
+  // ConvertLineupHeading and ConvertTowHeading: the host's conversions of a line-up heading and of
+  // the tow plane's heading, both radians (NormalizeAngle).
   std::function<double(float)> convertLineupHeading;
   std::function<double(float)> convertTowHeading;
 

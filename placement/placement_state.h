@@ -4,7 +4,7 @@
 // touched only on the host's thread.
 #pragma once
 
-#include "plugin/host_abi.h"
+#include "abi/records.h"
 
 // Hidden: the plug-in's own names, reached directly, never through the
 // dynamic linker's tables.

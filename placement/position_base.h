@@ -2,9 +2,34 @@
 // FleetManager). It holds no data: its operations read the user aircraft from
 // the host and work on the library-wide placement state, so that every class
 // of the chain can call them.
+//
+// Why a chain: the plug-in's state is class-wide (static) or global, and the
+// chain has one object, the global FleetManager `Fleet`. Loading the library
+// constructs it, bases first, which sets the state up in order before the
+// host calls any export: the placement records zeroed (PositionBase), the
+// glider array emptied (GliderFleet), the tow cycle free (FleetManager).
+// Unloading destroys it, and no destructor calls the host or frees anything.
+// Each class adds a layer of operations that the classes above it call
+// unqualified; none is used through a base pointer, and the destructor is
+// the only virtual operation.
+//
+// Where each member is defined:
+//   PositionBase (this header): the constructor, destructor, SnapshotUserState and
+//     PolarOffset in placement/position_base.cpp; FindLineupOrigin in
+//     placement/runway_lineup.cpp; TowPoint in placement/tow_following.cpp.
+//     The state it works on: placement/placement_state.h.
+//   HeapUser (fleet/heap_user.h): the destructor, Allocate and Free in
+//     fleet/heap_user.cpp, over the process heap (plugin/process_heap.h).
+//   GliderFleet (fleet/glider_fleet.h): its static data, the constructor,
+//     destructor, ReleaseAll, RecreateRecords and AllocateRecords in
+//     fleet/glider_fleet.cpp; TowStep in placement/tow_following.cpp.
+//   FleetManager (fleet/fleet_manager.h): ApplyCount, IsApplied and Update
+//     in its header; the global `Fleet` and every other member in
+//     fleet/fleet_manager.cpp; the handlers that drive it in
+//     fleet/fleet_handlers.cpp.
 #pragma once
 
-#include "plugin/host_abi.h"
+#include "abi/records.h"
 
 // Hidden: the plug-in's own names, reached directly, never through the
 // dynamic linker's tables.
@@ -26,7 +51,8 @@ class PositionBase {
   virtual ~PositionBase();
 
   // Reads the user aircraft's orientation and position from the host into
-  // UserOrientation and UserPosition (slots 115, 120, 118, in that order).
+  // UserOrientation and UserPosition (GetUserAircraft, GetAircraftOrientation
+  // and GetAircraftPosition, in that order).
   static void SnapshotUserState();
 
   // The point `distance` along `heading` (radians) from the origin; a
@@ -41,12 +67,13 @@ class PositionBase {
   static void FindLineupOrigin();
 
   // The tow point `distance` along the tow plane's heading (as the host
-  // converts it, slot 210) from UserPosition, at the tow plane's altitude.
+  // converts it, ConvertTowHeading) from UserPosition, at the tow plane's
+  // altitude.
   static HostPosition TowPoint(double distance);
 
  private:
-  // SnapshotUserState's three calls, with the reference slot 115 filled left
-  // in `user` for further state calls on the user aircraft.
+  // SnapshotUserState's three calls, with the reference GetUserAircraft
+  // filled left in `user` for further state calls on the user aircraft.
   static void SnapshotUserState(ObjectRef& user);
 };
 

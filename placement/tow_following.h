@@ -2,7 +2,7 @@
 // aircraft), and its orientation eased toward the tow plane's.
 #pragma once
 
-#include "plugin/host_abi.h"
+#include "abi/records.h"
 
 // Hidden: the plug-in's own names, reached directly, never through the
 // dynamic linker's tables.

@@ -62,14 +62,11 @@ VANTOREL_EXPORT std::int32_t VANTOREL_CDECL DLLInit(PluginCallbacks* callbacks, 
   CopyInfoText(info->email, kPluginEmail);
   info->number = kPluginNumber;
 
-  callbacks->registerKeyCommands = RegisterKeyCommands;
-  callbacks->resetFleet = ResetFleet;
-  callbacks->forwardObjectWord = ForwardObjectWord;
-  callbacks->createWindowObject = CreateWindowObject;
-  callbacks->handleTimeSlice = HandleTimeSlice;
-  callbacks->handleUiEvent = HandleUiEvent;
-  callbacks->handleKeyEvent = HandleKeyEvent;
-  callbacks->setUpMenus = SetUpMenus;
+  // Every handler of the list, each under the name of its entry, before
+  // RegisterWindowKind: the host may call them from then on.
+#define VANTOREL_INSTALL_CALLBACK(entry, Name, member, Signature) callbacks->member = Name;
+  VANTOREL_PLUGIN_CALLBACKS(VANTOREL_INSTALL_CALLBACK)
+#undef VANTOREL_INSTALL_CALLBACK
 
   host::RegisterWindowKind(hostValue, kViewKindTag, kOptionsWindowTag);
   return 1;

@@ -3,7 +3,7 @@
 // entry to its function type lives in SlotCaller alone.
 #pragma once
 
-#include "plugin/host_slots.h"
+#include "abi/slots.h"
 
 // Hidden: the plug-in's own names, reached directly, never through the
 // dynamic linker's tables.
@@ -16,7 +16,7 @@ namespace vantorel {
 // plug-in. Every entry is null until then.
 extern HostCallTable HostApi;
 
-// The number the host hands to DLLInitPrivate; slots 0 and 2 take it back.
+// The number the host hands to DLLInitPrivate; NewObject and CreateModelObject take it back.
 extern std::int32_t PluginReferenceNumber;
 
 template <int Slot, typename Signature>

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_abi.h"
+#include "abi/records.h"
 #include "runner/flight_record.h"
 #include "runner/scenario.h"
 

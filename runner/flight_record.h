@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "abi/records.h"
 #include "host/object_lifecycle.h"
-#include "plugin/host_abi.h"
 #include "runner/scenario.h"
 
 namespace runner {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_abi.h"
+#include "abi/records.h"
 #include "runner/scenario.h"
 
 namespace runner {

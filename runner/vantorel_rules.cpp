@@ -76,8 +76,9 @@ void VantorelRules::See(const HostEvent& event) {
       std::string which = object.kind == standin::Arg::Kind::kObject
                               ? "object#" + std::to_string(object.integer)
                               : "an object";
-      host_.Violation(std::string(kPrefix) + "slot 147: two different names for " + which + ": \"" +
-                      name.text + "\" and \"" + again.text + "\"");
+      host_.Violation(std::string(kPrefix) + standin::SlotText(slots::kSetObjectName) +
+                      "two different names for " + which + ": \"" + name.text + "\" and \"" +
+                      again.text + "\"");
     }
   }
 }

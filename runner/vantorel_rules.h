@@ -8,7 +8,7 @@
 // - more than one glider towed at a time: full pushes (ObjectStage::kPushed)
 //   to two gliders in one frame, not counting each glider's pushes in the
 //   frame it was created;
-// - two different names for one object in slot 147;
+// - two different names for one object in SetObjectName;
 // - HandleKeyEvent answering other than 0 or 1.
 //
 // The contract level of the validator and a flight of another plug-in run

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "plugin/host_slots.h"
+#include "abi/slots.h"
 
 namespace standin {
 namespace {
@@ -32,11 +32,11 @@ class AiFlightTest : public ::testing::Test {
     return glider;
   }
 
-  // One call of a state slot or of slot 4; the violation it makes, if any.
+  // One call of a state slot or of ReleaseObject; the violation it makes, if any.
   std::string Call(int slot, HostObject& glider) {
     return objects.Advance(glider, slot, 0).violation;
   }
-  // What the plug-in sends: slot 147, then 119 unless it leaves the
+  // What the plug-in sends: SetObjectName, then 119 unless it leaves the
   // position out, then 121 and 129. The object takes the values as the
   // host's state calls do.
   void Push(HostObject& glider, bool withPosition, HostOrientation orientation, float speed) {

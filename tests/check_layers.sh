@@ -14,19 +14,18 @@
 # one does not, 2 on bad usage.
 set -euo pipefail
 
-# The one table of layers, bottom to top. Each line: a folder (ending in /) or
-# a file, relative to ROOT, and its layer. The longest entry that a file's
-# path starts with gives the file's layer.
+# The one table of layers, bottom to top. Each line: a folder (ending in /),
+# relative to ROOT, and its layer; a file is in the layer of its folder.
 #
-# 0: the boundary that the plug-in and the host share (the records and tables
-#    that cross it, and the slot list), and the stand-in operating system;
+# 0: the boundary that the plug-in and the host share (abi/: the records and
+#    tables that cross it, the callback list, the slot list and the host's
+#    tags), and the stand-in operating system (os/);
 # 1: the plug-in, with its own callers and handlers, and the example plug-in
 #    (examples/), which takes from the boundary and the typed callers alone;
 # 2: the stand-in host;
 # 3: the programs and checks built on the host.
 layer_table=(
-  "plugin/host_abi.h 0"
-  "plugin/host_slots.h 0"
+  "abi/ 0"
   "os/ 0"
   "plugin/ 1"
   "placement/ 1"
@@ -48,21 +47,16 @@ if [ $# -ne 1 ] || [ ! -d "$1" ]; then
 fi
 root=${1%/}
 
-# Sets `layer` to the layer of a path relative to ROOT, or to "" when no entry
-# of the table holds it.
+# Sets `layer` to the layer of a path relative to ROOT, or to "" when no
+# folder of the table holds it.
 layer_of() {
-  local path=$1 entry prefix best_length=-1
+  local path=$1 entry folder
   layer=""
   for entry in "${layer_table[@]}"; do
-    prefix=${entry% *}
-    if [[ $prefix == */ ]]; then
-      [[ $path == "$prefix"* ]] || continue
-    else
-      [[ $path == "$prefix" ]] || continue
-    fi
-    if [ ${#prefix} -gt $best_length ]; then
-      best_length=${#prefix}
+    folder=${entry% *}
+    if [[ $path == "$folder"* ]]; then
       layer=${entry##* }
+      return
     fi
   done
 }

@@ -10,6 +10,7 @@
 
 #include "host/contract_monitor.h"
 #include "runner/vantorel_rules.h"
+#include "tests/faulty_plugin/expected_messages.h"
 #include "tests/faulty_plugin/faults.h"
 #include "tests/test_paths.h"
 #include "tests/thread_state.h"
@@ -17,6 +18,8 @@
 
 namespace standin::testing {
 namespace {
+
+using namespace vantorel::slots;  // the slot numbers by name
 
 using faulty::Fault;
 
@@ -32,6 +35,12 @@ struct FaultCase {
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+// A fault and the check that catches it, with its expected message.
+FaultCase Caught(Fault fault, Catcher catcher) {
+  const faulty::ExpectedMessage& message = faulty::ExpectedMessageOf(fault);
+  return {message.name, fault, catcher, message.text, message.also};
+}
 
 // The faulty plug-in, loaded fresh and booted with its fault as DLLInit's
 // third argument.
@@ -72,64 +81,34 @@ TEST_P(FaultTest, TheHostCatchesIt) {
   expectedViolations = 1;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FaultyPlugin, FaultTest,
-    ::testing::Values(FaultCase{"AddressForHandle", Fault::kAddressForHandle, Catcher::kHost,
-                                "slot 119: object#1 passed where its handle (object + 8) belongs"},
-                      FaultCase{"PushAfterRelease", Fault::kPushAfterRelease, Catcher::kHost,
-                                "slot 119: object#1 was taken back (slot 4) in frame 1"},
-                      FaultCase{"ReleaseWithoutZeroing", Fault::kReleaseWithoutZeroing,
-                                Catcher::kHost,
-                                "slot 4: the first word of object#1 is 0x4F420001, not 0"},
-                      FaultCase{"ReleaseTwice", Fault::kReleaseTwice, Catcher::kHost,
-                                "slot 4: object#1 taken back a second time"},
-                      FaultCase{"PushBeforeIntoTheWorld", Fault::kPushBeforeIntoTheWorld,
-                                Catcher::kHost, "slot 119: object#1 was pushed before slot 177"},
-                      FaultCase{"TwoNames", Fault::kTwoNames, Catcher::kVantorelRules,
-                                "two different names for object#1: \"GLD1\" and \"GLD2\""},
-                      FaultCase{"WriteAfterRelease", Fault::kWriteAfterRelease, Catcher::kMonitor,
-                                "wrote word 0 of object#1 after slot 4 took it back in frame 1"},
-                      FaultCase{"FourGliders", Fault::kFourGliders, Catcher::kVantorelRules,
-                                "4 glider objects alive at once"},
-                      FaultCase{"ForeignText", Fault::kForeignText, Catcher::kVantorelRules,
-                                "\"GLIDERS READY\" is none of the plug-in's status lines"},
-                      FaultCase{"KeyEventAnswersTwo", Fault::kKeyEventAnswersTwo,
-                                Catcher::kVantorelRules, "HandleKeyEvent answered 2, not 0 or 1"},
-                      FaultCase{"RefAndPositionSwapped", Fault::kRefAndPositionSwapped,
-                                Catcher::kHost,
-                                "slot 118: the ObjectRef and the position look swapped: the "
-                                "position argument holds the ObjectRef that slot 115 filled"}),
-    CaseName<FaultCase>);
+INSTANTIATE_TEST_SUITE_P(FaultyPlugin, FaultTest,
+                         ::testing::Values(Caught(Fault::kAddressForHandle, Catcher::kHost),
+                                           Caught(Fault::kPushAfterRelease, Catcher::kHost),
+                                           Caught(Fault::kReleaseWithoutZeroing, Catcher::kHost),
+                                           Caught(Fault::kReleaseTwice, Catcher::kHost),
+                                           Caught(Fault::kPushBeforeIntoTheWorld, Catcher::kHost),
+                                           Caught(Fault::kTwoNames, Catcher::kVantorelRules),
+                                           Caught(Fault::kWriteAfterRelease, Catcher::kMonitor),
+                                           Caught(Fault::kFourGliders, Catcher::kVantorelRules),
+                                           Caught(Fault::kForeignText, Catcher::kVantorelRules),
+                                           Caught(Fault::kKeyEventAnswersTwo,
+                                                  Catcher::kVantorelRules),
+                                           Caught(Fault::kRefAndPositionSwapped, Catcher::kHost)),
+                         CaseName<FaultCase>);
 
-// The faults of the call itself. The values before a change depend on the
-// host's registers, and the x87 precision before one on how the host runs
-// (VANTOREL_X87_PRECISION).
+// The faults of the call itself, all caught by the host.
 const FaultCase kCallFaults[] = {
-    {"EbxChanged", Fault::kEbxChanged, Catcher::kHost,
-     "HandleTimeSlice returned with EBX changed (0x",
-     "after); the host keeps its values in EBX, ESI, EDI and EBP across a call"},
-    {"EsiChanged", Fault::kEsiChanged, Catcher::kHost,
-     "HandleTimeSlice returned with ESI changed (0x"},
-    {"EdiChanged", Fault::kEdiChanged, Catcher::kHost,
-     "HandleTimeSlice returned with EDI changed (0x"},
-    {"EbpChanged", Fault::kEbpChanged, Catcher::kHost,
-     "HandleTimeSlice returned with EBP changed (0x"},
-    {"StdcallKeyHandler", Fault::kStdcallKeyHandler, Catcher::kHost,
-     "HandleKeyEvent returned with ESP 8 bytes higher: it popped its own arguments (stdcall?); the "
-     "host calls it cdecl"},
-    {"DirectionFlagSet", Fault::kDirectionFlagSet, Catcher::kHost,
-     "HandleTimeSlice left the direction flag set"},
-    {"X87RoundingChanged", Fault::kX87RoundingChanged, Catcher::kHost,
-     "HandleTimeSlice left the x87 control word changed: 0x",
-     "(rounding to nearest -> toward zero)"},
-    {"X87PrecisionChanged", Fault::kX87PrecisionChanged, Catcher::kHost,
-     "HandleTimeSlice left the x87 control word changed: 0x", " -> 24 bits)"},
-    {"X87ValueLeft", Fault::kX87ValueLeft, Catcher::kHost,
-     "HandleTimeSlice left 1 value on the x87 register stack"},
-    {"FlushToZeroSet", Fault::kFlushToZeroSet, Catcher::kHost,
-     "HandleTimeSlice left MXCSR changed: 0x", "(flush-to-zero set)"},
-    {"SlotFromAnotherThread", Fault::kSlotFromAnotherThread, Catcher::kHost,
-     "host slot 359 GetKeyBinding called from another thread"},
+    Caught(Fault::kEbxChanged, Catcher::kHost),
+    Caught(Fault::kEsiChanged, Catcher::kHost),
+    Caught(Fault::kEdiChanged, Catcher::kHost),
+    Caught(Fault::kEbpChanged, Catcher::kHost),
+    Caught(Fault::kStdcallKeyHandler, Catcher::kHost),
+    Caught(Fault::kDirectionFlagSet, Catcher::kHost),
+    Caught(Fault::kX87RoundingChanged, Catcher::kHost),
+    Caught(Fault::kX87PrecisionChanged, Catcher::kHost),
+    Caught(Fault::kX87ValueLeft, Catcher::kHost),
+    Caught(Fault::kFlushToZeroSet, Catcher::kHost),
+    Caught(Fault::kSlotFromAnotherThread, Catcher::kHost),
 };
 
 INSTANTIATE_TEST_SUITE_P(CallFaults, FaultTest, ::testing::ValuesIn(kCallFaults),
@@ -173,7 +152,7 @@ TEST_F(FaultyPluginTest, WithoutAFaultTheHostFlagsNothing) {
   Boot(Fault::kNone);
   Run();
   monitor.Check();
-  EXPECT_EQ(host.SlotCalls(4).size(), 1u) << Describe(host.events());
+  EXPECT_EQ(host.SlotCalls(kReleaseObject).size(), 1u) << Describe(host.events());
   ExpectNoViolations();
 }
 

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "abi/slots.h"
 #include "host/host_event.h"
 
 namespace standin {
 namespace {
+
+using namespace vantorel::slots;  // the slot numbers by name
 
 struct RealCase {
   const char* name;
@@ -47,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TraceLine, ReadsBackAsTheRecordedCall) {
   HostEvent event;
   event.kind = HostEvent::Kind::kSlot;
-  event.number = 147;
+  event.number = kSetObjectName;
   event.name = "SetObjectName";
   event.args = {Arg::Object(3, true), Arg::Text("a\"b\\c\n\t\x01\x7f\xe9"), Arg::Real(std::nan("")),
                 Arg::OfTag(vantorel::Tag(0x676c6477)), Arg::Position({1.5, -2, 1e300})};
@@ -57,7 +60,7 @@ TEST(TraceLine, ReadsBackAsTheRecordedCall) {
   EXPECT_EQ(json.begin().key(), "frame") << line;
   EXPECT_EQ(json["frame"], 12) << line;
   EXPECT_EQ(json["kind"], "slot") << line;
-  EXPECT_EQ(json["slot"], 147) << line;
+  EXPECT_EQ(json["slot"], kSetObjectName) << line;
   EXPECT_EQ(json["name"], "SetObjectName") << line;
   EXPECT_EQ(json["args"][0]["handle"], 3) << line;
   // Bytes past ASCII as the characters of the same number (0xE9: U+00E9).

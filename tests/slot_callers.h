@@ -29,7 +29,7 @@ inline void* NewGlider(StandInHost& host) {
   return object;
 }
 
-// Hands an object back the way the plug-in does: first word zeroed, slot 4.
+// Hands an object back the way the plug-in does: first word zeroed, ReleaseObject.
 inline void TakeBack(StandInHost& host, void* object) {
   std::memset(object, 0, 4);
   slot::ReleaseObject(host, object);

@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "tests/faulty_plugin/expected_messages.h"
 #include "tests/faulty_plugin/faults.h"
 #include "tests/test_paths.h"
 #include "validator/memory_use.h"
@@ -57,12 +58,21 @@ std::string Faulty() { return FaultyPluginPath(); }
 struct FaultCase {
   const char* name;
   Fault fault;
-  const char* only;       // the check that must report it
-  const char* status;     // FAIL, CRASHED, TIMEOUT
-  const char* expected;   // part of its message
-  const char* also = "";  // and another part
+  const char* only;         // the check that must report it
+  const char* status;       // FAIL, CRASHED, TIMEOUT
+  const char* expected;     // part of its message
+  const char* also = "";    // and another part
+  const char* detail = "";  // and a third
 };
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+// A fault that fails its check with the message the host's own test expects
+// (tests/faulty_plugin/expected_messages.h), and a detail the validator's
+// report holds besides.
+FaultCase Failed(Fault fault, const char* only, const char* detail = "") {
+  const faulty::ExpectedMessage& message = faulty::ExpectedMessageOf(fault);
+  return {message.name, fault, only, "FAIL", message.text, message.also, detail};
+}
 
 class ValidatorFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
@@ -79,6 +89,9 @@ TEST_P(ValidatorFaultTest, IsReportedByItsCheck) {
       << run.output;
   EXPECT_NE(run.output.find(c.also), std::string::npos) << "expected \"" << c.also << "\", got:\n"
                                                         << run.output;
+  EXPECT_NE(run.output.find(c.detail), std::string::npos)
+      << "expected \"" << c.detail << "\", got:\n"
+      << run.output;
   EXPECT_NE(run.output.find("reproduce: "), std::string::npos) << run.output;
 }
 
@@ -102,29 +115,14 @@ constexpr const char* kVantorelRandomUse = "^RandomUse.BoundedRandomSequencesKee
 INSTANTIATE_TEST_SUITE_P(
     FaultyPlugin, ValidatorFaultTest,
     ::testing::Values(
-        FaultCase{"AddressForHandle", Fault::kAddressForHandle, kRandomUse, "FAIL",
-                  "slot 119: object#1 passed where its handle (object + 8) belongs"},
-        FaultCase{"PushAfterRelease", Fault::kPushAfterRelease, kRandomUse, "FAIL",
-                  "slot 119: object#1 was taken back (slot 4) in frame 1"},
-        FaultCase{"ReleaseWithoutZeroing", Fault::kReleaseWithoutZeroing, kRandomUse, "FAIL",
-                  "slot 4: the first word of object#1 is 0x4F420001, not 0"},
-        FaultCase{"ReleaseTwice", Fault::kReleaseTwice, kRandomUse, "FAIL",
-                  "slot 4: object#1 taken back a second time"},
-        FaultCase{"PushBeforeIntoTheWorld", Fault::kPushBeforeIntoTheWorld, kRandomUse, "FAIL",
-                  "slot 119: object#1 was pushed before slot 177"},
-        FaultCase{"TwoNames", Fault::kTwoNames, kVantorelRandomUse, "FAIL",
-                  "behaviour: slot 147: two different names for object#1: \"GLD1\" and \"GLD2\""},
-        FaultCase{"WriteAfterRelease", Fault::kWriteAfterRelease, kRandomUse, "FAIL",
-                  "wrote word 0 of object#1 after slot 4 took it back in frame 1"},
-        FaultCase{"FourGliders", Fault::kFourGliders, kVantorelRandomUse, "FAIL",
-                  "behaviour: 4 glider objects alive at once"},
-        FaultCase{"ForeignText", Fault::kForeignText, kVantorelRandomUse, "FAIL",
-                  "behaviour: on-screen text \"GLIDERS READY\" is none of the plug-in's status "
-                  "lines"},
-        FaultCase{"KeyEventAnswersTwo", Fault::kKeyEventAnswersTwo, kVantorelRandomUse, "FAIL",
-                  "behaviour: HandleKeyEvent answered 2, not 0 or 1"},
-        FaultCase{"RefAndPositionSwapped", Fault::kRefAndPositionSwapped, kRandomUse, "FAIL",
-                  "slot 118: the ObjectRef and the position look swapped"},
+        Failed(Fault::kAddressForHandle, kRandomUse), Failed(Fault::kPushAfterRelease, kRandomUse),
+        Failed(Fault::kReleaseWithoutZeroing, kRandomUse), Failed(Fault::kReleaseTwice, kRandomUse),
+        Failed(Fault::kPushBeforeIntoTheWorld, kRandomUse),
+        Failed(Fault::kTwoNames, kVantorelRandomUse), Failed(Fault::kWriteAfterRelease, kRandomUse),
+        Failed(Fault::kFourGliders, kVantorelRandomUse),
+        Failed(Fault::kForeignText, kVantorelRandomUse),
+        Failed(Fault::kKeyEventAnswersTwo, kVantorelRandomUse),
+        Failed(Fault::kRefAndPositionSwapped, kRandomUse),
         FaultCase{"UnsetCallback", Fault::kUnsetCallback, kRandomUse, "FAIL",
                   "the plug-in installed no SetUpMenus handler (callback entry 51 still holds "
                   "the host's own value)"},
@@ -155,33 +153,18 @@ constexpr const char* kScriptedFlight = "ContractScriptedUse.TheFlightKeepsTheCo
 INSTANTIATE_TEST_SUITE_P(
     CallFaults, ValidatorFaultTest,
     ::testing::Values(
-        FaultCase{"EbxChanged", Fault::kEbxChanged, kScriptedFlight, "FAIL",
-                  "HandleTimeSlice returned with EBX changed (0x",
-                  "after); the host keeps its values in EBX, ESI, EDI and EBP across a call"},
-        FaultCase{"EsiChanged", Fault::kEsiChanged, kScriptedFlight, "FAIL",
-                  "HandleTimeSlice returned with ESI changed (0x"},
-        FaultCase{"EdiChanged", Fault::kEdiChanged, kScriptedFlight, "FAIL",
-                  "HandleTimeSlice returned with EDI changed (0x"},
-        FaultCase{"EbpChanged", Fault::kEbpChanged, kScriptedFlight, "FAIL",
-                  "HandleTimeSlice returned with EBP changed (0x"},
-        FaultCase{"StdcallKeyHandler", Fault::kStdcallKeyHandler, kRandomUse, "FAIL",
-                  "HandleKeyEvent returned with ESP 8 bytes higher: it popped its own arguments "
-                  "(stdcall?); the host calls it cdecl"},
-        FaultCase{"DirectionFlagSet", Fault::kDirectionFlagSet, kScriptedFlight, "FAIL",
-                  "HandleTimeSlice left the direction flag set"},
-        FaultCase{"X87RoundingChanged", Fault::kX87RoundingChanged, kScriptedFlight, "FAIL",
-                  "HandleTimeSlice left the x87 control word changed: 0x037f before, 0x0f7f "
-                  "after (rounding to nearest -> toward zero)"},
-        FaultCase{"X87PrecisionChanged", Fault::kX87PrecisionChanged, kScriptedFlight, "FAIL",
-                  "HandleTimeSlice left the x87 control word changed: 0x037f before, 0x007f "
-                  "after (precision 64 -> 24 bits)"},
-        FaultCase{"X87ValueLeft", Fault::kX87ValueLeft, kScriptedFlight, "FAIL",
-                  "HandleTimeSlice left 1 value on the x87 register stack"},
-        FaultCase{"FlushToZeroSet", Fault::kFlushToZeroSet, kScriptedFlight, "FAIL",
-                  "HandleTimeSlice left MXCSR changed: 0x1f80 before, 0x9f80 after "
-                  "(flush-to-zero set)"},
-        FaultCase{"SlotFromAnotherThread", Fault::kSlotFromAnotherThread, kRandomUse, "FAIL",
-                  "host slot 359 GetKeyBinding called from another thread"}),
+        Failed(Fault::kEbxChanged, kScriptedFlight), Failed(Fault::kEsiChanged, kScriptedFlight),
+        Failed(Fault::kEdiChanged, kScriptedFlight), Failed(Fault::kEbpChanged, kScriptedFlight),
+        Failed(Fault::kStdcallKeyHandler, kRandomUse),
+        Failed(Fault::kDirectionFlagSet, kScriptedFlight),
+        // A fresh process, the validator's, runs with the x87 unit and MXCSR
+        // as the system sets them up.
+        Failed(Fault::kX87RoundingChanged, kScriptedFlight, "0x037f before, 0x0f7f after"),
+        Failed(Fault::kX87PrecisionChanged, kScriptedFlight,
+               "0x037f before, 0x007f after (precision 64 -> 24 bits)"),
+        Failed(Fault::kX87ValueLeft, kScriptedFlight),
+        Failed(Fault::kFlushToZeroSet, kScriptedFlight, "0x1f80 before, 0x9f80 after"),
+        Failed(Fault::kSlotFromAnotherThread, kRandomUse)),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Validator, WithoutAFaultEveryContractCheckPasses) {

@@ -168,7 +168,7 @@ TEST_F(WindowFolderTest, ItemsTheFileSuppliesComeBeforeTheCountsAndMatchNothing)
 }
 
 // A window file error while the plug-in opens the window is a violation of
-// slot 374 that names the file and line; the window does not exist, so the
+// OpenWindow that names the file and line; the window does not exist, so the
 // plug-in's items that follow have nowhere to go.
 struct OpenError {
   const char* name;
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "more mistake)"}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// The host's pop-up guard on slot 395, and what slot 400 writes.
+// The host's pop-up guard on AppendPopupItem, and what GetPopupText writes.
 
 TEST_F(UiTest, APopupTextLongerThan31IsRefusedNotCut) {
   SelectGliders(host);
@@ -294,20 +294,20 @@ INSTANTIATE_TEST_SUITE_P(
                "slot 395: window 'gldw' has no pop-up list 'okbt'"},
         Misuse{"FlagOfUnknownEntry",
                [](StandInHost& h) {
-                 h.SetMenuEntryFlag(0, UserInterface::kMenuBar, kPluginsMenu, MakeTag("gldx"), 1);
+                 h.SetMenuEntryFlag(0, vantorel::kMenuBarTag, kPluginsMenu, MakeTag("gldx"), 1);
                },
                "slot 393: no entry 'gldx'"},
         Misuse{"FlagNeither0Nor1",
                [](StandInHost& h) {
-                 h.SetMenuEntryFlag(0, UserInterface::kMenuBar, kPluginsMenu, kGlidersEntry, 2);
+                 h.SetMenuEntryFlag(0, vantorel::kMenuBarTag, kPluginsMenu, kGlidersEntry, 2);
                },
                "slot 393: flag 2 is neither 0 nor 1"},
         Misuse{"SecondPluginsMenu",
-               [](StandInHost& h) { h.AddMenu(0, UserInterface::kMenuBar, kPluginsMenu, "P"); },
+               [](StandInHost& h) { h.AddMenu(0, vantorel::kMenuBarTag, kPluginsMenu, "P"); },
                "slot 388: the menu bar has a menu 'plug' already"},
         Misuse{"SecondGlidersEntry",
                [](StandInHost& h) {
-                 h.AddMenuEntry(0, UserInterface::kMenuBar, kPluginsMenu, kGlidersEntry, "G");
+                 h.AddMenuEntry(0, vantorel::kMenuBarTag, kPluginsMenu, kGlidersEntry, "G");
                },
                "slot 389: the menu 'plug' has an entry 'gldw' already"},
         Misuse{"RegisterOverABinding",

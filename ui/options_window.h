@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "plugin/host_slots.h"
+#include "abi/slots.h"
 
 // Hidden: the plug-in's own names, reached directly, never through the
 // dynamic linker's tables.

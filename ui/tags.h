@@ -1,23 +1,14 @@
-// The plug-in's tags: the host's menu bar and event, the menu, window and
-// control tags the plug-in names its user interface by, the pop-up items and
-// the key commands. Written here once and used by every plug-in file; the
-// stand-in host keeps its own copy (host/ui_driver.h), so that a wrong tag
-// here is caught rather than shared.
+// The plug-in's tags: the menu, window and control tags the plug-in names its
+// user interface by, the pop-up items and the key commands. Written here once
+// and used by every plug-in file; the stand-in host keeps its own copy
+// (host/ui_driver.h), so that a wrong tag here is caught rather than shared.
+// The host's own tags (its menu bar, window kinds and events) are the
+// boundary's, abi/host_tags.h.
 #pragma once
 
-#include "plugin/host_abi.h"
+#include "abi/host_tags.h"
 
 namespace vantorel {
-
-// --- The host's ----------------------------------------------------------------
-// The host's menu bar, which the "Plugins" menu is added to.
-inline constexpr Tag kMenuBarTag = MakeTag("MBar");
-// The event of a menu selection; any other event on the OK button is a press.
-inline constexpr Tag kSelectEventTag = MakeTag("slct");
-// The kind with which DLLInit announces the options window (slot 5).
-inline constexpr Tag kViewKindTag = MakeTag("view");
-// The window kind the host asks CreateWindowObject for.
-inline constexpr Tag kWindowKindTag = MakeTag("wind");
 
 // --- The menu ------------------------------------------------------------------
 inline constexpr Tag kPluginsMenuTag = MakeTag("plug");

@@ -7,7 +7,7 @@
 
 namespace vantorel {
 
-// Takes a new object from the host (slot 0) and zeroes its first 32-bit word.
+// Takes a new object from the host (NewObject) and zeroes its first 32-bit word.
 // Returns null, and writes nothing, when the host gives no object.
 // The host owns the object; the plug-in hands it on and never releases it.
 void* TakeWindowObject();

@@ -5,8 +5,9 @@
 // key command "Gaggle On/Off" takes it down and puts it up again.
 //
 // Everything the host sees goes through the boundary headers: the records and
-// tables (plugin/host_abi.h), the list of host slots (plugin/host_slots.h)
-// and the typed callers generated from it (plugin/host_calls.h). The plug-in
+// tables (abi/records.h), the callback table (abi/callbacks.h), the host's
+// tags (abi/host_tags.h), the list of host slots (abi/slots.h) and the typed
+// callers generated from it (plugin/host_calls.h). The plug-in
 // keeps its own copy of the host's call table, calls the host only from its
 // handlers and DLLInit, and keeps all of its state in static storage: it
 // allocates nothing, neither per frame nor at all.
@@ -18,7 +19,9 @@
 #include <cstring>
 #include <numbers>
 
-#include "plugin/host_abi.h"
+#include "abi/callbacks.h"
+#include "abi/host_tags.h"
+#include "abi/records.h"
 #include "plugin/host_calls.h"
 
 #if defined(_WIN32)
@@ -28,7 +31,7 @@
 #endif
 
 // The typed callers (host::Name(...)) call through this copy of the host's
-// table; slots 0 and 2 take the reference number back.
+// table; NewObject and CreateModelObject take the reference number back.
 namespace vantorel {
 HostCallTable HostApi{};
 std::int32_t PluginReferenceNumber = 0;
@@ -43,9 +46,9 @@ using vantorel::MakeTag;
 using vantorel::Tag;
 
 // The host's own tags for its menu bar, its "Plugins" menu and a selection.
-constexpr Tag kMenuBar = MakeTag("MBar");
+constexpr Tag kMenuBar = vantorel::kMenuBarTag;
 constexpr Tag kPluginsMenu = MakeTag("plug");
-constexpr Tag kSelectEvent = MakeTag("slct");
+constexpr Tag kSelectEvent = vantorel::kSelectEventTag;
 // Ours: the menu entry and the key command.
 constexpr Tag kGaggleTag = MakeTag("ggle");
 constexpr const char kMenuEntryName[] = "Gaggle";
@@ -55,7 +58,7 @@ constexpr const char kKeyCommandName[] = "Gaggle On/Off";
 constexpr std::int32_t kDefaultKey[2] = {14, 2};
 
 // The model file every glider is built from: the one glider model the host
-// is known to have. Slot 2 answers null for a model it cannot build.
+// is known to have. CreateModelObject answers null for a model it cannot build.
 constexpr const char kModelFile[] = "buddy_gglider1.boy";
 
 constexpr int kGliderCount = 6;
@@ -63,7 +66,7 @@ constexpr const char* kGliderNames[kGliderCount] = {"GAGGLE1", "GAGGLE2", "GAGGL
                                                     "GAGGLE4", "GAGGLE5", "GAGGLE6"};
 
 // The thermal, in the host's units: lengths as the positions give them,
-// angles in radians, the speed as slot 129 reads it. The host passes no frame
+// angles in radians, the speed as SetObjectSpeed reads it. The host passes no frame
 // time, so the gaggle turns by an angle per frame.
 constexpr double kCircleRadius = 150;
 constexpr double kLowestHeight = 300;  // above the ground under the thermal
@@ -79,8 +82,8 @@ constexpr const char kNoGlidersMessage[] = "GAGGLE: THE HOST GAVE NO GLIDER";
 constexpr const char kDownMessage[] = "GAGGLE DOWN";
 
 struct Glider {
-  // From slot 2, null when the host gave none. The host owns it; the plug-in
-  // may write its first word and hands it back once, with slot 4.
+  // From CreateModelObject, null when the host gave none. The host owns it; the plug-in
+  // may write its first word and hands it back once, with ReleaseObject.
   void* object = nullptr;
   HostPosition position{};
   HostOrientation orientation{};
@@ -89,7 +92,7 @@ struct Glider {
 struct Gaggle {
   bool wanted = true;      // what the user asked for last
   bool up = false;         // formed, and not taken down since
-  bool menuAdded = false;  // slot 389 added our entry, so slot 393 may set its flag
+  bool menuAdded = false;  // AddMenuEntry added our entry, so SetMenuEntryFlag may set its flag
   HostPosition centre{};   // the thermal's centre, at the lowest glider's altitude
   double phase = 0;        // where the first glider is on the circle
   Glider gliders[kGliderCount];
@@ -156,7 +159,7 @@ void Circle() {
   }
 }
 
-// Hands every glider back to the host: first word zeroed, then slot 4.
+// Hands every glider back to the host: first word zeroed, then ReleaseObject.
 void TakeDown() {
   for (Glider& glider : gaggle.gliders) {
     if (glider.object == nullptr) continue;
@@ -232,13 +235,13 @@ std::int32_t VANTOREL_CDECL HandleKeyEvent(std::int32_t first, std::int32_t seco
   return 1;
 }
 
-// The host hands an object of its own; its first word goes back to slot 250.
+// The host hands an object of its own; its first word goes back to TakeObjectWord.
 void VANTOREL_CDECL ForwardObjectWord(void* object) {
   if (object != nullptr) host::TakeObjectWord(*static_cast<const std::uint32_t*>(object));
 }
 
 // The host asks for a window object only for a window kind announced with
-// slot 5. Gaggle has no window and announces none, so it leaves *out alone.
+// RegisterWindowKind. Gaggle has no window and announces none, so it leaves *out alone.
 void VANTOREL_CDECL CreateWindowObject(Tag, Tag, void**) {}
 
 // Copies a text with its terminator into an information field; a text too
@@ -264,7 +267,7 @@ GAGGLE_EXPORT std::int32_t VANTOREL_CDECL DLLInitPrivate(const vantorel::HostCal
 }
 
 // Fills the information record and installs every handler. A plug-in with a
-// window would announce it here with slot 5, after the handlers are in place.
+// window would announce it here with RegisterWindowKind, after the handlers are in place.
 GAGGLE_EXPORT std::int32_t VANTOREL_CDECL DLLInit(vantorel::PluginCallbacks* callbacks,
                                                   vantorel::PluginInfo* info, std::uint32_t) {
   CopyInfoText(info->name, "Gaggle");

@@ -8,23 +8,23 @@ namespace faulty {
 
 enum class Fault : std::uint32_t {
   kNone,                    // a clean create, push and release cycle
-  kAddressForHandle,        // slot 119 with the object's address, not its handle
-  kPushAfterRelease,        // slot 119 after slot 4 took the object back
-  kReleaseWithoutZeroing,   // slot 4 with the object's first word as the host made it
-  kReleaseTwice,            // slot 4 twice for one object
-  kPushBeforeIntoTheWorld,  // slot 119 before slot 177
-  kTwoNames,                // slot 147 with two different names
-  kWriteAfterRelease,       // the first word written after slot 4
+  kAddressForHandle,        // SetObjectPosition with the object's address, not its handle
+  kPushAfterRelease,        // SetObjectPosition after ReleaseObject took the object back
+  kReleaseWithoutZeroing,   // ReleaseObject with the object's first word as the host made it
+  kReleaseTwice,            // ReleaseObject twice for one object
+  kPushBeforeIntoTheWorld,  // SetObjectPosition before AddObjectToWorld
+  kTwoNames,                // SetObjectName with two different names
+  kWriteAfterRelease,       // the first word written after ReleaseObject
   kSlotOutsideTheContract,  // slot 1, which the plug-in does not use
   kFourGliders,             // four glider objects alive at once
   kForeignText,             // an on-screen text that is no status line
   kKeyEventAnswersTwo,      // HandleKeyEvent answers 2
   kUnsetCallback,           // DLLInit leaves SetUpMenus as the host's own value
-  kBadPointerToHost,        // slot 119 with a position pointer into unmapped memory
+  kBadPointerToHost,        // SetObjectPosition with a position pointer into unmapped memory
   kCrashInHandler,          // HandleTimeSlice writes through a null pointer
   kHangInHandler,           // HandleTimeSlice never returns
-  kSlot5BeforeCallbacks,    // DLLInit calls slot 5 before it installs its handlers
-  kRefAndPositionSwapped,   // slot 118 with the position first and the ObjectRef second
+  kSlot5BeforeCallbacks,    // DLLInit calls RegisterWindowKind before it installs its handlers
+  kRefAndPositionSwapped,   // GetAircraftPosition with the position first and the ObjectRef second
   // From the fault frame on, in every frame, HandleTimeSlice returns with
   // machine state changed that the host relies on across a call:
   kEbxChanged,             // EBX
@@ -37,9 +37,9 @@ enum class Fault : std::uint32_t {
   kX87ValueLeft,           // a value left on the x87 register stack
   kFlushToZeroSet,         // MXCSR's flush-to-zero set
   kStdcallKeyHandler,      // HandleKeyEvent pops its own two arguments (stdcall)
-  kSlotFromAnotherThread,  // HandleTimeSlice calls slot 359 on a thread of its own
-  kSlowFrame,               // HandleTimeSlice keeps the thread busy for 60 ms
-  kGrowsEveryFrame,         // every HandleTimeSlice allocates 256 bytes it never frees
+  kSlotFromAnotherThread,  // HandleTimeSlice calls GetKeyBinding on a thread of its own
+  kSlowFrame,              // HandleTimeSlice keeps the thread busy for 60 ms
+  kGrowsEveryFrame,        // every HandleTimeSlice allocates 256 bytes it never frees
   kFaultCount
 };
 

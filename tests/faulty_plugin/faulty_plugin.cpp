@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include "abi/callbacks.h"
+#include "abi/host_tags.h"
 #include "host/checked_call.h"  // VANTOREL_NAKED
 #include "plugin/host_calls.h"
 #include "tests/faulty_plugin/faults.h"
@@ -311,7 +313,7 @@ FAULTY_EXPORT std::int32_t VANTOREL_CDECL DLLInit(vantorel::PluginCallbacks* cal
                                                   vantorel::PluginInfo*, std::uint32_t hostValue) {
   chosenFault = FaultFor(hostValue);
   if (chosenFault == Fault::kSlot5BeforeCallbacks) {
-    host::RegisterWindowKind(hostValue, vantorel::MakeTag("view"), vantorel::MakeTag("gldw"));
+    host::RegisterWindowKind(hostValue, vantorel::kViewKindTag, vantorel::MakeTag("gldw"));
   }
   callbacks->registerKeyCommands = &RegisterKeyCommands;
   callbacks->resetFleet = &ResetFleet;

@@ -5,9 +5,9 @@
 // the host sees it departs from one behaviour in one small way
 // ($VANTOREL_MUTANT):
 //
-//   float-as-double   slot 209's float radians passed on to the host as a double
-//   bindings-cached   slot 359 asked once per command; later presses get that answer
-//   at-least-ten      slot 183's ground one step lower, so that a glider exactly
+//   float-as-double   ConvertLineupHeading's float radians passed on to the host as a double
+//   bindings-cached   GetKeyBinding asked once per command; later presses get that answer
+//   at-least-ten      GroundElevation's ground one step lower, so that a glider exactly
 //                     10 above the ground is released: "at least 10", not "more than 10"
 //   frame-allocates   HandleTimeSlice takes a scratch buffer with new[] and gives it
 //                     back with delete[] in every frame, around the real handler
@@ -24,8 +24,9 @@
 #include <string>
 #include <utility>
 
-#include "plugin/host_abi.h"
-#include "plugin/host_slots.h"
+#include "abi/callbacks.h"
+#include "abi/records.h"
+#include "abi/slots.h"
 
 #define MUTANT_EXPORT extern "C" __attribute__((visibility("default")))
 

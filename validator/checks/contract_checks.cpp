@@ -1,8 +1,9 @@
 // The contract any plug-in of this host must honour, whatever it does: the
 // file loads with the five exports, DLLInit stays within the records it is
-// handed and has every handler in place before it calls slot 5, and the
-// stand-in host and its contract monitor flag nothing under scripted use
-// (the shipped scenarios' flights), under random use, and over many loads.
+// handed and has every handler in place before it calls RegisterWindowKind,
+// and the stand-in host and its contract monitor flag nothing under scripted
+// use (the shipped scenarios' flights), under random use, and over many
+// loads.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -139,9 +140,13 @@ VANTOREL_CHECK_PROVES(ContractBoot, DLLInitLeavesTheHostsOwnCallbackEntries,
 TEST_F(ContractBoot, DLLInitLeavesTheHostsOwnCallbackEntries) {
   host.Init(StandInHost::kInitValue);
   const auto* entries = reinterpret_cast<const vantorel::HostCallbackEntry*>(&host.callbacks());
-  const std::size_t handlers[] = {0, 1, 2, 4, 6, 46, 50, 51};
   for (std::size_t i = 0; i < vantorel::kPluginCallbackEntries; ++i) {
-    if (std::find(std::begin(handlers), std::end(handlers), i) != std::end(handlers)) continue;
+    if (std::any_of(std::begin(vantorel::kPluginCallbackList),
+                    std::end(vantorel::kPluginCallbackList),
+                    [&](const vantorel::CallbackEntryName& handler) {
+                      return std::size_t(handler.entry) == i;
+                    }))
+      continue;
     EXPECT_EQ(reinterpret_cast<const void*>(entries[i]),
               reinterpret_cast<const void*>(StandInHost::HostCallbackValue(i)))
         << "expected the host's own callback entry " << i << " untouched";
@@ -151,30 +156,28 @@ TEST_F(ContractBoot, DLLInitLeavesTheHostsOwnCallbackEntries) {
 VANTOREL_CHECK_PROVES(ContractBoot, EveryHandlerIsInPlaceBeforeDLLInitCallsSlot5,
                       "when DLLInit calls slot 5, the handlers it installs are in place already");
 TEST_F(ContractBoot, EveryHandlerIsInPlaceBeforeDLLInitCallsSlot5) {
-  constexpr std::size_t kHandlers[] = {0, 1, 2, 4, 6, 46, 50, 51};
-  constexpr const char* kNames[] = {"RegisterKeyCommands", "ResetFleet",      "ForwardObjectWord",
-                                    "CreateWindowObject",  "HandleTimeSlice", "HandleUiEvent",
-                                    "HandleKeyEvent",      "SetUpMenus"};
   const auto* entries = reinterpret_cast<const vantorel::HostCallbackEntry*>(&host.callbacks());
-  std::vector<vantorel::HostCallbackEntry> atSlot5;
+  std::vector<vantorel::HostCallbackEntry> atAnnouncement;
   host.onEvent = [&](const HostEvent& event) {
     if (event.kind == HostEvent::Kind::kSlot &&
-        event.number == vantorel::slots::kRegisterWindowKind && atSlot5.empty()) {
-      for (std::size_t i : kHandlers) atSlot5.push_back(entries[i]);
+        event.number == vantorel::slots::kRegisterWindowKind && atAnnouncement.empty()) {
+      for (const auto& handler : vantorel::kPluginCallbackList) {
+        atAnnouncement.push_back(entries[handler.entry]);
+      }
     }
   };
   host.Init(StandInHost::kInitValue);
   host.onEvent = nullptr;
-  if (atSlot5.empty()) return;  // DLLInit did not call slot 5
+  if (atAnnouncement.empty()) return;  // DLLInit did not call RegisterWindowKind
   std::vector<std::string> late;
-  for (std::size_t k = 0; k < std::size(kHandlers); ++k) {
-    if (atSlot5[k] != entries[kHandlers[k]]) late.push_back(kNames[k]);
+  for (std::size_t k = 0; k < std::size(vantorel::kPluginCallbackList); ++k) {
+    const vantorel::CallbackEntryName& handler = vantorel::kPluginCallbackList[k];
+    if (atAnnouncement[k] != entries[handler.entry]) late.push_back(handler.name);
   }
   if (!late.empty())
-    ADD_FAILURE()
-        << "expected every handler in place when DLLInit calls slot 5 (RegisterWindowKind); "
-           "installed after it: "
-        << Joined(late);
+    ADD_FAILURE() << "expected every handler in place when DLLInit calls slot "
+                  << vantorel::slots::kRegisterWindowKind
+                  << " (RegisterWindowKind); installed after it: " << Joined(late);
 }
 
 // Scripted use: each shipped scenario flown through the plug-in, watched by

@@ -7,6 +7,8 @@
 namespace standin::testing {
 namespace {
 
+using namespace vantorel::slots;  // the slot numbers by name
+
 using vantorel::MakeTag;
 
 // Registration registers a command only when the host holds no binding for
@@ -35,7 +37,7 @@ TEST_P(RegistrationTest, RegistersOnlyCommandsWithoutABinding) {
   EXPECT_EQ(host.ui().BindingOf(kAttachCommand), c.attachAfter);
   EXPECT_EQ(host.ui().BindingOf(kDetachCommand), c.detachAfter);
 
-  for (const HostEvent& call : host.SlotCalls(360)) {
+  for (const HostEvent& call : host.SlotCalls(kRegisterKeyCommand)) {
     bool attach = call.args[0] == Arg::OfTag(kAttachCommand);
     EXPECT_EQ(call.args[1], Arg::Text(attach ? "Glider Attached" : "Glider Detached"));
   }
@@ -43,10 +45,26 @@ TEST_P(RegistrationTest, RegistersOnlyCommandsWithoutABinding) {
 
 INSTANTIATE_TEST_SUITE_P(
     HeldBindings, RegistrationTest,
-    ::testing::Values(Registration{"NeitherHeld", {}, {}, {359, 360, 359, 360}, {14, 0}, {14, 1}},
-                      Registration{"AttachHeld", {5, 7}, {}, {359, 359, 360}, {5, 7}, {14, 1}},
-                      Registration{"DetachHeld", {}, {9, 0}, {359, 360, 359}, {14, 0}, {9, 0}},
-                      Registration{"BothHeld", {5, 7}, {0, 3}, {359, 359}, {5, 7}, {0, 3}}),
+    ::testing::Values(
+        Registration{"NeitherHeld",
+                     {},
+                     {},
+                     {kGetKeyBinding, kRegisterKeyCommand, kGetKeyBinding, kRegisterKeyCommand},
+                     {14, 0},
+                     {14, 1}},
+        Registration{"AttachHeld",
+                     {5, 7},
+                     {},
+                     {kGetKeyBinding, kGetKeyBinding, kRegisterKeyCommand},
+                     {5, 7},
+                     {14, 1}},
+        Registration{"DetachHeld",
+                     {},
+                     {9, 0},
+                     {kGetKeyBinding, kRegisterKeyCommand, kGetKeyBinding},
+                     {14, 0},
+                     {9, 0}},
+        Registration{"BothHeld", {5, 7}, {0, 3}, {kGetKeyBinding, kGetKeyBinding}, {5, 7}, {0, 3}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Key events while the menus and default bindings are set up.
@@ -54,7 +72,8 @@ class KeyEventTest : public UiTest {
  protected:
   std::vector<std::string> Acknowledged() {
     std::vector<std::string> tags;
-    for (const HostEvent& call : host.SlotCalls(373)) tags.push_back(call.args[0].ToString());
+    for (const HostEvent& call : host.SlotCalls(kAcknowledgeKeyCommand))
+      tags.push_back(call.args[0].ToString());
     return tags;
   }
 };
@@ -78,7 +97,8 @@ TEST_F(KeyEventTest, EachPressReadsBothBindingsThenAcknowledgesTheMatch) {
   host.ClearEvents();
 
   EXPECT_EQ(PressKey(host, kAttachCommand), 1);
-  ASSERT_EQ(SlotNumbers(host.SlotCalls()), (std::vector<int>{359, 359, 373}))
+  ASSERT_EQ(SlotNumbers(host.SlotCalls()),
+            (std::vector<int>{kGetKeyBinding, kGetKeyBinding, kAcknowledgeKeyCommand}))
       << Describe(host.SlotCalls());
   EXPECT_EQ(host.SlotCalls()[0].args[0], Arg::OfTag(kAttachCommand));
   EXPECT_EQ(host.SlotCalls()[1].args[0], Arg::OfTag(kDetachCommand));
@@ -92,7 +112,8 @@ TEST_F(KeyEventTest, EachPressReadsBothBindingsThenAcknowledgesTheMatch) {
   host.ClearEvents();
   EXPECT_EQ(host.KeyEvent(14, 2), 0);
   EXPECT_EQ(host.KeyEvent(0, 0), 0);
-  EXPECT_EQ(SlotNumbers(host.SlotCalls()), (std::vector<int>{359, 359, 359, 359}))
+  EXPECT_EQ(SlotNumbers(host.SlotCalls()),
+            (std::vector<int>{kGetKeyBinding, kGetKeyBinding, kGetKeyBinding, kGetKeyBinding}))
       << Describe(host.SlotCalls());
 }
 

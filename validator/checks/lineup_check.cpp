@@ -10,12 +10,14 @@
 namespace standin::testing {
 namespace {
 
+using namespace vantorel::slots;  // the slot numbers by name
+
 using vantorel::HostOrientation;
 using vantorel::HostPosition;
 
 constexpr double kPi = std::numbers::pi;
 
-// The heading in radians that the plug-in hands to slot 209 for a heading
+// The heading in radians that the plug-in hands to ConvertLineupHeading for a heading
 // in degrees: computed in double, narrowed to a 32-bit float.
 float LineupRadians(float degrees) { return float(double(degrees) * kPi / 180.0); }
 
@@ -60,12 +62,16 @@ TEST_F(LineupTest, ALineupReadsTheAircraftQueriesTheRunwaysThenBuildsEachGlider)
   RequestCount(2);
   Frame();
   std::vector<int> slots = SlotNumbers(LastFrameCalls());
-  const std::vector<int> expected = {115, 120, 118, 167, 87,  186, 209,  // line-up
-                                     2,   177, 147, 119, 121, 129,       // GLD1
-                                     2,   177, 147, 119, 121, 129};      // GLD2
+  const std::vector<int> glider = {kCreateModelObject, kAddObjectToWorld,     kSetObjectName,
+                                   kSetObjectPosition, kSetObjectOrientation, kSetObjectSpeed};
+  std::vector<int> expected = {
+      kGetUserAircraft, kGetAircraftOrientation, kGetAircraftPosition, kGetTowDistanceScale,
+      kQueryRunways,    kGetReferenceDirection,  kConvertLineupHeading};  // the line-up
+  expected.insert(expected.end(), glider.begin(), glider.end());          // GLD1
+  expected.insert(expected.end(), glider.begin(), glider.end());          // GLD2
   EXPECT_EQ(slots, expected) << Describe(LastFrameCalls());
-  // Slot 87 is asked about the user aircraft's position, just read.
-  std::vector<HostEvent> query = LastFrameCalls(87);
+  // QueryRunways is asked about the user aircraft's position, just read.
+  std::vector<HostEvent> query = LastFrameCalls(kQueryRunways);
   ASSERT_EQ(query.size(), 1u);
   EXPECT_EQ(query[0].args[0], Arg::Position(world().userPosition));
 }
@@ -94,7 +100,7 @@ TEST_P(RunwayEndTest, TheDifferenceTruncatedTowardZeroChoosesTheEnd) {
   ASSERT_EQ(Gliders().size(), 1u);
   EXPECT_EQ(Glider(0).position,
             (HostPosition{end.position.x, end.position.y, end.position.altitude + 3.5}));
-  std::vector<HostEvent> conversions = LastFrameCalls(209);
+  std::vector<HostEvent> conversions = LastFrameCalls(kConvertLineupHeading);
   ASSERT_EQ(conversions.size(), 1u);
   EXPECT_EQ(conversions[0].args[0], Arg::Real(LineupRadians(end.headingDegrees)));
 }
@@ -115,8 +121,8 @@ TEST_F(LineupTest, TheLastRunwayListedDecidesAndTheThreeIsAddedOnce) {
   RequestCount(1);
   Frame();
 
-  EXPECT_EQ(LastFrameCalls(186).size(), 2u);
-  EXPECT_EQ(LastFrameCalls(209).size(), 2u);
+  EXPECT_EQ(LastFrameCalls(kGetReferenceDirection).size(), 2u);
+  EXPECT_EQ(LastFrameCalls(kConvertLineupHeading).size(), 2u);
   // 0 - 10 is 10 apart: the second end of the last runway.
   EXPECT_EQ(Glider(0).position, (HostPosition{70.0, 80.0, 9.0 + 3.0 + 0.5}));
   EXPECT_EQ(Glider(0).orientation.heading, NormalizeAngle(LineupRadians(190.0f)));
@@ -129,7 +135,7 @@ TEST_F(LineupTest, SlotTwoOhNineGetsTheFloatRadiansAndItsResultIsTheHeading) {
   RequestCount(1);
   Frame();
 
-  std::vector<HostEvent> conversions = LastFrameCalls(209);
+  std::vector<HostEvent> conversions = LastFrameCalls(kConvertLineupHeading);
   ASSERT_EQ(conversions.size(), 1u);
   EXPECT_EQ(conversions[0].args[0], Arg::Real(double(float(kPi / 2))));
   EXPECT_NE(conversions[0].args[0], Arg::Real(kPi / 2));
@@ -157,7 +163,7 @@ TEST_P(NoLineupTest, WithoutAnyLineupGlidersStandAtTheZeroLineup) {
     EXPECT_EQ(Glider(std::size_t(i)).position, (HostPosition{-double(i), 0.0, 0.5}));
     EXPECT_EQ(Glider(std::size_t(i)).orientation, (HostOrientation{0.0, 0.0, 0.0}));
   }
-  EXPECT_TRUE(LastFrameCalls(186).empty()) << Describe(LastFrameCalls());
+  EXPECT_TRUE(LastFrameCalls(kGetReferenceDirection).empty()) << Describe(LastFrameCalls());
 }
 
 TEST_P(NoLineupTest, AQueryWithoutRunwaysKeepsThePreviousLineup) {
@@ -174,8 +180,8 @@ TEST_P(NoLineupTest, AQueryWithoutRunwaysKeepsThePreviousLineup) {
   EXPECT_EQ(Glider(1).position, before);
   EXPECT_EQ(Glider(1).orientation, turned);
   // The aircraft and its tow distance scale were read all the same.
-  EXPECT_EQ(LastFrameCalls(167).size(), 1u);
-  std::vector<HostEvent> scale = LastFrameCalls(167);
+  EXPECT_EQ(LastFrameCalls(kGetTowDistanceScale).size(), 1u);
+  std::vector<HostEvent> scale = LastFrameCalls(kGetTowDistanceScale);
   ASSERT_EQ(scale.size(), 1u);
   EXPECT_EQ(scale[0].args[1], Arg::Real(2.5));
 }

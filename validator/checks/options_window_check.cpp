@@ -7,16 +7,18 @@
 namespace standin::testing {
 namespace {
 
+using namespace vantorel::slots;  // the slot numbers by name
+
 using vantorel::MakeTag;
 using vantorel::Tag;
 
 TEST_F(PluginTest, SetUpMenusAddsGlidersToPluginsAndAnswersWithTheEntrysResult) {
   EXPECT_EQ(host.SetUpMenus(), 1);
   std::vector<HostEvent> calls = host.SlotCalls();
-  ASSERT_EQ(SlotNumbers(calls), (std::vector<int>{388, 389})) << Describe(calls);
-  EXPECT_EQ(calls[0].args, (std::vector<Arg>{Arg::Integer(0), Arg::OfTag(MakeTag("MBar")),
+  ASSERT_EQ(SlotNumbers(calls), (std::vector<int>{kAddMenu, kAddMenuEntry})) << Describe(calls);
+  EXPECT_EQ(calls[0].args, (std::vector<Arg>{Arg::Integer(0), Arg::OfTag(vantorel::kMenuBarTag),
                                              Arg::OfTag(MakeTag("plug")), Arg::Text("Plugins")}));
-  EXPECT_EQ(calls[1].args, (std::vector<Arg>{Arg::Integer(0), Arg::OfTag(MakeTag("MBar")),
+  EXPECT_EQ(calls[1].args, (std::vector<Arg>{Arg::Integer(0), Arg::OfTag(vantorel::kMenuBarTag),
                                              Arg::OfTag(MakeTag("plug")),
                                              Arg::OfTag(MakeTag("gldw")), Arg::Text("Gliders")}));
   ASSERT_NE(host.ui().FindMenuEntry(kPluginsMenu, kGlidersEntry), nullptr);
@@ -29,8 +31,10 @@ TEST_F(UiTest, FirstSelectionOpensOneVisibleWindowWithTheThreeCounts) {
 
   std::vector<HostEvent> calls = host.SlotCalls();
   // 377 asks, 0 gives the window object, 374 opens the window; inside it the
-  // host asks CreateWindowObject for the view object (the second slot 0).
-  ASSERT_EQ(SlotNumbers(calls), (std::vector<int>{377, 0, 374, 0, 393, 395, 395, 395}))
+  // host asks CreateWindowObject for the view object (the second NewObject).
+  ASSERT_EQ(SlotNumbers(calls),
+            (std::vector<int>{kWindowExists, kNewObject, kOpenWindow, kNewObject, kSetMenuEntryFlag,
+                              kAppendPopupItem, kAppendPopupItem, kAppendPopupItem}))
       << Describe(calls);
   EXPECT_EQ(calls[2].args,
             (std::vector<Arg>{Arg::OfTag(kOptionsWindow), Arg::Text("Vantorel_Options.win"),
@@ -60,7 +64,9 @@ TEST_F(UiTest, SelectingAgainBeforeOkReshowsTheSameWindowWithTheThreeCountsOnly)
   host.ClearEvents();
 
   SelectGliders(host);
-  EXPECT_EQ(SlotNumbers(host.SlotCalls()), (std::vector<int>{377, 393, 520, 398, 395, 395, 395}))
+  EXPECT_EQ(SlotNumbers(host.SlotCalls()),
+            (std::vector<int>{kWindowExists, kSetMenuEntryFlag, kShowWindow, kClearPopup,
+                              kAppendPopupItem, kAppendPopupItem, kAppendPopupItem}))
       << Describe(host.SlotCalls());
   EXPECT_EQ(host.ui().windows().size(), 1u);
   EXPECT_EQ(&OptionsWindow(), first);
@@ -81,8 +87,9 @@ TEST_P(OkOnACountTest, SetsTheCountAndHidesTheWindow) {
   PressOk(host);
 
   std::vector<HostEvent> calls = host.SlotCalls();
-  ASSERT_EQ(SlotNumbers(calls), (std::vector<int>{400, 377, 521})) << Describe(calls);
-  EXPECT_EQ(calls[0].args[2], Arg::Text(GetParam())) << "what slot 400 wrote into the buffer";
+  ASSERT_EQ(SlotNumbers(calls), (std::vector<int>{kGetPopupText, kWindowExists, kHideWindow}))
+      << Describe(calls);
+  EXPECT_EQ(calls[0].args[2], Arg::Text(GetParam())) << "what GetPopupText wrote into the buffer";
   EXPECT_FALSE(OptionsWindow().visible);
   EXPECT_EQ(GlidersFlag(), 1);
   EXPECT_TRUE(GlidersRequested()) << "after OK on \"" << GetParam() << "\"";
@@ -96,10 +103,11 @@ TEST_F(UiTest, WhileGlidersAreRequestedTheWindowOffersOnlyNoGliders) {
   host.ClearEvents();
 
   SelectGliders(host);
-  EXPECT_EQ(SlotNumbers(host.SlotCalls()), (std::vector<int>{377, 520, 398, 395}))
+  EXPECT_EQ(SlotNumbers(host.SlotCalls()),
+            (std::vector<int>{kWindowExists, kShowWindow, kClearPopup, kAppendPopupItem}))
       << "the menu flag is left alone:\n"
       << Describe(host.SlotCalls());
-  EXPECT_EQ(host.SlotCalls(395)[0].args[2], Arg::OfTag(MakeTag("gld0")));
+  EXPECT_EQ(host.SlotCalls(kAppendPopupItem)[0].args[2], Arg::OfTag(MakeTag("gld0")));
   EXPECT_EQ(OptionsPopupTexts(host), std::vector<std::string>{"-NO gliders"});
   EXPECT_TRUE(OptionsWindow().visible);
 }
@@ -112,7 +120,9 @@ TEST_F(UiTest, OkOnNoGlidersClearsTheCountAndTheMenuFlag) {
   PressOk(host);
 
   std::vector<HostEvent> calls = host.SlotCalls();
-  ASSERT_EQ(SlotNumbers(calls), (std::vector<int>{400, 393, 377, 521})) << Describe(calls);
+  ASSERT_EQ(SlotNumbers(calls),
+            (std::vector<int>{kGetPopupText, kSetMenuEntryFlag, kWindowExists, kHideWindow}))
+      << Describe(calls);
   EXPECT_EQ(calls[1].args.back(), Arg::Integer(0));
   EXPECT_EQ(GlidersFlag(), 0);
   EXPECT_FALSE(OptionsWindow().visible);
@@ -145,7 +155,8 @@ TEST_P(UnmatchedTextTest, LeavesTheCountAndHidesTheWindow) {
   host.ClearEvents();
   PressOk(host);
 
-  EXPECT_EQ(SlotNumbers(host.SlotCalls()), (std::vector<int>{400, 377, 521}))
+  EXPECT_EQ(SlotNumbers(host.SlotCalls()),
+            (std::vector<int>{kGetPopupText, kWindowExists, kHideWindow}))
       << Describe(host.SlotCalls());
   EXPECT_FALSE(OptionsWindow().visible);
   EXPECT_EQ(GlidersRequested(), c.countBefore != 0);
@@ -166,12 +177,13 @@ TEST_F(UiTest, OnlyAnEventOtherThanSelectCountsAsOk) {
   ChoosePopupItem(host, "- 2 gliders");
   host.ClearEvents();
 
-  host.UiEvent(kOptionsWindow, kOkButton, UserInterface::kSelectEvent, Tag(0));
+  host.UiEvent(kOptionsWindow, kOkButton, vantorel::kSelectEventTag, Tag(0));
   EXPECT_TRUE(host.SlotCalls().empty()) << Describe(host.SlotCalls());
   EXPECT_TRUE(OptionsWindow().visible);
 
   host.UiEvent(kOptionsWindow, kOkButton, Tag(0x12345678), MakeTag("gld9"));
-  EXPECT_EQ(SlotNumbers(host.SlotCalls()), (std::vector<int>{400, 377, 521}))
+  EXPECT_EQ(SlotNumbers(host.SlotCalls()),
+            (std::vector<int>{kGetPopupText, kWindowExists, kHideWindow}))
       << Describe(host.SlotCalls());
   EXPECT_TRUE(GlidersRequested());
 }
@@ -195,9 +207,9 @@ TEST_P(IgnoredEventTest, MakesNoHostCall) {
   EXPECT_TRUE(host.SlotCalls().empty()) << Describe(host.SlotCalls());
 }
 
-constexpr Tag kMBar = MakeTag("MBar");
-constexpr Tag kSlct = MakeTag("slct");
-constexpr Tag kClck = MakeTag("clck");
+constexpr Tag kMBar = vantorel::kMenuBarTag;
+constexpr Tag kSlct = vantorel::kSelectEventTag;
+constexpr Tag kClck = vantorel::kButtonEventTag;
 
 INSTANTIATE_TEST_SUITE_P(
     Events, IgnoredEventTest,
@@ -217,7 +229,8 @@ TEST_F(UiTest, WhileGlidersAreRequestedAnyItemOfPluginsReshowsTheWindow) {
     if (OptionsWindow().visible) CloseWindow(host, kOptionsWindow);
     host.ClearEvents();
     host.UiEvent(kMBar, kPluginsMenu, kSlct, item);
-    EXPECT_EQ(SlotNumbers(host.SlotCalls()), (std::vector<int>{377, 520, 398, 395}))
+    EXPECT_EQ(SlotNumbers(host.SlotCalls()),
+              (std::vector<int>{kWindowExists, kShowWindow, kClearPopup, kAppendPopupItem}))
         << "item " << TagText(item) << "\n"
         << Describe(host.SlotCalls());
     EXPECT_TRUE(OptionsWindow().visible);
@@ -246,7 +259,7 @@ TEST_P(CreateWindowObjectTest, GivesAZeroedObjectOnlyForTheOptionsWindow) {
     EXPECT_TRUE(host.SlotCalls().empty()) << Describe(host.SlotCalls());
     return;
   }
-  ASSERT_EQ(SlotNumbers(host.SlotCalls()), std::vector<int>{0});
+  ASSERT_EQ(SlotNumbers(host.SlotCalls()), std::vector<int>{kNewObject});
   EXPECT_EQ(host.SlotCalls()[0].args,
             std::vector<Arg>{Arg::Integer(StandInHost::kReferenceNumber)});
   HostObject* object = host.objects().FindByAddress(out);
@@ -257,35 +270,38 @@ TEST_P(CreateWindowObjectTest, GivesAZeroedObjectOnlyForTheOptionsWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, CreateWindowObjectTest,
-    ::testing::Values(WindowObjectRequest{"OptionsWindow", MakeTag("wind"), MakeTag("gldw"), true},
-                      WindowObjectRequest{"ViewKind", MakeTag("view"), MakeTag("gldw"), false},
-                      WindowObjectRequest{"OtherKindCase", MakeTag("WIND"), MakeTag("gldw"), false},
-                      WindowObjectRequest{"OtherTag", MakeTag("wind"), MakeTag("gldx"), false},
-                      WindowObjectRequest{"SwappedTags", MakeTag("gldw"), MakeTag("wind"), false},
-                      WindowObjectRequest{"NoTags", Tag(0), Tag(0), false}),
+    ::testing::Values(
+        WindowObjectRequest{"OptionsWindow", vantorel::kWindowKindTag, MakeTag("gldw"), true},
+        WindowObjectRequest{"ViewKind", vantorel::kViewKindTag, MakeTag("gldw"), false},
+        WindowObjectRequest{"OtherKindCase", MakeTag("WIND"), MakeTag("gldw"), false},
+        WindowObjectRequest{"OtherTag", vantorel::kWindowKindTag, MakeTag("gldx"), false},
+        WindowObjectRequest{"SwappedTags", MakeTag("gldw"), vantorel::kWindowKindTag, false},
+        WindowObjectRequest{"NoTags", Tag(0), Tag(0), false}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// Slot 0 may give no object.
+// NewObject may give no object.
 
 TEST_F(PluginTest, CreateWindowObjectStoresNullWhenTheHostGivesNoObject) {
   host.objects().FailNextWindowObjects(1);
   void* out = reinterpret_cast<void*>(0x5EED5EED);
-  host.CreateWindowObject(MakeTag("wind"), MakeTag("gldw"), &out);
+  host.CreateWindowObject(vantorel::kWindowKindTag, MakeTag("gldw"), &out);
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(SlotNumbers(host.SlotCalls()), std::vector<int>{0});
+  EXPECT_EQ(SlotNumbers(host.SlotCalls()), std::vector<int>{kNewObject});
 }
 
 TEST_F(UiTest, WithoutAWindowObjectTheFirstSelectionOpensNothingAndTheNextTriesAgain) {
   host.objects().FailNextWindowObjects(1);
   SelectGliders(host);
-  EXPECT_EQ(SlotNumbers(host.SlotCalls()), (std::vector<int>{377, 0}))
+  EXPECT_EQ(SlotNumbers(host.SlotCalls()), (std::vector<int>{kWindowExists, kNewObject}))
       << Describe(host.SlotCalls());
   EXPECT_TRUE(host.ui().windows().empty());
   EXPECT_EQ(GlidersFlag(), 0);
 
   host.ClearEvents();
   SelectGliders(host);
-  EXPECT_EQ(SlotNumbers(host.SlotCalls()), (std::vector<int>{377, 0, 374, 0, 393, 395, 395, 395}))
+  EXPECT_EQ(SlotNumbers(host.SlotCalls()),
+            (std::vector<int>{kWindowExists, kNewObject, kOpenWindow, kNewObject, kSetMenuEntryFlag,
+                              kAppendPopupItem, kAppendPopupItem, kAppendPopupItem}))
       << Describe(host.SlotCalls());
   EXPECT_TRUE(OptionsWindow().visible);
   EXPECT_EQ(OptionsPopupTexts(host), kThreeCounts);

@@ -7,6 +7,8 @@
 namespace standin::testing {
 namespace {
 
+using namespace vantorel::slots;  // the slot numbers by name
+
 using vantorel::HostCallTable;
 using vantorel::MakeTag;
 using vantorel::PluginCallbacks;
@@ -18,7 +20,7 @@ TEST_F(LoadedPluginTest, SdkVersionIs200WheneverAsked) {
   EXPECT_EQ(host.GetSdkVersion(), 200);
   host.Init(StandInHost::kInitValue);
   EXPECT_EQ(host.GetSdkVersion(), 200);
-  EXPECT_TRUE(host.SlotCalls(5).size() == 1) << Describe(host.SlotCalls());
+  EXPECT_TRUE(host.SlotCalls(kRegisterWindowKind).size() == 1) << Describe(host.SlotCalls());
 }
 
 TEST_F(LoadedPluginTest, ReferenceNumberIsZeroUntilInitPrivateThenTheLastOneGiven) {
@@ -30,7 +32,7 @@ TEST_F(LoadedPluginTest, ReferenceNumberIsZeroUntilInitPrivateThenTheLastOneGive
   EXPECT_TRUE(host.SlotCalls().empty()) << Describe(host.SlotCalls());
 }
 
-// A call table whose slot 5 counts its calls, to tell which table the plug-in
+// A call table whose RegisterWindowKind counts its calls, to tell which table the plug-in
 // kept.
 int secondTableCalls = 0;
 void VANTOREL_CDECL CountingSlot5(std::uint32_t, vantorel::Tag, vantorel::Tag) {
@@ -58,7 +60,7 @@ TEST_F(LoadedPluginTest, TableIsCopiedSoLaterHostChangesDoNotReachThePlugin) {
   host.Init(StandInHost::kInitValue);
   host.table().slot[5] = original;
   EXPECT_EQ(secondTableCalls, 0);
-  EXPECT_EQ(host.SlotCalls(5).size(), 1u) << Describe(host.SlotCalls());
+  EXPECT_EQ(host.SlotCalls(kRegisterWindowKind).size(), 1u) << Describe(host.SlotCalls());
 }
 
 TEST_F(LoadedPluginTest, InitFillsTheSixInfoFieldsAndNothingElse) {
@@ -114,10 +116,10 @@ TEST_F(LoadedPluginTest, InitMakesOneHostCallSlot5WithTheHostValueViewAndGldw) {
   host.Init(0xDEADBEEF);
   std::vector<HostEvent> calls = host.SlotCalls();
   ASSERT_EQ(calls.size(), 1u) << Describe(calls);
-  EXPECT_EQ(calls[0].number, 5);
+  EXPECT_EQ(calls[0].number, kRegisterWindowKind);
   ASSERT_EQ(calls[0].args.size(), 3u);
   EXPECT_EQ(calls[0].args[0], Arg::Integer(0xDEADBEEF));
-  EXPECT_EQ(calls[0].args[1], Arg::OfTag(MakeTag("view")));
+  EXPECT_EQ(calls[0].args[1], Arg::OfTag(vantorel::kViewKindTag));
   EXPECT_EQ(calls[0].args[2], Arg::OfTag(MakeTag("gldw")));
 }
 
@@ -126,7 +128,7 @@ TEST_F(PluginTest, ForwardObjectWordHandsTheFirstWordToSlot250) {
   host.ForwardObjectWord(object);
   std::vector<HostEvent> calls = host.SlotCalls();
   ASSERT_EQ(calls.size(), 1u) << Describe(calls);
-  EXPECT_EQ(calls[0].number, 250);
+  EXPECT_EQ(calls[0].number, kTakeObjectWord);
   EXPECT_EQ(calls[0].args, std::vector<Arg>{Arg::Integer(0x12345678)});
   EXPECT_EQ(object[0], 0x12345678u);
   EXPECT_EQ(object[1], 0xAAAAAAAAu);

@@ -9,6 +9,8 @@
 namespace standin::testing {
 namespace {
 
+using namespace vantorel::slots;  // the slot numbers by name
+
 using vantorel::HostOrientation;
 using vantorel::HostPosition;
 
@@ -94,7 +96,7 @@ TEST_P(TowPlaceTest, TheGliderStandsTwentyScalesBehindAtTheTowPlanesAltitude) {
   EXPECT_NEAR(got.x, c.expected.x, 1e-12);
   EXPECT_NEAR(got.y, c.expected.y, 1e-12);
   EXPECT_EQ(got.altitude, 300.0);
-  std::vector<HostEvent> conversions = LastFrameCalls(210);
+  std::vector<HostEvent> conversions = LastFrameCalls(kConvertTowHeading);
   ASSERT_EQ(conversions.size(), 1u);
   EXPECT_EQ(conversions[0].args[0], Arg::Real(double(float(c.heading))));
 }

@@ -22,6 +22,8 @@
 namespace standin::testing {
 namespace {
 
+using namespace vantorel::slots;  // the slot numbers by name
+
 using vantorel::HostOrientation;
 using vantorel::HostPosition;
 
@@ -36,9 +38,12 @@ std::vector<std::string> Texts(const std::vector<ScreenMessage>& messages) {
 using TextList = std::vector<std::string>;
 using SlotList = std::vector<int>;
 
-const SlotList kTowStep = {115, 120, 118, 210, 147, 119, 121, 129};
-const SlotList kReleasePush = {147, 121, 129};
-const SlotList kFullPush = {147, 119, 121, 129};
+const SlotList kTowStep = {kGetUserAircraft,      kGetAircraftOrientation, kGetAircraftPosition,
+                           kConvertTowHeading,    kSetObjectName,          kSetObjectPosition,
+                           kSetObjectOrientation, kSetObjectSpeed};
+const SlotList kReleasePush = {kSetObjectName, kSetObjectOrientation, kSetObjectSpeed};
+const SlotList kFullPush = {kSetObjectName, kSetObjectPosition, kSetObjectOrientation,
+                            kSetObjectSpeed};
 
 // A fleet whose tow plane flies high above the field, so that a detach
 // releases at once.
@@ -70,7 +75,7 @@ TEST_F(TowCycleTest, FreeSeekingTowingHoldingAndBackToFree) {
   Attach();
   Frame();
   EXPECT_EQ(Texts(LastFrameMessages()), (TextList{"GLIDER #0 ATTACHED /10"}));
-  EXPECT_EQ(SlotNumbers(LastFrameCalls()), (SlotList{229}));
+  EXPECT_EQ(SlotNumbers(LastFrameCalls()), (SlotList{kShowMessage}));
 
   // Towing: one tow step and a full push per frame, for the hooked glider.
   for (int i = 0; i < 3; ++i) {
@@ -85,7 +90,8 @@ TEST_F(TowCycleTest, FreeSeekingTowingHoldingAndBackToFree) {
   Detach();
   for (int i = 0; i < 2; ++i) {
     Frame();
-    EXPECT_EQ(SlotNumbers(LastFrameCalls()), (SlotList{183})) << Describe(LastFrameCalls());
+    EXPECT_EQ(SlotNumbers(LastFrameCalls()), (SlotList{kGroundElevation}))
+        << Describe(LastFrameCalls());
   }
 
   // Holding to towing: the same glider, without a message.
@@ -99,7 +105,7 @@ TEST_F(TowCycleTest, FreeSeekingTowingHoldingAndBackToFree) {
   Detach();
   Frame();
   EXPECT_EQ(Texts(LastFrameMessages()), (TextList{"GLIDER DETACHED /10"}));
-  SlotList release = {183, 229};
+  SlotList release = {kGroundElevation, kShowMessage};
   release.insert(release.end(), kReleasePush.begin(), kReleasePush.end());
   EXPECT_EQ(SlotNumbers(LastFrameCalls()), release) << Describe(LastFrameCalls());
 
@@ -126,10 +132,10 @@ TEST_F(TowCycleTest, AReleasedGliderGetsItsReleaseStateAndNothingMore) {
   EXPECT_EQ(glider.orientation, (HostOrientation{0.015, heading, 0.0}));
   EXPECT_EQ(glider.speed, 110.0f);
   EXPECT_EQ(glider.position, towed) << "the release push carries no position";
-  EXPECT_TRUE(LastFrameCalls(119).empty()) << Describe(LastFrameCalls());
+  EXPECT_TRUE(LastFrameCalls(kSetObjectPosition).empty()) << Describe(LastFrameCalls());
 
   // Every push before the release handed the host a speed of 0.
-  std::vector<HostEvent> speeds = host.SlotCalls(129);
+  std::vector<HostEvent> speeds = host.SlotCalls(kSetObjectSpeed);
   ASSERT_FALSE(speeds.empty());
   for (std::size_t i = 0; i + 1 < speeds.size(); ++i) {
     EXPECT_EQ(speeds[i].args[1], Arg::Real(0.0)) << "push " << i;
@@ -169,7 +175,7 @@ TEST_P(ReleaseTest, ReleasedOnlyMoreThanTenAboveTheGround) {
   world().userPosition.x += 1000.0;
   Detach();
   Frame();
-  std::vector<HostEvent> asked = LastFrameCalls(183);
+  std::vector<HostEvent> asked = LastFrameCalls(kGroundElevation);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].args[0].position.altitude, c.altitude);
   EXPECT_EQ(asked[0].args[0].position, Glider(0).position);
@@ -197,14 +203,15 @@ TEST_F(TowCycleTest, AGliderWithoutAHostObjectIsSkippedAndTheNextOneHooked) {
   ASSERT_EQ(Gliders().size(), 2u);
   EXPECT_EQ(Glider(0).name, "GLD2");
   EXPECT_EQ(Glider(1).name, "GLD3");
-  EXPECT_EQ(host.SlotCalls(2).size(), 3u);
-  EXPECT_EQ(host.SlotCalls(177).size(), 2u);
+  EXPECT_EQ(host.SlotCalls(kCreateModelObject).size(), 3u);
+  EXPECT_EQ(host.SlotCalls(kAddObjectToWorld).size(), 2u);
 
   Attach();
   Frame();
   EXPECT_EQ(Texts(LastFrameMessages()), (TextList{"GLIDER #1 ATTACHED /10"}));
   Frame();
-  EXPECT_EQ(Glider(0).SlotsInFrame(host.frame()), (SlotList{147, 119, 121, 129}));
+  EXPECT_EQ(Glider(0).SlotsInFrame(host.frame()),
+            (SlotList{kSetObjectName, kSetObjectPosition, kSetObjectOrientation, kSetObjectSpeed}));
   Detach();
   Frame();
   Attach();
@@ -270,13 +277,13 @@ TEST_F(TowCycleTest, ACountChangeTakesEveryObjectBackInOrderBeforeTheNewFleet) {
   std::size_t query = calls.size(), firstRelease = calls.size();
   std::size_t lastRelease = 0, firstCreation = calls.size();
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].number == 87 && query == calls.size()) query = i;
-    if (calls[i].number == 4) {
+    if (calls[i].number == kQueryRunways && query == calls.size()) query = i;
+    if (calls[i].number == kReleaseObject) {
       if (firstRelease == calls.size()) firstRelease = i;
       released.push_back(calls[i].args[0]);
       lastRelease = i;
     }
-    if (calls[i].number == 2 && firstCreation == calls.size()) firstCreation = i;
+    if (calls[i].number == kCreateModelObject && firstCreation == calls.size()) firstCreation = i;
   }
   EXPECT_EQ(released,
             (std::vector<Arg>{Arg::Object(Glider(0).id, false), Arg::Object(Glider(1).id, false),
@@ -300,11 +307,12 @@ TEST_F(TowCycleTest, ResetFleetTakesEveryObjectBackAndTheNextFrameBuildsAgain) {
   world().userPosition = HostPosition{1100.0, 50.0, 300.0};
   host.ClearEvents();
   host.ResetFleet();
-  EXPECT_EQ(SlotNumbers(host.SlotCalls()), (SlotList{4, 4})) << Describe(host.SlotCalls());
+  EXPECT_EQ(SlotNumbers(host.SlotCalls()), (SlotList{kReleaseObject, kReleaseObject}))
+      << Describe(host.SlotCalls());
   EXPECT_EQ(host.objects().LiveCount(HostObject::Kind::kGlider), 0);
   Frame();
   EXPECT_EQ(host.objects().LiveCount(HostObject::Kind::kGlider), 2);
-  EXPECT_EQ(LastFrameCalls(87).at(0).args[0], Arg::Position(world().userPosition));
+  EXPECT_EQ(LastFrameCalls(kQueryRunways).at(0).args[0], Arg::Position(world().userPosition));
 }
 
 // A rebuild while a glider is hooked and the attach request stands: the tow
@@ -341,8 +349,10 @@ TEST_P(RebuildTest, ARebuildPutsTheTowCycleBackToFree) {
   EXPECT_EQ(Texts(LastFrameMessages()), (TextList{"GLIDER #0 ATTACHED /10"}));
   HostObject& fresh = Glider(old);
   EXPECT_EQ(fresh.name, "GLD1");
-  EXPECT_EQ(fresh.SlotsInFrame(host.frame()), (SlotList{177, 147, 119, 121, 129}));
-  EXPECT_TRUE(LastFrameCalls(210).empty()) << Describe(LastFrameCalls());
+  EXPECT_EQ(fresh.SlotsInFrame(host.frame()),
+            (SlotList{kAddObjectToWorld, kSetObjectName, kSetObjectPosition, kSetObjectOrientation,
+                      kSetObjectSpeed}));
+  EXPECT_TRUE(LastFrameCalls(kConvertTowHeading).empty()) << Describe(LastFrameCalls());
 
   // From the next frame on it is towed, and it alone.
   Frame();
@@ -414,7 +424,7 @@ TEST_F(TowCycleTest, AFailedAllocationRaisesOutOfTheFrameAndLeavesNoGliders) {
   EXPECT_TRUE(RaisesOutOfMemory([this] { Frame(); }))
       << "the frame went on with its allocation failed; got: "
       << Describe(host.allocations().Counts());
-  EXPECT_TRUE(host.SlotCalls(2).empty()) << Describe(host.SlotCalls());
+  EXPECT_TRUE(host.SlotCalls(kCreateModelObject).empty()) << Describe(host.SlotCalls());
 
   // A host that carried on: the fleet is empty, not a count over no array.
   Attach();

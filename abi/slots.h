@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "plugin/host_abi.h"
+#include "abi/records.h"
 
 // X(slot, Name, Result, Argument types...), each after its contract in the
 // host's words: what the plug-in relies on, who owns what the host hands out

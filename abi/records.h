@@ -4,6 +4,8 @@
 // This header is shared by the plug-in, the stand-in host and the tests. Every
 // size and offset that the host relies on is asserted at compile time, so a
 // layout that drifts fails the build instead of corrupting the host's memory.
+// The callback table the plug-in fills is in abi/callbacks.h, the host slots
+// in abi/slots.h and the tags the host owns in abi/host_tags.h.
 #pragma once
 
 #include <cstddef>
@@ -92,57 +94,6 @@ static_assert(offsetof(PluginInfo, email) == 0x200);
 static_assert(offsetof(PluginInfo, number) == 0x280);
 static_assert(sizeof(PluginInfo) == 0x284);
 
-// The handlers the plug-in installs in the host's callback table.
-using RegisterKeyCommandsFn = std::int32_t(VANTOREL_CDECL*)();
-using ResetFleetFn = void(VANTOREL_CDECL*)();
-using ForwardObjectWordFn = void(VANTOREL_CDECL*)(void* object);
-using CreateWindowObjectFn = void(VANTOREL_CDECL*)(Tag kind, Tag tag, void** out);
-using HandleTimeSliceFn = void(VANTOREL_CDECL*)();
-using HandleUiEventFn = void(VANTOREL_CDECL*)(std::uint32_t unused, Tag window, Tag control,
-                                              Tag event, Tag item);
-using HandleKeyEventFn = std::int32_t(VANTOREL_CDECL*)(std::int32_t first, std::int32_t second);
-using SetUpMenusFn = std::int32_t(VANTOREL_CDECL*)();
-
-// An entry of the callback table that belongs to the host.
-using HostCallbackEntry = void (*)();
-
-// The host's callback table, 4 bytes an entry. The plug-in fills the eight
-// named entries and leaves the host's own entries as they are. The host's
-// table may go on past the last entry named here. The host calls each entry
-// on its own thread, one call at a time, only after DLLInit.
-struct PluginCallbacks {
-  // Entry 0, once after SetUpMenus: registers "atch" and "dtch"; answers 359's or 360's result.
-  RegisterKeyCommandsFn registerKeyCommands;
-  // Entry 1: hands every glider object back; the next frame builds the requested fleet again.
-  ResetFleetFn resetFleet;
-  // Entry 2: the object may be null; its first word, when not, goes to slot 250.
-  ForwardObjectWordFn forwardObjectWord;
-  HostCallbackEntry hostEntry3;
-  // Entry 4, for a window announced by slot 5: stores an object from slot 0 (null if none) in *out.
-  CreateWindowObjectFn createWindowObject;
-  HostCallbackEntry hostEntry5;
-  // Entry 6, once per frame: applies the requested glider count and runs the tow cycle.
-  HandleTimeSliceFn handleTimeSlice;
-  HostCallbackEntry hostEntries7To45[39];
-  // Entry 46: menu selections after SetUpMenus, and OK only while the options window exists.
-  HandleUiEventFn handleUiEvent;
-  HostCallbackEntry hostEntries47To49[3];
-  // Entry 50: a key event's two values; answers 1 when it matched a key command, else 0.
-  HandleKeyEventFn handleKeyEvent;
-  // Entry 51, once after DLLInit: adds "Plugins" > "Gliders"; answers slot 389's result.
-  SetUpMenusFn setUpMenus;
-};
-constexpr std::size_t kPluginCallbackEntries = 52;
-static_assert(offsetof(PluginCallbacks, registerKeyCommands) == 0x00);
-static_assert(offsetof(PluginCallbacks, resetFleet) == 0x04);
-static_assert(offsetof(PluginCallbacks, forwardObjectWord) == 0x08);
-static_assert(offsetof(PluginCallbacks, createWindowObject) == 0x10);
-static_assert(offsetof(PluginCallbacks, handleTimeSlice) == 0x18);
-static_assert(offsetof(PluginCallbacks, handleUiEvent) == 0xB8);
-static_assert(offsetof(PluginCallbacks, handleKeyEvent) == 0xC8);
-static_assert(offsetof(PluginCallbacks, setUpMenus) == 0xCC);
-static_assert(sizeof(PluginCallbacks) == kPluginCallbackEntries * 4);
-
 // The host call table: 547 function pointers, called by slot number.
 using HostSlot = void (*)();
 constexpr std::size_t kHostSlotCount = 547;
@@ -192,6 +143,8 @@ static_assert(offsetof(DirectionRecord, referenceDirection) == 32);
 static_assert(sizeof(DirectionRecord) == 96);
 
 // The five functions the host finds by name in the plug-in file.
+// DLLInit fills the callback table, PluginCallbacks (abi/callbacks.h).
+struct PluginCallbacks;
 using DLLGetSDKVersionFn = std::int32_t(VANTOREL_CDECL*)();
 using DLLInitPrivateFn = std::int32_t(VANTOREL_CDECL*)(const HostCallTable* table,
                                                        std::int32_t reference);

@@ -1,0 +1,78 @@
+// What the stand-in host says about each fault of the faulty plug-in that it
+// catches in a flight: a part of the one violation the fault causes, and a
+// second part where one part cannot hold it all. The host's own test
+// (tests/faulty_plugin_test.cpp) finds it among the host's violations, the
+// validator's (tests/validator_test.cpp) in the validator's report of them.
+#pragma once
+
+#include <cstdlib>
+
+#include "tests/faulty_plugin/faults.h"
+
+namespace faulty {
+
+struct ExpectedMessage {
+  Fault fault;
+  const char* name;  // the fault's test case name
+  const char* text;
+  const char* also = "";
+};
+
+inline constexpr ExpectedMessage kExpectedMessages[] = {
+    // The host's objects, caught by the host's slots and its contract monitor.
+    {Fault::kAddressForHandle, "AddressForHandle",
+     "slot 119: object#1 passed where its handle (object + 8) belongs"},
+    {Fault::kPushAfterRelease, "PushAfterRelease",
+     "slot 119: object#1 was taken back (slot 4) in frame 1"},
+    {Fault::kReleaseWithoutZeroing, "ReleaseWithoutZeroing",
+     "slot 4: the first word of object#1 is 0x4F420001, not 0"},
+    {Fault::kReleaseTwice, "ReleaseTwice", "slot 4: object#1 taken back a second time"},
+    {Fault::kPushBeforeIntoTheWorld, "PushBeforeIntoTheWorld",
+     "slot 119: object#1 was pushed before slot 177"},
+    {Fault::kWriteAfterRelease, "WriteAfterRelease",
+     "wrote word 0 of object#1 after slot 4 took it back in frame 1"},
+    {Fault::kRefAndPositionSwapped, "RefAndPositionSwapped",
+     "slot 118: the ObjectRef and the position look swapped: the position argument holds the "
+     "ObjectRef that slot 115 filled"},
+    // Vantorel's own rules.
+    {Fault::kTwoNames, "TwoNames",
+     "behaviour: slot 147: two different names for object#1: \"GLD1\" and \"GLD2\""},
+    {Fault::kFourGliders, "FourGliders", "behaviour: 4 glider objects alive at once"},
+    {Fault::kForeignText, "ForeignText",
+     "behaviour: on-screen text \"GLIDERS READY\" is none of the plug-in's status lines"},
+    {Fault::kKeyEventAnswersTwo, "KeyEventAnswersTwo",
+     "behaviour: HandleKeyEvent answered 2, not 0 or 1"},
+    // The call itself: machine state left changed, a slot from another thread.
+    // The values before a change depend on the host's registers, and the x87
+    // precision before one on how the host runs (VANTOREL_X87_PRECISION).
+    {Fault::kEbxChanged, "EbxChanged", "HandleTimeSlice returned with EBX changed (0x",
+     "after); the host keeps its values in EBX, ESI, EDI and EBP across a call"},
+    {Fault::kEsiChanged, "EsiChanged", "HandleTimeSlice returned with ESI changed (0x"},
+    {Fault::kEdiChanged, "EdiChanged", "HandleTimeSlice returned with EDI changed (0x"},
+    {Fault::kEbpChanged, "EbpChanged", "HandleTimeSlice returned with EBP changed (0x"},
+    {Fault::kStdcallKeyHandler, "StdcallKeyHandler",
+     "HandleKeyEvent returned with ESP 8 bytes higher: it popped its own arguments (stdcall?); the "
+     "host calls it cdecl"},
+    {Fault::kDirectionFlagSet, "DirectionFlagSet", "HandleTimeSlice left the direction flag set"},
+    {Fault::kX87RoundingChanged, "X87RoundingChanged",
+     "HandleTimeSlice left the x87 control word changed: 0x",
+     "(rounding to nearest -> toward zero)"},
+    {Fault::kX87PrecisionChanged, "X87PrecisionChanged",
+     "HandleTimeSlice left the x87 control word changed: 0x", " -> 24 bits)"},
+    {Fault::kX87ValueLeft, "X87ValueLeft",
+     "HandleTimeSlice left 1 value on the x87 register stack"},
+    {Fault::kFlushToZeroSet, "FlushToZeroSet", "HandleTimeSlice left MXCSR changed: 0x",
+     "(flush-to-zero set)"},
+    {Fault::kSlotFromAnotherThread, "SlotFromAnotherThread",
+     "host slot 359 GetKeyBinding called from another thread"},
+};
+
+// The table's entry for a fault. REQUIRES: the table has one.
+inline const ExpectedMessage& ExpectedMessageOf(Fault fault) {
+  for (const ExpectedMessage& message : kExpectedMessages) {
+    if (message.fault == fault) return message;
+  }
+  std::abort();
+}
+
+}  // namespace faulty
