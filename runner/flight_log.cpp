@@ -7,6 +7,7 @@
 
 #include "runner/printf.h"
 #include "runner/tow_plane.h"
+#include "runner/vantorel_rules.h"
 
 namespace runner {
 
@@ -117,9 +118,8 @@ void FlightLog::OnMessage(const HostEvent& call) {
   Note("screen shows " + Quoted(text) + " (" + std::to_string(duration) + ")");
   messageRunLine_ = nextLine_ - 1;
   messageRunOpen_ = true;
-  int index = -1;
-  if (std::sscanf(text.c_str(), "GLIDER #%d ATTACHED", &index) == 1 && index >= 0 &&
-      std::size_t(index) < fleet_.size()) {
+  int index = VantorelRules::AttachedGlider(text);
+  if (index >= 0 && std::size_t(index) < fleet_.size()) {
     if (GliderTrack* track = Track(fleet_[std::size_t(index)])) {
       Note(track->name + " hooked behind the tow plane");
     }

@@ -32,14 +32,22 @@ VantorelRules::~VantorelRules() {
   host_.onEvent = std::move(previous_);
 }
 
+namespace {
+constexpr char kAttachedFormat[] = "GLIDER #%d ATTACHED";
+}  // namespace
+
 bool VantorelRules::IsStatusLine(const std::string& text) {
-  if (text == "GLIDER DETACHED" || text == "NO GLIDERS : PLEASE DETACH") return true;
+  return text == "GLIDER DETACHED" || text == "NO GLIDERS : PLEASE DETACH" ||
+         AttachedGlider(text) >= 0;
+}
+
+int VantorelRules::AttachedGlider(const std::string& text) {
   for (int number = 0; number < kMaxGliders; ++number) {
     char line[32];
-    std::snprintf(line, sizeof line, "GLIDER #%d ATTACHED", number);
-    if (text == line) return true;
+    std::snprintf(line, sizeof line, kAttachedFormat, number);
+    if (text == line) return number;
   }
-  return false;
+  return -1;
 }
 
 void VantorelRules::Check() {

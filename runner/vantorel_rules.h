@@ -48,6 +48,10 @@ class VantorelRules {
   // The three texts the plug-in shows on screen, with the glider number 0
   // to 2 in the first.
   static bool IsStatusLine(const std::string& text);
+  // The glider number of the status line that says a glider is hooked, or -1
+  // for another text. The plug-in shows it in the frame of the hook, one
+  // before the first tow push, so the flight log takes the moment from it.
+  static int AttachedGlider(const std::string& text);
 
   static constexpr int kMaxGliders = 3;
   static constexpr const char* kPrefix = "behaviour: ";
