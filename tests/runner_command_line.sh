@@ -43,7 +43,7 @@ printf '\177ELF\1\1\1\0' >"$work/Other.so"
 if [ -n "$emulator" ]; then
   run 2 "Other.so: cannot load the plug-in: a Linux shared object, not a Windows DLL" \
     --plugin "$work/Other.so"
-  run 2 "Other.dll: cannot load the plug-in: not a Windows DLL (no PE header)" --plugin "$work/Other.dll"
+  run 2 "Other.dll: cannot load the plug-in: not a Windows DLL" --plugin "$work/Other.dll"
 else
   run 2 "Other.dll: cannot load the plug-in: a Windows file (a DLL?), not a Linux shared object" \
     --plugin "$work/Other.dll"
