@@ -1,5 +1,11 @@
 #include "host/plugin_library.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -17,9 +23,21 @@ std::string LastError() {
                  GetLastError(), 0, buffer, sizeof buffer, nullptr);
   std::string text = buffer;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  // Some messages hold a placeholder for the file, which the path stands
+  // before anyway.
+  if (std::size_t at = text.find(" for %1"); at != std::string::npos) text.erase(at, 7);
   return text;
 }
 #endif
+
+bool StartsWith(const unsigned char* head, std::size_t got, const char* magic, std::size_t size) {
+  return got >= size && std::memcmp(head, magic, size) == 0;
+}
+
+constexpr char kElfMagic[] =
+    "\x7F"
+    "ELF";
+constexpr char kDosMagic[] = "MZ";
 
 }  // namespace
 
@@ -37,7 +55,58 @@ std::string PluginLibrary::FileToLoad(const std::string& path) {
 #endif
 }
 
+std::string PluginLibrary::WhyNotAPlugin(const std::string& path) {
+  std::error_code error;
+  std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (std::filesystem::is_directory(status)) return "a folder, not a file";
+  if (!std::filesystem::exists(status)) return "no such file";
+  if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return std::string("the file cannot be read") + (errno != 0 ? ": " : "") +
+           (errno != 0 ? std::strerror(errno) : "");
+  }
+  unsigned char head[512] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  std::size_t got = std::size_t(in.gcount());
+#if defined(_WIN32)
+  if (StartsWith(head, got, kElfMagic, 4)) {
+    return "a Linux shared object, not a Windows DLL: this Windows build of vantorel-host loads "
+           "DLLs; fly or validate a .so with the Linux build";
+  }
+  if (!StartsWith(head, got, kDosMagic, 2) || got < 64) return "not a Windows DLL (no MZ header)";
+  std::uint32_t pe = 0;
+  std::memcpy(&pe, head + 0x3C, 4);
+  if (pe + 24 > got || std::memcmp(head + pe, "PE\0\0", 4) != 0) {
+    return "not a Windows DLL (no PE header)";
+  }
+  std::uint16_t machine = 0, characteristics = 0;
+  std::memcpy(&machine, head + pe + 4, 2);
+  std::memcpy(&characteristics, head + pe + 22, 2);
+  if (machine != 0x14C) return "not a 32-bit x86 DLL";
+  if ((characteristics & 0x2000) == 0) return "a program, not a DLL";
+#else
+  if (StartsWith(head, got, kDosMagic, 2)) {
+    return "a Windows file (a DLL?), not a Linux shared object: this Linux build of "
+           "vantorel-host loads .so files; fly or validate a DLL with the Windows build, "
+           "vantorel-host.exe, under wine";
+  }
+  if (!StartsWith(head, got, kElfMagic, 4) || got < 52) return "not an ELF file";
+  if (head[4] != 1) return "not a 32-bit ELF file";
+  std::uint16_t type = 0, machine = 0;
+  std::memcpy(&type, head + 16, 2);
+  std::memcpy(&machine, head + 18, 2);
+  if (machine != 3) return "not a 32-bit x86 ELF file";
+  if (type != 3) return "not a shared object";
+#endif
+  return "";
+}
+
 std::unique_ptr<PluginLibrary> PluginLibrary::Open(const std::string& path) {
+  if (std::string why = WhyNotAPlugin(path); !why.empty()) {
+    throw PluginLoadError(path + ": cannot load the plug-in: " + why);
+  }
   std::string file = FileToLoad(path);
 #if defined(_WIN32)
   void* module = reinterpret_cast<void*>(LoadLibraryA(file.c_str()));

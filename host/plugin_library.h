@@ -28,6 +28,12 @@ class PluginLibrary {
   // file in the current folder.
   static std::string FileToLoad(const std::string& path);
 
+  // Why the file cannot be a plug-in of this build, read from its first
+  // bytes before the loader is given it ("no such file", "a Windows DLL:
+  // ..."); empty when it looks like one. The loader's own messages say
+  // little of this ("invalid ELF header", "Bad EXE format").
+  static std::string WhyNotAPlugin(const std::string& path);
+
   ~PluginLibrary();  // unloads, if Unload has not been called
   PluginLibrary(const PluginLibrary&) = delete;
   PluginLibrary& operator=(const PluginLibrary&) = delete;

@@ -21,7 +21,8 @@ std::string CodePoint(unsigned value) {
   return text;
 }
 
-std::string JoinMistakes(const std::string& file, const std::vector<TextMistake>& mistakes) {
+std::string JoinMistakes(const std::string& file, const std::vector<TextMistake>& mistakes,
+                         int stoppedAtLine) {
   std::string all;
   std::size_t listed = std::min(mistakes.size(), kMistakesListed);
   for (std::size_t i = 0; i < listed; ++i) {
@@ -31,6 +32,12 @@ std::string JoinMistakes(const std::string& file, const std::vector<TextMistake>
   if (mistakes.size() > listed) {
     std::size_t more = mistakes.size() - listed;
     all += "\n" + file + ": and " + std::to_string(more) + " more mistake" + (more == 1 ? "" : "s");
+  }
+  if (stoppedAtLine > 0) {
+    all +=
+        "\n" + LocatedMistake(file, TextMistake{stoppedAtLine, 0,
+                                                "reading stopped here, after " +
+                                                    std::to_string(mistakes.size()) + " mistakes"});
   }
   return all;
 }
@@ -44,8 +51,8 @@ std::string LocatedMistake(const std::string& file, const TextMistake& mistake) 
   return where + ": " + mistake.message;
 }
 
-TextFileError::TextFileError(std::string file, std::vector<TextMistake> mistakes)
-    : std::runtime_error(JoinMistakes(file, mistakes)),
+TextFileError::TextFileError(std::string file, std::vector<TextMistake> mistakes, int stoppedAtLine)
+    : std::runtime_error(JoinMistakes(file, mistakes, stoppedAtLine)),
       file_(std::move(file)),
       mistakes_(std::move(mistakes)) {}
 
@@ -108,6 +115,45 @@ std::optional<ForbiddenCharacter> FindForbiddenCharacter(std::string_view line) 
     if (line.substr(i).starts_with(kByteOrderMark)) {
       return ForbiddenCharacter{i, "a byte order mark U+FEFF after the start of the file"};
     }
+  }
+  return std::nullopt;
+}
+
+std::optional<ForbiddenCharacter> FindInvalidUtf8(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    unsigned lead = static_cast<unsigned char>(line[i]);
+    std::size_t length = 1;
+    // The range of the second byte, which also rules out the overlong forms,
+    // the surrogates and the values past U+10FFFF.
+    unsigned low = 0x80, high = 0xBF;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      length = 0;
+    }
+    bool wellFormed = length > 0 && i + length <= line.size();
+    for (std::size_t k = 1; wellFormed && k < length; ++k) {
+      unsigned next = static_cast<unsigned char>(line[i + k]);
+      wellFormed = k == 1 ? next >= low && next <= high : (next & 0xC0) == 0x80;
+    }
+    if (!wellFormed) {
+      char text[64];
+      std::snprintf(text, sizeof text, "the byte 0x%02X, which is not UTF-8 text", lead);
+      return ForbiddenCharacter{i, text};
+    }
+    i += length;
   }
   return std::nullopt;
 }

@@ -24,7 +24,8 @@ struct TextMistake {
 };
 
 // An error lists at most this many mistakes; a last line says how many more
-// there are.
+// there are. A reader may stop reading once it has found this many: a file of
+// another kind, given by mistake, would otherwise be reported line by line.
 inline constexpr std::size_t kMistakesListed = 20;
 
 // "file:line:column: message", "file:line: message" without a column, or
@@ -33,11 +34,14 @@ std::string LocatedMistake(const std::string& file, const TextMistake& mistake);
 
 // A text file that cannot be read or holds mistakes. what() lists them in
 // file order, one a line (the first kMistakesListed, then "file: and N more
-// mistakes"), so its first line is the first mistake.
+// mistakes"), so its first line is the first mistake. When the reader stopped
+// before the end of the file, stoppedAtLine is the first line it did not
+// read, and a last line says so: "file:LINE: reading stopped here, after N
+// mistakes".
 // REQUIRES: mistakes is not empty.
 class TextFileError : public std::runtime_error {
  public:
-  TextFileError(std::string file, std::vector<TextMistake> mistakes);
+  TextFileError(std::string file, std::vector<TextMistake> mistakes, int stoppedAtLine = 0);
 
   const std::string& file() const { return file_; }
   // The first mistake's line, 0 when the file as a whole is at fault.
@@ -79,5 +83,12 @@ struct ForbiddenCharacter {
   std::string description;  // e.g. "a control character U+0000 (NUL)"
 };
 std::optional<ForbiddenCharacter> FindForbiddenCharacter(std::string_view line);
+
+// The first byte of a line that does not begin a well-formed UTF-8
+// character: a stray continuation byte, a sequence cut short, an overlong
+// form, a surrogate, or a value past U+10FFFF. Such a byte, copied into a
+// text the host writes (a picture, a JSON file), would make that file
+// unreadable too.
+std::optional<ForbiddenCharacter> FindInvalidUtf8(std::string_view line);
 
 }  // namespace standin

@@ -18,8 +18,9 @@ using standin::TextMistake;
 ScenarioError::ScenarioError(const std::string& file, int line, const std::string& what)
     : TextFileError(file, {TextMistake{line, 0, what}}) {}
 
-ScenarioError::ScenarioError(const std::string& file, std::vector<TextMistake> mistakes)
-    : TextFileError(file, std::move(mistakes)) {}
+ScenarioError::ScenarioError(const std::string& file, std::vector<TextMistake> mistakes,
+                             int stoppedAtLine)
+    : TextFileError(file, std::move(mistakes), stoppedAtLine) {}
 
 namespace {
 
@@ -396,6 +397,10 @@ class ScenarioReader {
         throw LineMistake{standin::ColumnAt(text, bad->offset),
                           "the line holds " + bad->description};
       }
+      if (std::optional<standin::ForbiddenCharacter> bad = standin::FindInvalidUtf8(text)) {
+        throw LineMistake{standin::ColumnAt(text, bad->offset),
+                          "the line holds " + bad->description + " (save the file as UTF-8)"};
+      }
       int endColumn = 0;
       std::vector<Token> tokens = Tokenize(text, endColumn);
       if (tokens.empty()) return;
@@ -410,6 +415,9 @@ class ScenarioReader {
       if (standin::FirstWord(text) == "aircraft") haveAircraft_ = true;
     }
   }
+
+  std::size_t mistakeCount() const { return mistakes_.size(); }
+  [[noreturn]] void StopAt(int line) { throw ScenarioError(file_, std::move(mistakes_), line); }
 
   // Key bindings preset in the host travel to the flight in the action list,
   // as a bind at time -1 (before the plug-in is loaded).
@@ -586,6 +594,8 @@ class ScenarioReader {
 Scenario ParseScenario(const std::string& text, const std::string& file) {
   ScenarioReader reader(file);
   for (const standin::TextLine& line : standin::SplitLines(text)) {
+    // The checks of the file as a whole would judge a file read in part.
+    if (reader.mistakeCount() >= standin::kMistakesListed) reader.StopAt(line.number);
     reader.Line(line.number, line.text);
   }
   return reader.Finish();

@@ -4,8 +4,8 @@
 // end of the line; words are separated by blanks; a text with blanks, or any
 // text that must be matched byte for byte, goes in double quotes (inside,
 // \" stands for a quote and \\ for a backslash). Line ends are LF or CR LF;
-// a UTF-8 byte order mark at the start is skipped; no line holds a control
-// character other than tab. Numbers are decimal (12, -3.5, 1e3), each within
+// a UTF-8 byte order mark at the start is skipped; the text is UTF-8, and no
+// line holds a control character other than tab. Numbers are decimal (12, -3.5, 1e3), each within
 // the range of its field (scenarios/README.md lists them). Units: metres
 // (first component north, second east, altitude up), headings in degrees
 // clockwise from north, times in seconds, speeds in metres per second.
@@ -71,11 +71,12 @@ namespace runner {
 // (host/text_input.h): what() holds one a line, "FILE:LINE:COLUMN: ...", in
 // file order, so its first line is the first mistake; "FILE: ..." when the
 // file as a whole is at fault: it cannot be read (line() is 0), or it has no
-// aircraft statement.
+// aircraft statement. Reading stops after standin::kMistakesListed mistakes.
 class ScenarioError : public standin::TextFileError {
  public:
   ScenarioError(const std::string& file, int line, const std::string& what);
-  ScenarioError(const std::string& file, std::vector<standin::TextMistake> mistakes);
+  ScenarioError(const std::string& file, std::vector<standin::TextMistake> mistakes,
+                int stoppedAtLine = 0);
 };
 
 // Parses the text of a scenario; `file` names it in error messages.

@@ -35,7 +35,20 @@ run 2 "$work/none.scn: cannot read the scenario file" "$work/none.scn"
 mkdir -p "$work/folder.scn"
 run 2 "$work/folder.scn: is a folder, not a scenario file" "$work/folder.scn"
 run 2 "$work/folder.scn: is a folder, not a scenario file" sweep "$work/folder.scn"
-run 2 "$work/missing.plugin: cannot load the plug-in" --plugin "$work/missing.plugin"
+run 2 "$work/missing.plugin: cannot load the plug-in: no such file" --plugin "$work/missing.plugin"
+# A plug-in of the other system's build is named as such, with the build
+# that loads it.
+printf 'MZ\220\0\3\0\0\0' >"$work/Other.dll"
+printf '\177ELF\1\1\1\0' >"$work/Other.so"
+if [ -n "$emulator" ]; then
+  run 2 "Other.so: cannot load the plug-in: a Linux shared object, not a Windows DLL" \
+    --plugin "$work/Other.so"
+  run 2 "Other.dll: cannot load the plug-in: not a Windows DLL" --plugin "$work/Other.dll"
+else
+  run 2 "Other.dll: cannot load the plug-in: a Windows file (a DLL?), not a Linux shared object" \
+    --plugin "$work/Other.dll"
+  run 2 "Other.so: cannot load the plug-in: not an ELF file" --plugin "$work/Other.so"
+fi
 run 2 "the plug-in does not export DLLInitPrivate" --plugin "$broken"
 # A plug-in named without a folder is the file in the current folder, not
 # one the loader finds on its search path; messages name it as given.

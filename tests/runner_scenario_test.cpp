@@ -249,7 +249,7 @@ TEST_F(BrokenInput, IsRefusedWithEveryMistakeInItsPlace) {
     manyMistakes += "fly\n";
     if (line <= 21) manyListed += "x.scn:" + std::to_string(line) + ":1: unknown statement 'fly'\n";
   }
-  manyListed += "x.scn: and 5 more mistakes";
+  manyListed += "x.scn:22: reading stopped here, after 20 mistakes";
 
   const Case cases[] = {
       // A byte order mark at the start is skipped; one further on is not.
@@ -269,6 +269,26 @@ TEST_F(BrokenInput, IsRefusedWithEveryMistakeInItsPlace) {
        "x.scn:1:13: the line holds a control character U+000D (CR) that does not end the line"},
       {"CrLfLineEnds", As::kScenario, "title \"T\"\r\naircraft 0 0 heading 0\r\n", ""},
 
+      // The text is UTF-8: its characters of two, three and four bytes are
+      // read, a byte that is not well-formed UTF-8 is refused where it stands.
+      {"Utf8Title", As::kScenario,
+       "title \"Gl\xC3\xBC"
+       "ck \xE2\x82\xAC \xF0\x9F\x9B\xA9\"\n" +
+           aircraft,
+       ""},
+      {"Latin1Title", As::kScenario, "title \"\xFF\xFE\"\n" + aircraft,
+       "x.scn:1:8: the line holds the byte 0xFF, which is not UTF-8 text (save the file as UTF-8)"},
+      {"CutSequence", As::kScenario, aircraft + "title \"\xC3\"\n",
+       "x.scn:2:8: the line holds the byte 0xC3, which is not UTF-8 text (save the file as UTF-8)"},
+      {"CutAtTheLineEnd", As::kScenario, aircraft + "# \xE2\x82\n",
+       "x.scn:2:3: the line holds the byte 0xE2, which is not UTF-8 text (save the file as UTF-8)"},
+      {"OverlongSlash", As::kScenario, aircraft + "title \"\xC0\xAF\"\n",
+       "x.scn:2:8: the line holds the byte 0xC0, which is not UTF-8 text (save the file as UTF-8)"},
+      {"Surrogate", As::kScenario, aircraft + "title \"a\xED\xA0\x80\"\n",
+       "x.scn:2:9: the line holds the byte 0xED, which is not UTF-8 text (save the file as UTF-8)"},
+      {"PastU10FFFF", As::kScenario, aircraft + "title \"\xF4\x90\x80\x80\"\n",
+       "x.scn:2:8: the line holds the byte 0xF4, which is not UTF-8 text (save the file as UTF-8)"},
+
       // Every mistake of a file, also several in one line.
       {"SeveralMistakesInAScenario", As::kScenario,
        aircraft + "at 3 jump\nframe-rate 0\nfly high\nelevation 1e30\n",
@@ -285,7 +305,7 @@ TEST_F(BrokenInput, IsRefusedWithEveryMistakeInItsPlace) {
        Lines({"x.win:2:1: unknown control \"slider\" (known: popup, item, button)",
               "x.win:3:7: the tag \"pop\" is not four characters",
               "x.win:5:13: expected the control's caption in double quotes"})},
-      {"TwentyListedThenACount", As::kScenario, manyMistakes, manyListed},
+      {"TwentyListedThenReadingStops", As::kScenario, manyMistakes, manyListed},
       {"MistakesOfTheWholeFileLast", As::kScenario, "fly\n",
        Lines({"x.scn:1:1: unknown statement 'fly'",
               "x.scn: no 'aircraft X Y heading H': where does the tow plane stand?"})},

@@ -48,20 +48,23 @@ MemoryUse MeasureMemoryUse() {
 }
 
 std::string CompareMemoryUse(const MemoryUse& before, const MemoryUse& after, int loads) {
-  char text[256];
-  std::snprintf(text, sizeof text,
-                "%d loads: resident %lld -> %lld KiB, heap in use %lld -> %lld bytes, "
-                "%lld -> %lld mapped regions",
-                loads, static_cast<long long>(before.residentKiB),
-                static_cast<long long>(after.residentKiB), static_cast<long long>(before.heapBytes),
-                static_cast<long long>(after.heapBytes), static_cast<long long>(before.regions),
-                static_cast<long long>(after.regions));
-  return text;
+  auto measure = [](long long from, long long to, const char* unit, long long allowed) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%lld -> %lld%s (%+lld, allowed +%lld)", from, to, unit,
+                  to - from, allowed);
+    return std::string(text);
+  };
+  return std::to_string(loads) + " loads: resident " +
+         measure(before.residentKiB, after.residentKiB, " KiB", kResidentGrowthAllowedKiB) +
+         ", heap in use " +
+         measure(before.heapBytes, after.heapBytes, " bytes", kHeapGrowthAllowed) +
+         ", mapped regions " + measure(before.regions, after.regions, "", 0);
 }
 
 bool GrewWithin(const MemoryUse& before, const MemoryUse& after) {
-  return after.regions <= before.regions && after.heapBytes - before.heapBytes <= 64 * 1024 &&
-         after.residentKiB - before.residentKiB <= 1024;
+  return after.regions <= before.regions &&
+         after.heapBytes - before.heapBytes <= kHeapGrowthAllowed &&
+         after.residentKiB - before.residentKiB <= kResidentGrowthAllowedKiB;
 }
 
 }  // namespace validator

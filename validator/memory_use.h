@@ -27,11 +27,18 @@ struct MemoryUse {
   std::int64_t regions = 0;    // mapped regions of the address space
 };
 
+// What many loads may add to a process and still count as noise: no more
+// mapped regions, the heap within 64 KiB, the resident size within 1 MiB
+// (pages the host's own record and the loader's caches touch).
+inline constexpr std::int64_t kHeapGrowthAllowed = 64 * 1024;  // bytes
+inline constexpr std::int64_t kResidentGrowthAllowedKiB = 1024;
+
 MemoryUse MeasureMemoryUse();
-// "1000 loads: resident 5120 -> 5124 KiB, heap ... -> ... bytes, 130 -> 130 regions"
+// Each measure before and after, with its growth and its allowance:
+// "1000 loads: resident 5120 -> 5124 KiB (+4, allowed +1024), heap in use
+// ... -> ... bytes (+0, allowed +65536), 130 -> 130 mapped regions (allowed +0)"
 std::string CompareMemoryUse(const MemoryUse& before, const MemoryUse& after, int loads);
-// No more than noise: the regions the same, the heap within 64 KiB, the
-// resident size within 1 MiB (pages the host's own record touches).
+// Whether every measure grew within its allowance.
 bool GrewWithin(const MemoryUse& before, const MemoryUse& after);
 
 }  // namespace validator

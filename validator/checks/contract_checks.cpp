@@ -271,7 +271,9 @@ TEST(ContractManyLoads, AThousandLoadsLeaveNoGrowthAndEveryUnloadComplete) {
   validator::MemoryUse after = validator::MeasureMemoryUse();
   std::string figures = validator::CompareMemoryUse(before, after, kLoads);
   ::testing::Test::RecordProperty("note", figures);
-  if (!validator::GrewWithin(before, after)) ADD_FAILURE() << "expected no growth, got " << figures;
+  if (!validator::GrewWithin(before, after)) {
+    ADD_FAILURE() << "expected growth within the allowance, got " << figures;
+  }
 }
 
 VANTOREL_CHECK_PROVES(ContractLongFlight, MemoryDoesNotKeepGrowing,
