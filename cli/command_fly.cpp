@@ -17,6 +17,7 @@
 #include "host/window_file.h"
 #include "runner/default_scenario.h"
 #include "runner/exit_status.h"
+#include "runner/file_error.h"
 #include "runner/flight.h"
 #include "runner/flight_summary.h"
 #include "runner/html_report.h"
@@ -247,7 +248,7 @@ FlightOutcome FlyOne(const Planned& planned, const FlyOptions& options,
   } catch (const standin::PluginLoadError& error) {
     outcome.status = kExitBadInput;
     outcome.error = error.what();
-  } catch (const OutputFileError& error) {
+  } catch (const FileError& error) {
     outcome.status = kExitBadInput;
     outcome.error = error.what();
   }

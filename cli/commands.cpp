@@ -9,7 +9,7 @@
 #include "host/plugin_library.h"
 #include "host/window_file.h"
 #include "runner/exit_status.h"
-#include "runner/output_file.h"
+#include "runner/file_error.h"
 #include "runner/flight.h"
 #include "runner/scenario_parser.h"
 #include "runner/sweep.h"
@@ -70,7 +70,7 @@ int RunReportingBadInput(const std::function<int()>& run) {
     PrintError(error.what());
   } catch (const standin::WindowFileError& error) {
     PrintError(error.what());
-  } catch (const runner::OutputFileError& error) {
+  } catch (const runner::FileError& error) {
     PrintError(error.what());
   } catch (const runner::FlightError& error) {
     PrintError(error.what());
