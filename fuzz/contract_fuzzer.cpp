@@ -148,9 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   standin::SetUpUserInterface(session->host);
   CheckNow(*session, "while booting");
 
-  vantorel::fuzz::ScriptRunner runner(session->host);
+  validator::ScriptRunner runner(session->host);
   runner.trace = Tracing();
-  vantorel::fuzz::ByteReader input(data, size);
+  validator::ByteReader input(data, size);
   runner.Run(input, [&] { CheckNow(*session, "after a step"); });
   if (runner.trace) {
     for (const standin::HostEvent& event : session->host.events()) {
