@@ -1,4 +1,4 @@
-// The contract fuzzer. Each input is a host script (fuzz/host_script.h) run
+// The contract fuzzer. Each input is a host script (validator/host_script.h) run
 // against a freshly loaded and booted plug-in in the stand-in host, with the
 // contract monitor watching; after every step, any contract violation, host
 // slot misuse or sanitizer report ends the run as a finding.
@@ -24,11 +24,11 @@
 #include <memory>
 #include <string>
 
-#include "fuzz/host_script.h"
 #include "fuzz/seeds.h"
 #include "host/contract_monitor.h"
 #include "host/ui_driver.h"
 #include "runner/vantorel_rules.h"
+#include "validator/host_script.h"
 
 namespace {
 
@@ -148,9 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   standin::SetUpUserInterface(session->host);
   CheckNow(*session, "while booting");
 
-  vantorel::fuzz::ScriptRunner runner(session->host);
+  validator::ScriptRunner runner(session->host);
   runner.trace = Tracing();
-  vantorel::fuzz::ByteReader input(data, size);
+  validator::ByteReader input(data, size);
   runner.Run(input, [&] { CheckNow(*session, "after a step"); });
   if (runner.trace) {
     for (const standin::HostEvent& event : session->host.events()) {

@@ -2,10 +2,12 @@
 
 #include <limits>
 
-#include "fuzz/host_script.h"
 #include "host/ui_driver.h"
+#include "validator/host_script.h"
 
 namespace vantorel::fuzz {
+
+using validator::ScriptWriter;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "host/stand_in_host.h"
 #include "host/ui_driver.h"
 #include "runner/expectations.h"
+#include "runner/file_error.h"
 #include "runner/flight_analysis.h"
 #include "runner/flight_guard.h"
 #include "runner/flight_log.h"
@@ -415,7 +416,7 @@ FlightRecord Flight::Run() {
   record_.violationsNotKept = host_.violationsNotKept();
   record_.failures = CheckExpectations(scenario_, record_);
   trace_.Close();
-  if (report_ != nullptr && !report_->Flush()) throw FlightError("cannot write the report");
+  if (report_ != nullptr && !report_->Flush()) throw FileError("cannot write the report");
   return record_;
 }
 

@@ -51,8 +51,9 @@ class FlightError : public std::runtime_error {
 };
 
 // Flies the scenario and checks its expectations.
-// Throws standin::PluginLoadError when the plug-in cannot be loaded, and
-// FlightError as above.
+// Throws standin::PluginLoadError when the plug-in cannot be loaded,
+// FlightError as above, and FileError (runner/file_error.h) when the trace
+// or the report cannot be written.
 FlightRecord FlyScenario(const Scenario& scenario, const FlightOptions& options);
 
 }  // namespace runner

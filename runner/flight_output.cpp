@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runner/flight.h"
+#include "runner/file_error.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -47,7 +47,7 @@ FlightOutput::FlightOutput(const std::string& path) : buffer_(new char[kBufferSi
   // Large-file support: a day's trace is some 7 GB, past a 32-bit size.
   fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_LARGEFILE, 0666);
 #endif
-  if (fd_ < 0) throw FlightError(path + ": cannot write the file");
+  if (fd_ < 0) throw FileError(path + ": cannot write the file");
   ownsFd_ = true;
   Register(this);
 }

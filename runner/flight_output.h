@@ -3,7 +3,7 @@
 // file as the flight goes, and so that a crash handler can write out what
 // is still buffered with async-signal-safe calls only (WriteOutAll).
 //
-//   FlightOutput trace("flight.jsonl");   // throws FlightError
+//   FlightOutput trace("flight.jsonl");   // throws FileError
 //   trace.Write(line);                     // buffered
 //   trace.Flush();                         // written out
 //
@@ -23,7 +23,7 @@ class FlightOutput {
  public:
   // Writes to a file descriptor the caller keeps open (standard output).
   explicit FlightOutput(int fd);
-  // Creates or truncates the file. Throws FlightError when it cannot be written.
+  // Creates or truncates the file. Throws FileError when it cannot be written.
   explicit FlightOutput(const std::string& path);
   ~FlightOutput();
   FlightOutput(const FlightOutput&) = delete;

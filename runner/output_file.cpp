@@ -36,7 +36,7 @@ void CheckOutputName(const std::string& option, const std::string& path,
                      const std::string& extension) {
   fs::path file(path);
   if (file.extension() != extension || file.stem().empty()) {
-    throw OutputFileError(option + " " + path + ": the file name must end in " + extension);
+    throw FileError(option + " " + path + ": the file name must end in " + extension);
   }
 }
 
@@ -49,17 +49,17 @@ void CheckOutputPath(const std::string& option, const std::string& path,
   std::error_code error;
   fs::path folder = file.parent_path();
   if (!folder.empty() && !fs::is_directory(folder, error)) {
-    throw OutputFileError(named + "there is no folder " + folder.string());
+    throw FileError(named + "there is no folder " + folder.string());
   }
   fs::file_status status = fs::status(file, error);
   if (!fs::exists(status)) return;
-  if (!fs::is_regular_file(status)) throw OutputFileError(named + "that is not a file");
+  if (!fs::is_regular_file(status)) throw FileError(named + "that is not a file");
   bool otherKind = (extension == ".svg" && WrittenByTheRunner(file, kEarlierPictureStart)) ||
                    (extension == ".json" && WrittenByTheRunner(file, kValidateJsonStart));
   if (!force && !otherKind && !WrittenByTheRunner(file, start)) {
-    throw OutputFileError(named +
-                          "the file is there and the runner did not write it; "
-                          "--force overwrites it");
+    throw FileError(named +
+                    "the file is there and the runner did not write it; "
+                    "--force overwrites it");
   }
 }
 
@@ -67,7 +67,7 @@ void WriteOutputFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
-  if (!out) throw OutputFileError(path + ": cannot write the file");
+  if (!out) throw FileError(path + ": cannot write the file");
 }
 
 }  // namespace runner

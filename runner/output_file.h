@@ -5,19 +5,19 @@
 // folder it goes in exists, and a file already there is overwritten only if
 // the runner wrote it (it starts with what the runner writes first in a file
 // of that kind) or when forced.
+//
+// The rule lives with the writers, not with the commands (cli/): what a file
+// of each kind starts with is the writers' (html_report.cpp writes
+// kReportStart, the sweep and the validator's results write their files
+// through WriteOutputFile), and the commands, above them, check the names
+// before a flight.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
-namespace runner {
+#include "runner/file_error.h"
 
-// An output file the runner refuses to write; the message names it and says
-// why.
-class OutputFileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace runner {
 
 // What the runner writes first in a file of each kind: an existing file that
 // starts otherwise is not the runner's. The picture and the report begin with
@@ -37,7 +37,7 @@ inline constexpr const char* kValidateJsonStart = "{\n  \"format\": \"vantorel-h
 inline constexpr const char* kJunitStart =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- vantorel-host validate results -->\n";
 
-// Throws OutputFileError unless `path` may be written as a file of the kind
+// Throws FileError unless `path` may be written as a file of the kind
 // whose extension is `extension` (".svg", ".jsonl", ".json", ".html", ".xml"): the
 // name ends in it, its folder exists, and it is not a folder nor a file that
 // the runner did not write (unless `force`). An empty file may be written.
@@ -45,11 +45,11 @@ inline constexpr const char* kJunitStart =
 void CheckOutputPath(const std::string& option, const std::string& path,
                      const std::string& extension, bool force);
 
-// Throws OutputFileError unless the name ends in `extension`.
+// Throws FileError unless the name ends in `extension`.
 void CheckOutputName(const std::string& option, const std::string& path,
                      const std::string& extension);
 
-// Writes `text` to the file; throws OutputFileError when it cannot.
+// Writes `text` to the file; throws FileError when it cannot.
 void WriteOutputFile(const std::string& path, const std::string& text);
 
 }  // namespace runner

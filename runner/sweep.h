@@ -53,7 +53,7 @@ std::string RenderSweepLagPlot(const SweepResult& result, const std::string& idP
 
 // Flies the sweep, prints the table, writes the picture and the report.
 // Returns 0 when every flight met its expectations without a contract
-// violation, else 1. Throws what Sweep throws, and OutputFileError when a
+// violation, else 1. Throws what Sweep throws, and FileError when a
 // file cannot be written.
 int RunSweep(const SweepOptions& options);
 

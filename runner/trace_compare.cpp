@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
+
+#include "runner/file_error.h"
 
 namespace trace_compare {
 
@@ -280,14 +281,14 @@ Trace ReadTrace(const std::string& label, const std::string& path) {
   // would compare as an empty trace.
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
-    throw std::runtime_error(path + ": is a folder, not a trace");
+    throw runner::FileError(path + ": is a folder, not a trace");
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path + ": cannot read the trace");
+  if (!in) throw runner::FileError(path + ": cannot read the trace");
   Trace trace{label, {}};
   std::string line;
   while (std::getline(in, line)) trace.lines.push_back(line);
-  if (in.bad()) throw std::runtime_error(path + ": cannot read the trace");
+  if (in.bad()) throw runner::FileError(path + ": cannot read the trace");
   return trace;
 }
 

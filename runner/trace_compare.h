@@ -54,7 +54,7 @@ struct Comparison {
 
 Comparison Compare(const std::string& name, const Trace& a, const Trace& b, std::size_t listed = 0);
 
-// Reads a trace file. Throws std::runtime_error, naming the file, when it
+// Reads a trace file. Throws runner::FileError, naming the file, when it
 // is a folder or cannot be read.
 Trace ReadTrace(const std::string& label, const std::string& path);
 

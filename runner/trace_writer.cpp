@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "runner/flight.h"
+#include "runner/file_error.h"
 
 namespace runner {
 
@@ -17,8 +17,8 @@ TraceWriter::TraceWriter(const std::string& path) : path_(path) {
   if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
   try {
     out_ = std::make_unique<FlightOutput>(path);
-  } catch (const FlightError&) {
-    throw FlightError(path + ": cannot write the trace");
+  } catch (const FileError&) {
+    throw FileError(path + ": cannot write the trace");
   }
 }
 
@@ -33,14 +33,14 @@ void TraceWriter::Write(const standin::HostEvent& event) {
 }
 
 void TraceWriter::Flush() {
-  if (out_ != nullptr && !out_->Flush()) throw FlightError(path_ + ": cannot write the trace");
+  if (out_ != nullptr && !out_->Flush()) throw FileError(path_ + ": cannot write the trace");
 }
 
 void TraceWriter::Close() {
   if (out_ == nullptr) return;
   bool ok = out_->Close();
   out_.reset();
-  if (!ok) throw FlightError(path_ + ": cannot write the trace");
+  if (!ok) throw FileError(path_ + ": cannot write the trace");
 }
 
 }  // namespace runner

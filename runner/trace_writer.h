@@ -19,7 +19,7 @@ class TraceWriter {
   // Writes nothing: no trace was asked for.
   TraceWriter() = default;
   // Creates the file's folder and the file, before anything is flown.
-  // Throws FlightError (runner/flight.h) when the file cannot be written.
+  // Throws FileError (runner/file_error.h) when the file cannot be written.
   explicit TraceWriter(const std::string& path);
 
   bool writing() const { return out_ != nullptr; }
@@ -27,7 +27,7 @@ class TraceWriter {
   void Write(const standin::HostEvent& event);
   // Hands what is written so far to the system.
   void Flush();
-  // Closes the file. Throws FlightError when anything could not be written.
+  // Closes the file. Throws FileError when anything could not be written.
   void Close();
 
  private:

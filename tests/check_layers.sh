@@ -23,7 +23,12 @@ set -euo pipefail
 # 1: the plug-in, with its own callers and handlers, and the example plug-in
 #    (examples/), which takes from the boundary and the typed callers alone;
 # 2: the stand-in host;
-# 3: the programs and checks built on the host.
+# 3: the flight: a scenario flown through the host, and what it writes
+#    (runner/);
+# 4: the checks of a plug-in, which fly scenarios (validator/);
+# 5: the programs and their tests: vantorel-host's commands (cli/), which
+#    offer both the flight and the checks, the benchmarks, the fuzzers'
+#    entry points and the tests.
 layer_table=(
   "abi/ 0"
   "os/ 0"
@@ -34,12 +39,13 @@ layer_table=(
   "examples/ 1"
   "host/ 2"
   "runner/ 3"
-  "bench/ 3"
-  "fuzz/ 3"
-  "tests/ 3"
-  "validator/ 3"
+  "validator/ 4"
+  "cli/ 5"
+  "bench/ 5"
+  "fuzz/ 5"
+  "tests/ 5"
 )
-layer_names=("boundary" "plug-in" "host" "programs and checks")
+layer_names=("boundary" "plug-in" "host" "flight" "checks" "programs and tests")
 
 if [ $# -ne 1 ] || [ ! -d "$1" ]; then
   echo "usage: check_layers.sh ROOT" >&2

@@ -16,15 +16,17 @@ mkdir -p "$work"
 # "path><included path>" for angle brackets), separated by ";". Every file
 # gets its include on line 3.
 cases=(
-  "includes from the own layer and below pass|0|each in its file's layer or below|abi/slots.h>abi/records.h;fleet/glider_fleet.h>abi/slots.h;ui/options_window.cpp>fleet/glider_fleet.h;host/world.h>ui/options_window.h;tests/world_test.cpp>host/world.h;runner/main.cpp>os/process_heap.h"
+  "includes from the own layer and below pass|0|each in its file's layer or below|abi/slots.h>abi/records.h;fleet/glider_fleet.h>abi/slots.h;ui/options_window.cpp>fleet/glider_fleet.h;host/world.h>ui/options_window.h;tests/world_test.cpp>host/world.h;cli/main.cpp>os/process_heap.h;validator/validator.cpp>runner/flight.h;cli/command_fly.cpp>validator/validator.h"
   "the plug-in including the host fails|1|fleet/glider_fleet.h:3: includes \"host/world.h\" from a layer above: layer 1, plug-in includes layer 2, host|fleet/glider_fleet.h>host/world.h;host/world.h>abi/records.h"
   "the slot list including the plug-in's callers fails|1|abi/slots.h:3: includes \"plugin/host_calls.h\" from a layer above: layer 0, boundary includes layer 1, plug-in|abi/slots.h>plugin/host_calls.h;plugin/host_calls.h>abi/slots.h"
   "the operating system including the host fails|1|os/process_heap.cpp:3: includes \"host/stand_in_host.h\" from a layer above: layer 0, boundary includes layer 2, host|os/process_heap.cpp>host/stand_in_host.h"
-  "the host including a test fails|1|host/slots_ui.cpp:3: includes \"tests/ui_fixture.h\" from a layer above: layer 2, host includes layer 3, programs and checks|host/slots_ui.cpp>tests/ui_fixture.h"
+  "the host including a test fails|1|host/slots_ui.cpp:3: includes \"tests/ui_fixture.h\" from a layer above: layer 2, host includes layer 5, programs and tests|host/slots_ui.cpp>tests/ui_fixture.h"
+  "the flight including the checks fails|1|runner/flight.cpp:3: includes \"validator/validator.h\" from a layer above: layer 3, flight includes layer 4, checks|runner/flight.cpp>validator/validator.h"
+  "the checks including a command fails|1|validator/validator.cpp:3: includes \"cli/commands.h\" from a layer above: layer 4, checks includes layer 5, programs and tests|validator/validator.cpp>cli/commands.h"
   "a source in a folder of no layer fails|1|extras/tool.cpp: in no layer|extras/tool.cpp>abi/records.h"
   "an include from a folder of no layer fails|1|fleet/glider_fleet.h:3: includes \"extras/tool.h\", which is in no layer|fleet/glider_fleet.h>extras/tool.h"
   "the placement code including the host in angle brackets fails|1|placement/tow_point.cpp:3: includes <host/world.h> from a layer above: layer 1, plug-in includes layer 2, host|placement/tow_point.cpp><host/world.h>;host/world.h>abi/records.h"
-  "system and library headers in angle brackets are no layer's|0|each in its file's layer or below|placement/tow_point.cpp><cstdio>;runner/main.cpp><CLI/CLI.hpp>;fleet/glider_fleet.h><extras/tool.h>"
+  "system and library headers in angle brackets are no layer's|0|each in its file's layer or below|placement/tow_point.cpp><cstdio>;cli/main.cpp><CLI/CLI.hpp>;fleet/glider_fleet.h><extras/tool.h>"
   "the build folder is left out|0|each in its file's layer or below|build/generated.cpp>tests/world_test.h;fleet/glider_fleet.h>abi/records.h"
 )
 

@@ -1,7 +1,7 @@
 // Flights through the stand-in host: every scenario of scenarios/ meets what
 // it expects without a contract violation, a scenario the host cannot carry
-// out is refused with its line, and the trace of a flight is the same on
-// every run.
+// out is refused with its line, a trace that cannot be written is a file
+// error, and the trace of a flight is the same on every run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "runner/file_error.h"
 #include "runner/flight.h"
 #include "runner/flight_log.h"
 #include "runner/report.h"
@@ -122,6 +123,22 @@ TEST(Flight, ActionsTheHostCannotCarryOutAreRefusedWithTheirLine) {
           << "expected: " << c.message << "\n     got: " << error.what();
     }
   }
+}
+
+// A trace that cannot be written is the file's fault, not the scenario's:
+// a FileError, before anything is flown. Its folder here is a file.
+TEST(Flight, ATraceThatCannotBeWrittenIsAFileError) {
+  std::string notAFolder = TempPath("not_a_folder");
+  std::ofstream(notAFolder) << "a file\n";
+  std::string trace = notAFolder + "/flight.jsonl";
+  Scenario scenario = ParseScenario("aircraft 0 0 heading 0\nduration 1\n", "one.scn");
+  try {
+    FlyScenario(scenario, Options(trace));
+    ADD_FAILURE() << "flew with the trace " << trace;
+  } catch (const FileError& error) {
+    EXPECT_EQ(std::string(error.what()), trace + ": cannot write the trace");
+  }
+  std::filesystem::remove(notAFolder);
 }
 
 TEST(Flight, APresetBindingIsWhatTheKeyCommandAnswersTo) {

@@ -7,10 +7,10 @@
 #include <optional>
 #include <random>
 
-#include "fuzz/host_script.h"
 #include "host/contract_monitor.h"
 #include "host/ui_driver.h"
 #include "runner/vantorel_rules.h"
+#include "validator/host_script.h"
 
 namespace validator {
 
@@ -48,9 +48,9 @@ ScriptOutcome Run(const std::string& plugin, Events* events, int maxEvents, bool
   host.Boot(plugin);
   standin::SetUpUserInterface(host);
   check();
-  vantorel::fuzz::ScriptRunner runner(host);
+  ScriptRunner runner(host);
   runner.trace = print;
-  vantorel::fuzz::ByteReader input(events->bytes.data(), events->bytes.size());
+  ByteReader input(events->bytes.data(), events->bytes.size());
   std::vector<std::size_t> starts = {0};
   try {
     runner.Run(input, [&] {

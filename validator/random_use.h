@@ -1,9 +1,9 @@
-// Random use of a plug-in: bounded sequences of host events (the contract
-// fuzzer's host scripts, fuzz/host_script.h, from a seeded generator), each
-// against a freshly booted plug-in watched by the contract monitor (and, at
-// the behaviour level, by Vantorel's own rules). A sequence that breaks them
-// is shrunk to a short script by delta
-// debugging its events, and saved to a file that replay plays again.
+// Random use of a plug-in: bounded sequences of host events (host scripts,
+// validator/host_script.h, from a seeded generator), each against a freshly
+// booted plug-in watched by the contract monitor (and, at the behaviour
+// level, by Vantorel's own rules). A sequence that breaks them is shrunk to a
+// short script by delta debugging its events, and saved to a file that
+// replay plays again.
 #pragma once
 
 #include <cstdint>

@@ -25,7 +25,7 @@ bool Write(const std::string& path, const std::string& text, std::string* why) {
   }
   try {
     runner::WriteOutputFile(path, text);
-  } catch (const runner::OutputFileError& error) {
+  } catch (const runner::FileError& error) {
     *why = error.what();
     return false;
   }

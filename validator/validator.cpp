@@ -224,7 +224,7 @@ std::string ShapingOptions(const ValidateOptions& options) {
   return text;
 }
 
-// Throws runner::OutputFileError unless the findings may go in `folder`: it
+// Throws runner::FileError unless the findings may go in `folder`: it
 // is a folder, or one that can be made in a folder that exists.
 void CheckFindingsFolder(const std::string& folder) {
   namespace fs = std::filesystem;
@@ -232,13 +232,12 @@ void CheckFindingsFolder(const std::string& folder) {
   fs::file_status status = fs::status(folder, error);
   if (fs::exists(status)) {
     if (!fs::is_directory(status))
-      throw runner::OutputFileError("--findings " + folder + ": that is not a folder");
+      throw runner::FileError("--findings " + folder + ": that is not a folder");
     return;
   }
   fs::path parent = fs::path(folder).parent_path();
   if (!parent.empty() && !fs::is_directory(parent, error))
-    throw runner::OutputFileError("--findings " + folder + ": there is no folder " +
-                                  parent.string());
+    throw runner::FileError("--findings " + folder + ": there is no folder " + parent.string());
 }
 
 std::string ReadAll(const std::string& path) {
@@ -549,7 +548,7 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
     if (!options.junit.empty())
       runner::CheckOutputPath("--junit", options.junit, ".xml", options.force);
     if (!options.checks.findings.empty()) CheckFindingsFolder(options.checks.findings);
-  } catch (const runner::OutputFileError& error) {
+  } catch (const runner::FileError& error) {
     std::fprintf(stderr, "validate: %s\n", error.what());
     return kBadInput;
   }

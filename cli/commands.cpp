@@ -1,4 +1,4 @@
-#include "runner/commands.h"
+#include "cli/commands.h"
 
 #include <CLI/CLI.hpp>
 #include <cmath>
@@ -9,14 +9,20 @@
 #include "host/plugin_library.h"
 #include "host/window_file.h"
 #include "runner/exit_status.h"
+#include "runner/file_error.h"
 #include "runner/flight.h"
-#include "runner/output_file.h"
 #include "runner/scenario_parser.h"
 #include "runner/sweep.h"
 
-namespace runner {
+namespace cli {
 
-void EndCommand(int status) { throw CLI::RuntimeError(status); }
+using runner::kExitBadInput;
+
+void SetRun(CLI::App* command, std::function<int()> run) {
+  // CLI11's own way to end a parse with an exit status: App::exit gives it
+  // back to main.
+  command->callback([run = std::move(run)] { throw CLI::RuntimeError(run()); });
+}
 
 void PrintError(const char* text) { std::fprintf(stderr, "vantorel-host: %s\n", text); }
 
@@ -58,17 +64,17 @@ int RunReportingBadInput(const std::function<int()>& run) {
     return run();
   } catch (const BadInput& error) {
     PrintError(error.what());
-  } catch (const ScenarioError& error) {
+  } catch (const runner::ScenarioError& error) {
     PrintError(error.what());
   } catch (const standin::PluginLoadError& error) {
     PrintError(error.what());
   } catch (const standin::WindowFileError& error) {
     PrintError(error.what());
-  } catch (const OutputFileError& error) {
+  } catch (const runner::FileError& error) {
     PrintError(error.what());
-  } catch (const FlightError& error) {
+  } catch (const runner::FlightError& error) {
     PrintError(error.what());
-  } catch (const SweepError& error) {
+  } catch (const runner::SweepError& error) {
     PrintError(error.what());
   }
   return kExitBadInput;
@@ -85,4 +91,4 @@ void AddLevelOption(CLI::App* command, std::string* level, const std::string& he
       ->capture_default_str();
 }
 
-}  // namespace runner
+}  // namespace cli

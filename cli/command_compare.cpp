@@ -6,13 +6,17 @@
 #include <memory>
 #include <stdexcept>
 
-#include "runner/commands.h"
+#include "cli/commands.h"
 #include "runner/exit_status.h"
 #include "runner/trace_compare.h"
 
-namespace runner {
+namespace cli {
 
 namespace {
+
+using runner::kExitBadInput;
+using runner::kExitMet;
+using runner::kExitNotMet;
 
 struct CompareOptions {
   std::string first;
@@ -58,7 +62,8 @@ void AddCompareCommand(CLI::App& app) {
       ->type_name("TEXT");
   command->add_option("--max", options->listed, "list at most N differences (default 0: all)")
       ->type_name("N");
-  command->callback([options] { EndCommand(RunCompare(*options)); });
+  command->footer(runner::kExitStatusHelp);
+  SetRun(command, [options] { return RunCompare(*options); });
 }
 
-}  // namespace runner
+}  // namespace cli

@@ -1,7 +1,12 @@
-// The subcommands of vantorel-host, each registered on the program's
-// command line by a function of its own file (command_*.cpp), and what they
-// share (commands.cpp). A command's callback ends with EndCommand(status),
-// which the program exits with.
+// The commands of vantorel-host, each registered on the program's command
+// line by a function of its own file (command_*.cpp), and what they share
+// (commands.cpp): the options that several commands take, and the one way a
+// command ends.
+//
+// A command's work is a function that returns the command's exit status
+// (runner/exit_status.h; validate and replay list their own in their help).
+// SetRun makes it the command's callback, and main exits with what it
+// returns. Nothing below a command ends the program or sets its status.
 #pragma once
 
 #include <functional>
@@ -12,14 +17,20 @@ namespace CLI {
 class App;
 }  // namespace CLI
 
-namespace runner {
+namespace cli {
 
 void AddFlyCommand(CLI::App& app);      // command_fly.cpp: fly scenarios (the default)
 void AddCompareCommand(CLI::App& app);  // command_compare.cpp: compare two traces
-void AddSweepCommand(CLI::App& app);    // command_sweep.cpp
+void AddSweepCommand(CLI::App& app);    // command_sweep.cpp: fly at several frame rates
+// command_validate.cpp: run every check of a plug-in. `program` is argv[0]
+// of the program (children are started through the program's own path;
+// argv[0] names it in the lines that reproduce a failure).
+void AddValidateCommand(CLI::App& app, const std::string& program);
+void AddReplayCommand(CLI::App& app);  // command_replay.cpp: play a saved script
 
-// Ends the running command: the program exits with `status` (exit_status.h).
-[[noreturn]] void EndCommand(int status);
+// Makes `run` the work of `command`: called once the command line is parsed
+// and names the command; the program exits with the status it returns.
+void SetRun(CLI::App* command, std::function<int()> run);
 
 // Prints "vantorel-host: TEXT" on the error stream.
 void PrintError(const char* text);
@@ -52,7 +63,7 @@ void AddForceFlag(CLI::App* command, bool* force);
 
 // Runs a command's work and returns its exit status; bad input that it
 // throws (options, scenario, plug-in, window or output file, flight, sweep)
-// is printed and ends it with kExitBadInput.
+// is printed and gives kExitBadInput.
 int RunReportingBadInput(const std::function<int()>& run);
 
-}  // namespace runner
+}  // namespace cli

@@ -1,4 +1,4 @@
-#include "fuzz/host_script.h"
+#include "validator/host_script.h"
 
 #include <cfloat>
 #include <climits>
@@ -10,7 +10,9 @@
 
 #include "host/ui_driver.h"
 
-namespace vantorel::fuzz {
+namespace validator {
+
+using namespace vantorel;
 
 using standin::KeyBinding;
 using standin::StandInHost;
@@ -625,4 +627,4 @@ ScriptWriter& ScriptWriter::HeadingConversion(bool normalise, double constant) {
   return *this;
 }
 
-}  // namespace vantorel::fuzz
+}  // namespace validator

@@ -1,4 +1,6 @@
-// A host script: what a fuzz input decodes into. Each step is one thing a
+// A host script: what random use (random_use.h) plays against a plug-in,
+// what its findings are saved as for replay, and what the contract fuzzer's
+// inputs decode into. Each step is one thing a
 // host or its user can do to a running plug-in (a frame, a menu selection, a
 // press of OK or of a key, a rebinding, a fleet reset) or one change in what
 // the host answers (no window or glider object, failing or odd runway
@@ -11,7 +13,7 @@
 // infinities) or read raw. A step that a real host could not take as things
 // stand (OK on a window that is not shown) is skipped.
 //
-// ScriptWriter writes the same format, for the seed corpus.
+// ScriptWriter writes the same format, for the fuzzer's seed corpus.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/byte_stream.h"
 #include "host/stand_in_host.h"
+#include "validator/byte_stream.h"
 
-namespace vantorel::fuzz {
+namespace validator {
 
 enum class Step : std::uint8_t {
   kFrames,               // 1 to 8 time slices
@@ -134,4 +136,4 @@ class ScriptWriter {
   ByteWriter out_;
 };
 
-}  // namespace vantorel::fuzz
+}  // namespace validator

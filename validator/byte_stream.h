@@ -1,7 +1,8 @@
-// The fuzzer's input format at its smallest: a byte string read front to back
-// as small little-endian values, and the writer that makes such strings for
-// the seed corpus. Reading past the end gives zeros, so every byte string is
-// a valid input, and a truncated one reads as its prefix followed by zeros.
+// The host script's format at its smallest: a byte string read front to back
+// as small little-endian values, and the writer that makes such strings (for
+// the fuzzer's seed corpus). Reading past the end gives zeros, so every byte
+// string is a valid script, and a truncated one reads as its prefix followed
+// by zeros.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace vantorel::fuzz {
+namespace validator {
 
 class ByteReader {
  public:
@@ -96,4 +97,4 @@ class ByteWriter {
   std::vector<std::uint8_t> bytes_;
 };
 
-}  // namespace vantorel::fuzz
+}  // namespace validator

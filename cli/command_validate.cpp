@@ -1,15 +1,17 @@
-#include "validator/command_line.h"
-
+// vantorel-host validate PLUGIN: every check of a plug-in, each in a process
+// of its own (validator/validator.h); --list, --only and --skip choose them,
+// --json and --junit write the results for programs and CI.
+#include <CLI/CLI.hpp>
 #include <memory>
 
-#include "runner/commands.h"
+#include "cli/commands.h"
 #include "validator/child_process.h"
 #include "validator/validator.h"
 
-namespace validator {
+namespace cli {
 
-CLI::App* AddValidateCommand(CLI::App& app, const std::string& program, int* status) {
-  auto options = std::make_shared<ValidateOptions>();
+void AddValidateCommand(CLI::App& app, const std::string& program) {
+  auto options = std::make_shared<validator::ValidateOptions>();
   CLI::App* command =
       app.add_subcommand("validate", "Run every check of a plug-in, each in a process of its own.");
   command->footer(
@@ -22,9 +24,9 @@ CLI::App* AddValidateCommand(CLI::App& app, const std::string& program, int* sta
   command->add_option("PLUGIN", options->plugin, "the plug-in file (.so, or .dll on Windows)")
       ->required()
       ->type_name("");
-  runner::AddLevelOption(command, &options->level,
-                         "contract: what the host asks of every plug-in; behaviour (or\n"
-                         "behavior): the contract and Vantorel's own behaviour");
+  AddLevelOption(command, &options->level,
+                 "contract: what the host asks of every plug-in; behaviour (or\n"
+                 "behavior): the contract and Vantorel's own behaviour");
   command->add_flag("--list", options->list,
                     "list the checks, each with its level and what it proves, and exit");
   command->add_option("--only", options->only, "run only the checks whose name matches REGEX")
@@ -82,44 +84,9 @@ CLI::App* AddValidateCommand(CLI::App& app, const std::string& program, int* sta
   command->add_option("--result-file", options->resultFile)->group("");
   command->add_option("--program", options->checks.program)->group("");
   std::string shown = program + " validate";
-  command->callback([options, program, shown, status] {
-    *status = RunValidate(*options, ProgramPath(program.c_str()), shown);
+  SetRun(command, [options, program, shown] {
+    return validator::RunValidate(*options, validator::ProgramPath(program.c_str()), shown);
   });
-  return command;
 }
 
-CLI::App* AddReplayCommand(CLI::App& app, int* status) {
-  auto file = std::make_shared<std::string>();
-  auto plugin = std::make_shared<std::string>();
-  CLI::App* command = app.add_subcommand(
-      "replay", "Play a saved script of random use against a plug-in, every host call printed.");
-  command->footer(
-      "Exit status:\n"
-      "  0  the script kept the contract (and, at --level behaviour, Vantorel's rules)\n"
-      "  1  a violation\n"
-      "  2  bad input: options, script or plug-in, named\n"
-      "  3  the plug-in crashed the host\n"
-      "  4  the plug-in hung: a call into it did not return in time\n");
-  command->allow_windows_style_options(false);
-  command->add_option("FILE", *file, "the script (a finding of validate)")
-      ->required()
-      ->type_name("");
-  command->add_option("--plugin", *plugin, "the plug-in file")->required()->type_name("PLUGIN");
-  auto hangAfter = std::make_shared<double>(10);
-  command
-      ->add_option("--hang-after", *hangAfter,
-                   "a call into the plug-in still running after S seconds of wall\n"
-                   "time is a hang (10; 0: wait for ever)")
-      ->type_name("S")
-      ->check(CLI::NonNegativeNumber);
-  auto level = std::make_shared<std::string>("contract");
-  runner::AddLevelOption(command, level.get(),
-                         "contract: the host's contract alone; behaviour (or behavior):\n"
-                         "and Vantorel's own rules, for a finding of the behaviour level");
-  command->callback([file, plugin, hangAfter, level, status] {
-    *status = RunReplay(*file, *plugin, *hangAfter, *level);
-  });
-  return command;
-}
-
-}  // namespace validator
+}  // namespace cli

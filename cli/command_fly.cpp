@@ -12,11 +12,12 @@
 #include <memory>
 #include <set>
 
+#include "cli/commands.h"
 #include "host/stand_in_host.h"
 #include "host/window_file.h"
-#include "runner/commands.h"
 #include "runner/default_scenario.h"
 #include "runner/exit_status.h"
+#include "runner/file_error.h"
 #include "runner/flight.h"
 #include "runner/flight_summary.h"
 #include "runner/html_report.h"
@@ -25,7 +26,9 @@
 #include "runner/report.h"
 #include "runner/scenario_parser.h"
 
-namespace runner {
+namespace cli {
+
+using namespace runner;
 
 namespace {
 
@@ -245,7 +248,7 @@ FlightOutcome FlyOne(const Planned& planned, const FlyOptions& options,
   } catch (const standin::PluginLoadError& error) {
     outcome.status = kExitBadInput;
     outcome.error = error.what();
-  } catch (const OutputFileError& error) {
+  } catch (const FileError& error) {
     outcome.status = kExitBadInput;
     outcome.error = error.what();
   }
@@ -332,8 +335,9 @@ void AddFlyCommand(CLI::App& app) {
       "With several scenarios, each picture, trace and report gets the scenario's name before\n"
       "its extension (--plot out/flight.svg writes out/flight.default.svg, ...). An\n"
       "output file that is there and that the runner did not write is refused without\n"
-      "--force. An option given twice counts as given last.");
-  fly->callback([options] { EndCommand(RunReportingBadInput([&] { return RunFly(*options); })); });
+      "--force. An option given twice counts as given last.\n\n" +
+      std::string(kExitStatusHelp));
+  SetRun(fly, [options] { return RunReportingBadInput([&] { return RunFly(*options); }); });
 }
 
-}  // namespace runner
+}  // namespace cli

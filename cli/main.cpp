@@ -2,14 +2,14 @@
 // scenarios through it (fly, the command when none is named), compares two
 // traces (compare), flies a scenario at several frame rates (sweep), and
 // validates a plug-in (validate, replay); each command has its own --help. The exit
-// statuses are in runner/exit_status.h and in --help.
+// statuses are in runner/exit_status.h and in --help. Every command, its
+// options and its work are in cli/.
 #include <CLI/CLI.hpp>
 #include <string>
 #include <vector>
 
-#include "runner/commands.h"
+#include "cli/commands.h"
 #include "runner/exit_status.h"
-#include "validator/command_line.h"
 
 namespace {
 
@@ -43,29 +43,20 @@ int main(int argc, char** argv) {
     return std::string("vantorel-host: ") + error.what() +
            "\nRun 'vantorel-host --help' or 'vantorel-host COMMAND --help' for more.\n";
   });
-  runner::AddFlyCommand(app);
-  runner::AddCompareCommand(app);
-  // The validator's commands set their status here; the runner's end
-  // through EndCommand.
-  int validatorStatus = -1;
-  validator::AddValidateCommand(app, argv[0], &validatorStatus);
-  validator::AddReplayCommand(app, &validatorStatus);
-  runner::AddSweepCommand(app);
+  cli::AddFlyCommand(app);
+  cli::AddCompareCommand(app);
+  cli::AddValidateCommand(app, argv[0]);
+  cli::AddReplayCommand(app);
+  cli::AddSweepCommand(app);
   app.footer(runner::kExitStatusHelp);
-  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
-    // The validator's commands have exit statuses of their own, in their
-    // own footers.
-    if (command->get_name() == "validate" || command->get_name() == "replay") continue;
-    std::string footer = command->get_footer();
-    command->footer(footer.empty() ? runner::kExitStatusHelp
-                                   : footer + "\n\n" + runner::kExitStatusHelp);
-  }
   try {
     app.parse(Arguments(argc, argv, app));
   } catch (const CLI::ParseError& error) {
     int status = app.exit(error);
+    // A command's work ends the parse with its exit status (cli::SetRun).
     if (error.get_name() == "RuntimeError") return status;
     return status == 0 ? runner::kExitMet : runner::kExitBadInput;
   }
-  return validatorStatus >= 0 ? validatorStatus : runner::kExitMet;
+  // Every command ends through SetRun; one always runs.
+  return runner::kExitMet;
 }

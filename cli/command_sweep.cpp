@@ -6,14 +6,16 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 
+#include "cli/commands.h"
 #include "host/stand_in_host.h"
-#include "runner/commands.h"
 #include "runner/exit_status.h"
 #include "runner/output_file.h"
 #include "runner/scenario_parser.h"
 #include "runner/sweep.h"
 
-namespace runner {
+namespace cli {
+
+using namespace runner;
 
 namespace {
 
@@ -78,8 +80,9 @@ void AddSweepCommand(CLI::App& app) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   AddHangAfterOption(command, &options->hangAfter);
   AddForceFlag(command, &options->force);
-  command->callback(
-      [options] { EndCommand(RunReportingBadInput([&] { return RunSweepCommand(*options); })); });
+  command->footer(kExitStatusHelp);
+  SetRun(command,
+         [options] { return RunReportingBadInput([&] { return RunSweepCommand(*options); }); });
 }
 
-}  // namespace runner
+}  // namespace cli
