@@ -44,7 +44,7 @@
 #include "abi/slots.h"
 #include "bench/cases.h"
 #include "bench/null_world.h"
-#include "host/slot_entries.h"
+#include "host/internal/slot_entries.h"
 
 namespace bench {
 namespace {

@@ -1,7 +1,7 @@
 // The counting replacements on Linux: the C library's allocation functions,
 // the C++ library's operator new and delete in every form (i386 manglings),
 // and the stand-in process heap's two functions.
-#include "host/allocation_replacements.h"
+#include "host/internal/allocation_replacements.h"
 
 #if !defined(_WIN32)
 #include <array>
@@ -12,7 +12,7 @@
 #include <mutex>
 #include <new>
 
-#include "host/allocation_forms.h"
+#include "host/internal/allocation_forms.h"
 
 namespace standin::allocation_replacements {
 

@@ -1,7 +1,7 @@
 // The counting replacements on Windows: kernel32's heap functions, on any
 // heap, and the C runtime's allocation functions, from whichever of its
 // DLLs a module imports them.
-#include "host/allocation_replacements.h"
+#include "host/internal/allocation_replacements.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -15,7 +15,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "host/allocation_forms.h"
+#include "host/internal/allocation_forms.h"
 
 namespace standin::allocation_replacements {
 

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "host/allocation_ledger.h"
-#include "host/allocation_replacements.h"
-#include "host/module_imports.h"
+#include "host/internal/allocation_ledger.h"
+#include "host/internal/allocation_replacements.h"
+#include "host/internal/module_imports.h"
 
 namespace standin {
 

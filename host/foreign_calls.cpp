@@ -1,4 +1,4 @@
-#include "host/foreign_calls.h"
+#include "host/internal/foreign_calls.h"
 
 #include <atomic>
 #include <cstdint>

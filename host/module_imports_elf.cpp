@@ -1,7 +1,7 @@
 // The loaded modules and their imports on Linux: the dynamic loader's list
 // of modules (dl_iterate_phdr), and each module's dynamic section, read
 // where the loader mapped it.
-#include "host/module_imports.h"
+#include "host/internal/module_imports.h"
 
 #if !defined(_WIN32)
 #include <dlfcn.h>

@@ -1,7 +1,7 @@
 // The loaded modules and their imports on Windows: the process's module
 // list, and each module's import and export directories, read where the
 // loader mapped the image.
-#include "host/module_imports.h"
+#include "host/internal/module_imports.h"
 
 #if defined(_WIN32)
 #include <windows.h>

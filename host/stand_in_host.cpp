@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "host/call_costs.h"
-#include "host/foreign_calls.h"
+#include "host/internal/foreign_calls.h"
+#include "host/internal/slot_entries.h"
 #include "host/progress.h"
-#include "host/slot_entries.h"
 
 namespace standin {
 

@@ -13,7 +13,7 @@
 // time. Host slots are plain functions, so one stand-in host at a time may be
 // active in a process; it becomes active when it loads a plug-in. A slot
 // called on another thread is a violation, reported at the end of the call
-// into the plug-in in progress or the next (host/foreign_calls.h).
+// into the plug-in in progress or the next (host/internal/foreign_calls.h).
 #pragma once
 
 #include <bitset>

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/module_imports.h"
+#include "host/internal/module_imports.h"
 #include "tests/allocating_module/allocating_module.h"
 #include "validator/checks/out_of_memory.h"
 

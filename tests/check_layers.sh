@@ -10,8 +10,9 @@
 # and no concern of the check), and prints, for each include that goes up a layer, the file, the
 # line and the two layers. A source file, or an include, that lies in no layer
 # of the table fails too: a new folder takes its place in the table first.
-# Exits 0 when every include stays in its file's layer or goes below, 1 when
-# one does not, 2 on bad usage.
+# An include from an internal folder (the second table) by a file outside the
+# folders it names fails too. Exits 0 when every include stays in its file's
+# layer or goes below, 1 when one does not, 2 on bad usage.
 set -euo pipefail
 
 # The one table of layers, bottom to top. Each line: a folder (ending in /),
@@ -47,11 +48,44 @@ layer_table=(
 )
 layer_names=("boundary" "plug-in" "host" "flight" "checks" "programs and tests")
 
+# Folders whose headers are the inside of a layer, not its face: each line, the
+# folder and the folders whose files may include from it. host/internal/ holds
+# the host's own headers (its slot entries, the allocation watch's
+# replacements, the module import tables); the programs build on the headers
+# in host/, and only the host itself, its white-box tests and the benchmarks
+# that time its parts reach inside.
+internal_table=(
+  "host/internal/ host/ tests/ bench/"
+)
+
 if [ $# -ne 1 ] || [ ! -d "$1" ]; then
   echo "usage: check_layers.sh ROOT" >&2
   exit 2
 fi
 root=${1%/}
+
+# Sets `inside` to the internal folder that holds a path, and `allowed` to the
+# folders that may include from it; both "" when the path is in none.
+internal_of() {
+  local path=$1 entry folder
+  inside="" allowed=""
+  for entry in "${internal_table[@]}"; do
+    folder=${entry%% *}
+    if [[ $path == "$folder"* ]]; then
+      inside=$folder allowed=${entry#* }
+      return
+    fi
+  done
+}
+
+# Whether a path lies in one of the folders of a blank-separated list.
+in_folders() {
+  local path=$1 folder
+  for folder in $2; do
+    [[ $path == "$folder"* ]] && return 0
+  done
+  return 1
+}
 
 # Sets `layer` to the layer of a path relative to ROOT, or to "" when no
 # folder of the table holds it.
@@ -107,6 +141,12 @@ while IFS= read -r -d '' file; do
       echo "$relative:$line: includes $shown from a layer above:" \
         "$(describe "$file_layer") includes $(describe "$layer")"
       failures=$((failures + 1))
+    else
+      internal_of "$included"
+      if [ -n "$inside" ] && ! in_folders "$relative" "$allowed"; then
+        echo "$relative:$line: includes $shown from $inside, which only $allowed include"
+        failures=$((failures + 1))
+      fi
     fi
   done < <(grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "$file" || true)
 done < <(find "$root" \( -path "$root/build" -o -path "$root/.git" \) -prune -o -type f \

@@ -23,6 +23,8 @@ cases=(
   "the host including a test fails|1|host/slots_ui.cpp:3: includes \"tests/ui_fixture.h\" from a layer above: layer 2, host includes layer 5, programs and tests|host/slots_ui.cpp>tests/ui_fixture.h"
   "the flight including the checks fails|1|runner/flight.cpp:3: includes \"validator/validator.h\" from a layer above: layer 3, flight includes layer 4, checks|runner/flight.cpp>validator/validator.h"
   "the checks including a command fails|1|validator/validator.cpp:3: includes \"cli/commands.h\" from a layer above: layer 4, checks includes layer 5, programs and tests|validator/validator.cpp>cli/commands.h"
+  "the host's own headers are for the host, its tests and the benchmarks|0|each in its file's layer or below|host/slots_ui.cpp>host/internal/slot_entries.h;tests/slots_test.cpp>host/internal/slot_entries.h;bench/dll_paths.cpp>host/internal/slot_entries.h"
+  "the flight including a header inside the host fails|1|runner/flight.cpp:3: includes \"host/internal/slot_entries.h\" from host/internal/, which only host/ tests/ bench/ include|runner/flight.cpp>host/internal/slot_entries.h"
   "a source in a folder of no layer fails|1|extras/tool.cpp: in no layer|extras/tool.cpp>abi/records.h"
   "an include from a folder of no layer fails|1|fleet/glider_fleet.h:3: includes \"extras/tool.h\", which is in no layer|fleet/glider_fleet.h>extras/tool.h"
   "the placement code including the host in angle brackets fails|1|placement/tow_point.cpp:3: includes <host/world.h> from a layer above: layer 1, plug-in includes layer 2, host|placement/tow_point.cpp><host/world.h>;host/world.h>abi/records.h"

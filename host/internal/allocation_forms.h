@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "host/allocation_ledger.h"
+#include "host/internal/allocation_ledger.h"
 
 namespace standin::allocation_replacements {
 

@@ -2,7 +2,7 @@
 // the slot list, which records the call with its decoded arguments, calls the
 // StandInHost member of the same name, and records what the host filled in;
 // and a trap in every other slot. Either, called on a thread other than the
-// host's, only notes the call (host/foreign_calls.h) and answers 0.
+// host's, only notes the call (host/internal/foreign_calls.h) and answers 0.
 #pragma once
 
 #include <cstring>
@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "host/call_costs.h"
-#include "host/foreign_calls.h"
+#include "host/internal/foreign_calls.h"
 #include "host/progress.h"
 #include "host/stand_in_host.h"
 

@@ -16,7 +16,7 @@ namespace standin::ledger {
 
 // The kind of a block, by the function that must give it back. `owner`
 // tells the allocators of one kind apart: the C runtime a block came from
-// (its variant, see host/allocation_replacements.h), or the heap's handle.
+// (its variant, see host/internal/allocation_replacements.h), or the heap's handle.
 enum class BlockKind : std::uint8_t {
   kMalloc,           // free, realloc
   kNew,              // operator delete
