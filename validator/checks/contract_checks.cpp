@@ -231,12 +231,16 @@ TEST(ContractRandomUse, BoundedRandomSequencesKeepTheContract) {
 }
 
 // Many loads: load, boot, use (a fleet built, frames, a key, the fleet taken
-// down) and unload a thousand times in one process; the process neither
-// grows nor keeps the plug-in mapped.
-VANTOREL_CHECK_PROVES(ContractManyLoads, AThousandLoadsLeaveNoGrowthAndEveryUnloadComplete,
+// down) and unload a thousand times in one process; the process grows by no
+// more than noise (validator/memory_use.h has the allowances, and the check's
+// note prints each measure beside its own) and keeps nothing of the plug-in
+// mapped.
+VANTOREL_CHECK_PROVES(ContractManyLoads,
+                      AThousandLoadsGrowTheProcessWithinItsAllowanceAndUnloadCompletely,
                       "a thousand loads, uses and unloads in one process: every unload complete, "
-                      "and the process grows by no more than its allowance");
-TEST(ContractManyLoads, AThousandLoadsLeaveNoGrowthAndEveryUnloadComplete) {
+                      "and the process grows by no more than its allowance (64 KiB of heap, 1 MiB "
+                      "resident, no mapped region)");
+TEST(ContractManyLoads, AThousandLoadsGrowTheProcessWithinItsAllowanceAndUnloadCompletely) {
   constexpr int kWarmUp = 20;
   constexpr int kLoads = 1000;
   std::string path = PluginPath();
