@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <map>
+#include <utility>
 
 namespace validator {
 
@@ -40,8 +41,8 @@ std::string Spelled(const std::string& name) {
 
 }  // namespace
 
-CheckDescription::CheckDescription(const char* check, const char* text) {
-  Descriptions()[check] = text;
+CheckDescription::CheckDescription(const char* check, std::string text) {
+  Descriptions()[check] = std::move(text);
 }
 
 std::string DescriptionOf(const std::string& check) {

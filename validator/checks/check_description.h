@@ -14,7 +14,7 @@ namespace validator {
 
 class CheckDescription {
  public:
-  CheckDescription(const char* check, const char* text);
+  CheckDescription(const char* check, std::string text);
 };
 
 // The line for a check's full name ("Scenarios/ContractScriptedUse.

@@ -238,8 +238,10 @@ TEST(ContractRandomUse, BoundedRandomSequencesKeepTheContract) {
 VANTOREL_CHECK_PROVES(ContractManyLoads,
                       AThousandLoadsGrowTheProcessWithinItsAllowanceAndUnloadCompletely,
                       "a thousand loads, uses and unloads in one process: every unload complete, "
-                      "and the process grows by no more than its allowance (64 KiB of heap, 1 MiB "
-                      "resident, no mapped region)");
+                      "and the process grows by no more than its allowance (" +
+                          std::to_string(validator::kHeapGrowthAllowed / 1024) + " KiB of heap, " +
+                          std::to_string(validator::kResidentGrowthAllowedKiB) +
+                          " KiB resident, no mapped region)");
 TEST(ContractManyLoads, AThousandLoadsGrowTheProcessWithinItsAllowanceAndUnloadCompletely) {
   constexpr int kWarmUp = 20;
   constexpr int kLoads = 1000;
