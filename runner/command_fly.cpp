@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 
+#include "host/program_location.h"
 #include "host/stand_in_host.h"
 #include "host/window_file.h"
 #include "runner/commands.h"
@@ -24,6 +25,7 @@
 #include "runner/plot.h"
 #include "runner/report.h"
 #include "runner/scenario_parser.h"
+#include <vantorel_version.h>
 
 namespace runner {
 
@@ -37,7 +39,7 @@ constexpr double kLongestFlight = 86400.0;
 
 struct FlyOptions {
   std::vector<std::string> scenarios;
-  std::string plugin = VANTOREL_DEFAULT_PLUGIN;
+  std::string plugin = standin::BesideProgram(VANTOREL_DEFAULT_PLUGIN);
   std::string windows;
   std::string plot;
   std::string trace;

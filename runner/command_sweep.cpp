@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 
+#include "host/program_location.h"
 #include "host/stand_in_host.h"
 #include "runner/commands.h"
 #include "runner/exit_status.h"
@@ -20,7 +21,7 @@ namespace {
 struct SweepCommandOptions {
   std::string scenario;
   std::string frameRates = "20,30,60,120,240";
-  std::string plugin = VANTOREL_DEFAULT_PLUGIN;
+  std::string plugin = standin::BesideProgram(VANTOREL_DEFAULT_PLUGIN);
   std::string windows;
   std::string plot;
   std::string report;

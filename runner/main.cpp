@@ -10,6 +10,7 @@
 #include "runner/commands.h"
 #include "runner/exit_status.h"
 #include "validator/command_line.h"
+#include <vantorel_version.h>
 
 namespace {
 
