@@ -61,6 +61,7 @@ endif()
 # binary or under /usr/lib/debug).
 set(vantorel_release ${CMAKE_BINARY_DIR}/release)
 set(vantorel_release_files)
+set(vantorel_release_targets)
 function(vantorel_strip target name)
   if(target STREQUAL "vantorel-host")
     set(strip --strip-all)
@@ -80,8 +81,11 @@ function(vantorel_strip target name)
     DEPENDS ${target}
     COMMENT "Stripping ${name}: its debug information to release/debug/${name}.debug"
     VERBATIM)
+  # A target of its own, which needs the binary's target alone
+  # (scripts/release --quick-check builds the plug-in's so).
+  add_custom_target(release_${name} DEPENDS ${vantorel_release}/${name})
   install(FILES ${vantorel_release}/debug/${name}.debug DESTINATION . COMPONENT debug)
-  set(vantorel_release_files ${vantorel_release_files} ${vantorel_release}/${name} PARENT_SCOPE)
+  set(vantorel_release_targets ${vantorel_release_targets} release_${name} PARENT_SCOPE)
 endfunction()
 
 set(vantorel_host_file vantorel-host${CMAKE_EXECUTABLE_SUFFIX})
@@ -165,3 +169,4 @@ if(NOT WIN32)
 endif()
 
 add_custom_target(vantorel_release_files ALL DEPENDS ${vantorel_release_files})
+add_dependencies(vantorel_release_files ${vantorel_release_targets})
