@@ -13,6 +13,7 @@
 #include <set>
 
 #include "cli/commands.h"
+#include "host/program_location.h"
 #include "host/stand_in_host.h"
 #include "host/window_file.h"
 #include "runner/default_scenario.h"
@@ -25,6 +26,7 @@
 #include "runner/plot.h"
 #include "runner/report.h"
 #include "runner/scenario_parser.h"
+#include <vantorel_version.h>
 
 namespace cli {
 
@@ -40,7 +42,7 @@ constexpr double kLongestFlight = 86400.0;
 
 struct FlyOptions {
   std::vector<std::string> scenarios;
-  std::string plugin = VANTOREL_DEFAULT_PLUGIN;
+  std::string plugin = standin::BesideProgram(VANTOREL_DEFAULT_PLUGIN);
   std::string windows;
   std::string plot;
   std::string trace;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "host/program_location.h"
 #include "host/stand_in_host.h"
 #include "runner/exit_status.h"
 #include "runner/output_file.h"
@@ -22,7 +23,7 @@ namespace {
 struct SweepCommandOptions {
   std::string scenario;
   std::string frameRates = "20,30,60,120,240";
-  std::string plugin = VANTOREL_DEFAULT_PLUGIN;
+  std::string plugin = standin::BesideProgram(VANTOREL_DEFAULT_PLUGIN);
   std::string windows;
   std::string plot;
   std::string report;

@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "runner/exit_status.h"
+#include <vantorel_version.h>
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host/host_event.h"
+#include "host/program_location.h"
 
 namespace standin {
 
@@ -29,7 +30,7 @@ std::vector<std::string> Window::PopupTexts(vantorel::Tag popup) {
 
 UserInterface::UserInterface() {
   const char* folder = std::getenv("VANTOREL_WINDOW_FOLDER");
-  windowFolder_ = folder != nullptr && *folder != '\0' ? folder : VANTOREL_DATA_FOLDER;
+  windowFolder_ = folder != nullptr && *folder != '\0' ? folder : BesideProgram(VANTOREL_DATA_FOLDER);
 }
 
 Menu* UserInterface::FindMenu(vantorel::Tag menu) {

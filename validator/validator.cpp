@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "host/crash_report.h"
+#include "host/program_location.h"
 #include "host/progress.h"
 #include "runner/flight_guard.h"
 #include "runner/output_file.h"
@@ -35,7 +36,7 @@ std::string ScenarioFolder() {
   if (const char* folder = std::getenv("VANTOREL_SCENARIOS"); folder != nullptr && *folder) {
     return folder;
   }
-  return VANTOREL_SCENARIO_FOLDER;
+  return standin::BesideProgram(VANTOREL_SCENARIO_FOLDER);
 }
 
 std::vector<std::string> ScenarioFiles() {
