@@ -127,8 +127,9 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ci DESTINATION ${vantorel_tool_doc}
 install(FILES ${PROJECT_SOURCE_DIR}/examples/gaggle/gaggle.cpp ${PROJECT_SOURCE_DIR}/examples/gaggle/gaggle.scn
               ${PROJECT_SOURCE_DIR}/examples/gaggle/README.md
         DESTINATION ${vantorel_tool_doc}/examples/gaggle COMPONENT tool)
-install(FILES ${PROJECT_SOURCE_DIR}/plugin/host_abi.h ${PROJECT_SOURCE_DIR}/plugin/host_slots.h
-              ${PROJECT_SOURCE_DIR}/plugin/host_calls.h
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/abi/ DESTINATION ${vantorel_tool_doc}/examples/include/abi
+        COMPONENT tool FILES_MATCHING PATTERN "*.h")
+install(FILES ${PROJECT_SOURCE_DIR}/plugin/host_calls.h
         DESTINATION ${vantorel_tool_doc}/examples/include/plugin COMPONENT tool)
 
 if(NOT WIN32)
