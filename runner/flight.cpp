@@ -7,6 +7,7 @@
 // checks (runner/expectations.h).
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,7 @@
 #include "runner/flight_log.h"
 #include "runner/flight_output.h"
 #include "runner/report.h"
+#include "runner/shown_text.h"
 #include "runner/tow_plane.h"
 #include "runner/trace_writer.h"
 #include "runner/vantorel_rules.h"
@@ -241,9 +243,9 @@ void Flight::LogOpenWindows() {
       if (control.kind != standin::WindowControl::Kind::kPopup) continue;
       std::string items;
       for (const standin::PopupItem& item : control.items) {
-        items += (items.empty() ? "" : ", ") + Quoted(item.text);
+        items += (items.empty() ? "" : ", ") + Quoted(ShownText(item.text));
       }
-      log_.Note("window " + Quoted(window.description.caption) + " offers " +
+      log_.Note("window " + Quoted(ShownText(window.description.caption)) + " offers " +
                 (items.empty() ? "nothing" : items));
     }
   }
@@ -377,7 +379,10 @@ FlightRecord Flight::Run() {
   }
   standin::SetUpUserInterface(host_);
   ReadNewHostCalls();
-  log_.Note("plug-in " + std::string(host_.info().name) + " " + host_.info().version + " loaded");
+  // The record's texts are the plug-in's bytes: shown as --info shows them,
+  // and never read past their fields.
+  log_.Note("plug-in " + InfoText(host_.infoBytes(), offsetof(vantorel::PluginInfo, name)) + " " +
+            InfoText(host_.infoBytes(), offsetof(vantorel::PluginInfo, version)) + " loaded");
 
   Flush();
   long flushedSecond = 0;
@@ -396,6 +401,7 @@ FlightRecord Flight::Run() {
     ReadNewHostCalls();
     log_.EndFrame(plane_.Position());
     AnalyseFrame();
+    log_.HoldFrom(analysis_.OpenSince());
     if (long(now_) != flushedSecond) {
       flushedSecond = long(now_);
       Flush();

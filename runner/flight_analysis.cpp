@@ -196,6 +196,16 @@ void FlightAnalysis::EndBelowGround(Glider& state) {
   Add(std::move(f));
 }
 
+std::optional<double> FlightAnalysis::OpenSince() const {
+  std::optional<double> since;
+  for (const auto& [id, state] : gliders_) {
+    if (state.below.active && (!since || state.below.finding.time < *since)) {
+      since = state.below.finding.time;
+    }
+  }
+  return since;
+}
+
 void FlightAnalysis::EndFit(Glider& state) {
   if (state.fitFrames >= 5) {
     double n = double(state.fitFrames);

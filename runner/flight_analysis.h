@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,9 @@ class FlightAnalysis {
   // them, and Finish adds no lines to the record's log.
   using FindingListener = std::function<void(const Finding&)>;
   void SetFindingListener(FindingListener listener) { listener_ = std::move(listener); }
+  // When the earliest spell below the ground still open began: its finding,
+  // told when the spell ends, carries that time.
+  std::optional<double> OpenSince() const;
 
   // Ends the open tows and below-ground spells, then puts what was found
   // into the record: its analysis, and, without a listener, a line in its

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "runner/printf.h"
+#include "runner/shown_text.h"
 #include "runner/tow_plane.h"
 #include "runner/vantorel_rules.h"
 
@@ -90,7 +91,8 @@ void FlightLog::OnFleetObject(const HostEvent& call) {
 
 void FlightLog::OnMessage(const HostEvent& call) {
   LogFleetBuilt();
-  std::string text = call.args.empty() ? "" : call.args[0].text;
+  // The plug-in's bytes, as they may be printed.
+  std::string text = ShownText(call.args.empty() ? "" : call.args[0].text);
   int duration = call.args.size() > 1 ? int(call.args[1].integer) : 0;
   // The same text on this frame or the one before continues a run.
   if (run_.repeats > 0 && run_.text == text && host_.frame() - lastMessageFrame_ <= 1) {
@@ -132,7 +134,7 @@ void FlightLog::OnStage(const HostObject& object, ObjectStage stage) {
   switch (stage) {
     case ObjectStage::kPushed:
     case ObjectStage::kReleased:
-      if (track->name.empty()) track->name = object.name;
+      if (track->name.empty()) track->name = ShownText(object.name);
       if (stage == ObjectStage::kPushed) OnPushed(*track, object);
       break;
     case ObjectStage::kTakenBack:
@@ -236,6 +238,15 @@ void FlightLog::EndFrame(const HostPosition& towPlane) {
     }
     GliderPoint point;
     static_cast<TrackPoint&>(point) = PointAt(object->position);
+    auto seen = lastSeen_.find(object->id);
+    if (seen != lastSeen_.end() && now_ > seen->second.time) {
+      const HostPosition& a = seen->second.position;
+      const HostPosition& b = object->position;
+      double moved = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) +
+                               (b.altitude - a.altitude) * (b.altitude - a.altitude));
+      track->movingSpeed = moved / (now_ - seen->second.time) * 3.6;
+    }
+    lastSeen_[object->id] = point;
     point.phase = phase;
     AddPoint(track->points, point, thinning_[object->id],
              [](const GliderPoint& a, const GliderPoint& b) { return a.phase == b.phase; });
@@ -271,13 +282,13 @@ void FlightLog::ReleaseLines(double upTo) {
                    [](const PendingLine& first, const PendingLine& second) {
                      return first.entry.time < second.entry.time;
                    });
-  // A run of one message that never ends would hold every line after it.
+  // A run of one message, or a finding's span, that never ends would hold
+  // every line after it.
   constexpr std::size_t kMostHeld = 10000;
   while (!pending_.empty() && pending_.front().entry.time <= upTo) {
-    if (messageRunOpen_ && pending_.front().number == messageRunLine_ &&
-        pending_.size() < kMostHeld) {
-      break;
-    }
+    bool held = (messageRunOpen_ && pending_.front().number == messageRunLine_) ||
+                (holdFrom_ && pending_.front().entry.time >= *holdFrom_);
+    if (held && pending_.size() < kMostHeld) break;
     if (sink_) {
       sink_(pending_.front().entry);
     } else {
@@ -298,6 +309,7 @@ std::vector<LogEntry> FlightLog::PendingLines() const {
 
 void FlightLog::ReleaseAll() {
   messageRunOpen_ = false;
+  holdFrom_.reset();
   ReleaseLines(std::numeric_limits<double>::infinity());
 }
 

@@ -10,7 +10,8 @@
 // after each user action, and at the end of every frame. It keeps no list of
 // its own that grows with the flight's length: the lines go out in time
 // order as soon as none can come before them (the tow plane's moments carry
-// times inside the frame) and they can no longer change (a run of one
+// times inside the frame, a finding that spans time is told at its start
+// when it ends: see HoldFrom) and they can no longer change (a run of one
 // on-screen message rewrites its line until the run ends); the tracks keep
 // at most kMaxTrackPoints points each (see AddPoint).
 //
@@ -21,6 +22,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,10 @@ class FlightLog {
   void NoteAt(double time, const std::string& text) {
     pending_.push_back({{time, text}, nextLine_++});
   }
+
+  // Holds the lines at `time` and after until told otherwise: a line still
+  // to come (a finding that spans time, told when it ends) goes there.
+  void HoldFrom(std::optional<double> time) { holdFrom_ = time; }
 
   // A host slot call, complete, as the host records it.
   void OnSlotCall(const standin::HostEvent& call);
@@ -119,10 +125,12 @@ class FlightLog {
   ShownMessage run_{0, "", 0, 0};  // the current run of one message (repeats 0: none yet)
   bool runKept_ = false;           // it is the last of the record's messages
   LineSink sink_;
+  std::optional<double> holdFrom_;
   std::deque<PendingLine> pending_;
   long nextLine_ = 0;
   Thinning towThinning_;
-  std::map<int, Thinning> thinning_;  // by object id
+  std::map<int, Thinning> thinning_;    // by object id
+  std::map<int, TrackPoint> lastSeen_;  // by object id: where the last frame left it
 };
 
 }  // namespace runner

@@ -48,8 +48,9 @@ struct GliderTrack {
   GliderState state = GliderState::kLinedUp;
   vantorel::HostPosition position{};
   vantorel::HostOrientation orientation{};
-  double speed = 0;   // the host's units (km/h)
-  double height = 0;  // above the ground
+  double speed = 0;        // the speed the plug-in last set, the host's units (km/h)
+  double movingSpeed = 0;  // km/h: how fast the host saw it move over its last frame
+  double height = 0;       // above the ground
 };
 
 struct ShownMessage {

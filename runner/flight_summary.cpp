@@ -19,7 +19,8 @@ Json GliderJson(const GliderTrack& g) {
               {"height", g.height},
               {"position", Json::array({g.position.x, g.position.y, g.position.altitude})},
               {"heading", CompassDegrees(g.orientation.heading)},
-              {"speed", g.speed}};
+              {"speed", g.speed},
+              {"moving_speed", g.movingSpeed}};
 }
 
 Json FindingsJson(const FlightFindings& a) {

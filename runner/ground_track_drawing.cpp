@@ -32,28 +32,101 @@ std::string RunwayLabel(double heading) {
   return buffer;
 }
 
+// Gliders whose last places fall within a few units of each other on the
+// map: their marks hide one another, so a callout beside them shows each.
+struct GlidersAtOnePlace {
+  double x = 0, y = 0;
+  std::vector<std::size_t> gliders;  // indices into the record's gliders
+};
+
+// Where a glider was last: the end of its track, or where it lined up.
+const TrackPoint* LastPlace(const GliderTrack& g) {
+  if (!g.points.empty()) return &g.points.back();
+  return g.linedUp ? &*g.linedUp : nullptr;
+}
+
+std::vector<GlidersAtOnePlace> Crowds(const FlightRecord& r, const MapFrame& f) {
+  std::vector<GlidersAtOnePlace> places;
+  for (std::size_t i = 0; i < r.gliders.size(); ++i) {
+    const TrackPoint* at = LastPlace(r.gliders[i]);
+    if (at == nullptr) continue;
+    double x = f.Xp(at->position), y = f.Yp(at->position);
+    auto near = std::find_if(places.begin(), places.end(), [&](const GlidersAtOnePlace& p) {
+      return std::hypot(p.x - x, p.y - y) < 8;
+    });
+    if (near == places.end()) {
+      places.push_back({x, y, {i}});
+    } else {
+      near->gliders.push_back(i);
+    }
+  }
+  std::erase_if(places, [](const GlidersAtOnePlace& p) { return p.gliders.size() < 2; });
+  return places;
+}
+
+// The callout: a row of the gliders' end marks, each with its name, in a
+// box beside the place, a leader to it.
+void DrawCrowd(std::ostringstream& svg, LabelPlacer& placer, const Box& bounds,
+               const FlightRecord& r, const GlidersAtOnePlace& crowd) {
+  const double entry = 50, h = 20;
+  double w = entry * double(crowd.gliders.size()) + 6;
+  std::vector<Box> places;
+  for (double out : {14.0, 30.0, 50.0, 74.0}) {
+    places.push_back({crowd.x - w / 2, crowd.y - out - h, w, h});
+    places.push_back({crowd.x - w / 2, crowd.y + out, w, h});
+    places.push_back({crowd.x + out, crowd.y - out - h, w, h});
+    places.push_back({crowd.x + out, crowd.y + out, w, h});
+    places.push_back({crowd.x - out - w, crowd.y - out - h, w, h});
+    places.push_back({crowd.x - out - w, crowd.y + out, w, h});
+  }
+  int chosen = placer.Place(places, bounds);
+  if (chosen < 0) return;
+  const Box& b = places[std::size_t(chosen)];
+  double lx = std::clamp(crowd.x, b.x, b.x + b.w), ly = std::clamp(crowd.y, b.y, b.y + b.h);
+  svg << "<line x1=\"" << Num(crowd.x) << "\" y1=\"" << Num(crowd.y) << "\" x2=\"" << Num(lx)
+      << "\" y2=\"" << Num(ly) << "\" stroke=\"#5f6368\" stroke-width=\"0.8\"/>\n";
+  placer.MarkSegment(crowd.x, crowd.y, lx, ly);
+  svg << "<rect x=\"" << Num(b.x) << "\" y=\"" << Num(b.y) << "\" width=\"" << Num(b.w)
+      << "\" height=\"" << Num(b.h) << "\" rx=\"3\" fill=\"#ffffff\" fill-opacity=\"0.92\""
+      << " stroke=\"#90a4ae\" stroke-width=\"0.8\"/>\n";
+  for (std::size_t k = 0; k < crowd.gliders.size(); ++k) {
+    std::size_t i = crowd.gliders[k];
+    const GliderTrack& g = r.gliders[i];
+    std::string c = Colour(i);
+    double mx = b.x + 11 + entry * double(k), my = b.y + h / 2;
+    if (g.takenBack) {
+      Diamond(svg, mx, my, 5, c);
+    } else if (g.state == GliderState::kLinedUp) {
+      Square(svg, mx, my, 4, "#ffffff", c);
+    } else {
+      Circle(svg, mx, my, 4.5, c, "#ffffff", 1.4);
+    }
+    Text(svg, mx + 8, my + 4, g.name, " font-size=\"10\" font-weight=\"bold\" fill=\"" + c + "\"");
+  }
+}
+
 }  // namespace
 
-MapFrame FitMap(const FlightRecord& r, double minHeight) {
+MapFrame FitMap(const FlightRecord& r) {
+  // What happened: the tow plane's track and the gliders', not the whole
+  // field.
   Bounds b;
-  for (const ScenarioRunway& runway : r.scenario.runways) {
-    b.Add(runway.first.x, runway.first.y);
-    b.Add(runway.second.x, runway.second.y);
-  }
   for (const TrackPoint& p : r.towTrack) b.Add(p.position.x, p.position.y);
   for (const GliderTrack& g : r.gliders) {
     for (const GliderPoint& p : g.points) b.Add(p.position.x, p.position.y);
+    if (g.linedUp) b.Add(g.linedUp->position.x, g.linedUp->position.y);
   }
   if (b.empty()) b.Add(r.scenario.startX, r.scenario.startY);
-  // At least 400 m across, with a margin all round.
-  double spanN = std::max(b.maxN - b.minN, 400.0), spanE = std::max(b.maxE - b.minE, 400.0);
+  // At least 200 m across the wider way (50 m the other), with a margin
+  // all round, and room above and below for the labels.
+  const double room = 60;
+  double wide = std::max({b.maxN - b.minN, b.maxE - b.minE, 200.0});
+  double spanN = std::max(b.maxN - b.minN, b.maxN - b.minN > b.maxE - b.minE ? wide : 50.0) * 1.1;
+  double spanE = std::max(b.maxE - b.minE, b.maxN - b.minN > b.maxE - b.minE ? 50.0 : wide) * 1.1;
   double midN = (b.maxN + b.minN) / 2, midE = (b.maxE + b.minE) / 2;
-  spanN *= 1.12;
-  spanE *= 1.12;
   MapFrame f;
-  f.scale = std::min(kMapWidth / spanE, kMapMaxHeight / spanN);
-  f.height = std::clamp(spanN * f.scale, minHeight, kMapMaxHeight);
-  f.scale = std::min(kMapWidth / spanE, f.height / spanN);
+  f.scale = std::min(kMapWidth / spanE, (kMapMaxHeight - room) / spanN);
+  f.height = std::clamp(spanN * f.scale + room, kMapMinHeight, kMapMaxHeight);
   f.minEast = midE - kMapWidth / f.scale / 2;
   f.minNorth = midN - f.height / f.scale / 2;
   return f;
@@ -198,12 +271,13 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
     Triangle(svg, x, y, labels ? 8 : 6, Colour(i));
     placer.MarkPoint(x, y, labels ? 8 : 6);
   }
+  std::vector<GlidersAtOnePlace> crowds = Crowds(r, f);
   std::vector<FindingSpot> spots = FindingSpots(r, [&](const Finding& finding) {
     return std::make_pair(f.Xp(finding.position), f.Yp(finding.position));
   });
   for (const FindingSpot& spot : spots) {
-    Ring(svg, spot.x, spot.y, 9);
-    placer.MarkPoint(spot.x, spot.y, 9);
+    SpotRing(svg, r, spot, 9);
+    placer.MarkKeepClear(spot.x, spot.y, 9);
   }
 
   // Labels, each off the lines, the marks and the labels before it.
@@ -213,9 +287,10 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
   }
   for (const FindingSpot& spot : spots) {
     PlaceLabel(
-        svg, placer, bounds, spot.x, spot.y, SpotLabel(spot), 7, 12, 10,
+        svg, placer, bounds, spot.x, spot.y, SpotLines(r, spot), 6.6, 12, 10,
         std::string(" font-size=\"11\" font-weight=\"bold\" fill=\"") + kFindingColour + "\"");
   }
+  for (const GlidersAtOnePlace& crowd : crowds) DrawCrowd(svg, placer, bounds, r, crowd);
   for (std::size_t i = 0; labels && i < r.gliders.size(); ++i) {
     const GliderTrack& g = r.gliders[i];
     if (!g.released) continue;

@@ -12,15 +12,21 @@ void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
   LabelPlacer placer(kWidth, top + height + 40);
   Box bounds{left + 1, top + 1, width - 2, height - 2};
   double field = r.scenario.elevation;
-  double maxHeight = 50;
-  for (const TrackPoint& p : r.towTrack)
+  // The release threshold matters once a glider is towed: then the axis
+  // reaches above it; else it fits the flight alone.
+  bool towed = false;
+  for (const GliderTrack& g : r.gliders) towed = towed || !g.attached.empty() || g.released;
+  double maxHeight = 0, minHeight = 0;
+  for (const TrackPoint& p : r.towTrack) {
     maxHeight = std::max(maxHeight, p.position.altitude - field);
+    if (towed) maxHeight = std::max(maxHeight, p.ground - field + 10 + 5);
+    minHeight = std::min(minHeight, p.ground - field);
+  }
   for (const GliderTrack& g : r.gliders) {
     for (const GliderPoint& p : g.points)
       maxHeight = std::max(maxHeight, p.position.altitude - field);
   }
-  double minHeight = 0;
-  for (const TrackPoint& p : r.towTrack) minHeight = std::min(minHeight, p.ground - field);
+  maxHeight = std::max(maxHeight, minHeight + 4);
   double hStep = NiceStep(maxHeight - minHeight, 5);
   // Room above the highest line for the messages.
   double top_h = std::ceil(maxHeight * 1.25 / hStep) * hStep;
@@ -37,7 +43,8 @@ void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
   auto py = [&](const TrackPoint& p) { return Y(p.position.altitude - field); };
   auto pg = [&](const TrackPoint& p) { return Y(p.ground - field + 10); };
 
-  // The ground under the tow plane, and the release threshold above it.
+  // The ground under the tow plane, and the release threshold above it
+  // once it matters.
   if (!r.towTrack.empty()) {
     std::string ground, threshold;
     std::size_t step = std::max<std::size_t>(1, r.towTrack.size() / 700);
@@ -51,9 +58,11 @@ void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
     svg << "<polygon points=\"" << Num(X(r.towTrack.front().time)) << "," << Num(top + height)
         << " " << ground << Num(X(last.time)) << "," << Num(top + height)
         << "\" fill=\"#d7ccc8\" stroke=\"#a1887f\"/>\n";
-    svg << "<polyline points=\"" << threshold
-        << "\" fill=\"none\" stroke=\"#d93025\" stroke-width=\"1\" stroke-dasharray=\"2 3\"/>\n";
-    MarkTrack(placer, r.towTrack, px, pg);
+    if (towed) {
+      svg << "<polyline points=\"" << threshold
+          << "\" fill=\"none\" stroke=\"#d93025\" stroke-width=\"1\" stroke-dasharray=\"2 3\"/>\n";
+      MarkTrack(placer, r.towTrack, px, pg);
+    }
     svg << "<polyline points=\"" << Polyline(r.towTrack, 0, r.towTrack.size(), px, py)
         << "\" fill=\"none\" stroke=\"" << kTowColour << "\" stroke-width=\"2\"/>\n";
     MarkTrack(placer, r.towTrack, px, py);
@@ -79,8 +88,8 @@ void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
     return std::make_pair(X(finding.time), Y(finding.position.altitude - field));
   });
   for (const FindingSpot& spot : spots) {
-    Ring(svg, spot.x, spot.y, 8);
-    placer.MarkPoint(spot.x, spot.y, 9);
+    SpotRing(svg, r, spot, 8);
+    placer.MarkKeepClear(spot.x, spot.y, 9);
   }
 
   // The resets and the on-screen messages: a line each at its time, its
@@ -99,11 +108,27 @@ void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
     Text(svg, b.x, b.y + 9.5, text,
          style + " stroke=\"#fbfcfd\" stroke-width=\"3\" paint-order=\"stroke\"");
   };
-  if (!r.towTrack.empty()) {
+  // The threshold's label above its line, where it covers no ring, mark or
+  // line: findings near the ground are often right under it.
+  if (towed && !r.towTrack.empty()) {
     std::string label = "release only above ground + 10 m";
-    double y = Y(r.towTrack.front().ground - field + 10) - 4;
-    placer.MarkBox({left + 2, y - 10, 6.0 * double(label.size()), 12});
-    Text(svg, left + 4, y, label,
+    double w = 6.0 * double(label.size());
+    std::vector<Box> places;
+    for (int k = 0; k < 12; ++k) {
+      const TrackPoint& p = r.towTrack[r.towTrack.size() * std::size_t(k) / 12];
+      double x = std::min(left + 4 + width * k / 12, left + width - w - 4);
+      places.push_back({x, Y(p.ground - field + 10) - 14, w, 12});
+    }
+    // Not over a finding's ring: its label's leader would have to cross it.
+    int chosen = placer.Place(places, bounds, [&](std::size_t i) {
+      const Box& b = places[i];
+      bool over = std::any_of(spots.begin(), spots.end(), [&](const FindingSpot& spot) {
+        return spot.x > b.x - 24 && spot.x < b.x + b.w + 24;
+      });
+      return over ? 1000 : 0;
+    });
+    const Box& b = places[std::size_t(std::max(chosen, 0))];
+    Text(svg, b.x, b.y + 10, label,
          " font-size=\"10\" fill=\"#d93025\" stroke=\"#fbfcfd\" stroke-width=\"3\""
          " paint-order=\"stroke\"");
   }
@@ -128,7 +153,7 @@ void DrawProfile(std::ostringstream& svg, const FlightRecord& r, double top) {
   }
   for (const FindingSpot& spot : spots) {
     PlaceLabel(
-        svg, placer, bounds, spot.x, spot.y, SpotLabel(spot), 7, 12, 9,
+        svg, placer, bounds, spot.x, spot.y, SpotLines(r, spot), 6.6, 12, 9,
         std::string(" font-size=\"11\" font-weight=\"bold\" fill=\"") + kFindingColour + "\"");
   }
 }

@@ -31,7 +31,16 @@ tr.finding td { color: #c5221f; }
 tr:target td { background: #fff3c4; }
 figure { margin: 12px 0; } figure svg { max-width: 100%; height: auto; border: 1px solid #eceff1; }
 details { margin: 12px 0; } summary { cursor: pointer; font-weight: bold; font-size: 16px; }
-.log { max-height: 640px; overflow-y: auto; border: 1px solid #eceff1; padding: 4px 8px; }
+.log { border: 1px solid #eceff1; padding: 4px 8px; }
+@media print {
+  body { margin: 0; max-width: none; font-size: 11px; }
+  h2 { margin-top: 16px; break-after: avoid; }
+  figure { break-inside: avoid; } figure svg { border: none; }
+  ol.findings a, td.time a { color: inherit; }
+  tr:target td { background: none; }
+  .log { border: none; padding: 0; } .log table { font-size: 10px; }
+  .log tr { break-inside: avoid; }
+}
 )";
 
 std::string Page(const std::string& title, const std::string& body) {
@@ -79,7 +88,7 @@ std::string FlightSections(const FlightRecord& r, const std::string& p, bool top
          " host calls</p>\n";
   out +=
       "<table>\n<tr><th>glider</th><th>at the end</th><th>height</th><th>where</th>"
-      "<th>heading</th><th>speed</th></tr>\n";
+      "<th>heading</th><th>moving at</th></tr>\n";
   int takenBack = 0;
   for (const GliderTrack& g : r.gliders) {
     if (!g.alive) {
@@ -90,13 +99,15 @@ std::string FlightSections(const FlightRecord& r, const std::string& p, bool top
            "</td><td class=\"num\">" + Printf("%.1f m", g.height) + "</td><td>(" +
            Printf("%.0f", g.position.x) + ", " + Printf("%.0f", g.position.y) +
            ")</td><td class=\"num\">" + Printf("%03d", CompassDegrees(g.orientation.heading)) +
-           "</td><td class=\"num\">" + Printf("%.0f km/h", g.speed) + "</td></tr>\n";
+           "</td><td class=\"num\">" + Printf("%.0f km/h", g.movingSpeed) + "</td></tr>\n";
   }
-  out += "</table>\n";
+  out +=
+      "</table>\n<p class=\"sub\">Moving at: how fast the host saw the glider move over the "
+      "flight's last frame, from its positions (not the speed the plug-in set).";
   if (takenBack > 0) {
-    out += "<p class=\"sub\">" + std::to_string(takenBack) +
-           " more handed back to the host during the flight</p>\n";
+    out += " " + std::to_string(takenBack) + " more handed back to the host during the flight.";
   }
+  out += "</p>\n";
   std::size_t expected =
       (s.expect.messages ? 1 : 0) + s.expect.gliders.size() + (s.expect.gliderCount ? 1 : 0);
   out += "<p>";

@@ -20,13 +20,16 @@ namespace runner::plot {
 class LabelPlacer {
  public:
   static constexpr double kCell = 3;
+  // What takes a cell: a line or a mark, or a label.
+  static constexpr unsigned char kLine = 1, kLabel = 2;
+  static constexpr int kLabelCost = 20;
   LabelPlacer(double width, double height)
       : columns_(std::size_t(width / kCell) + 1),
         rows_(std::size_t(height / kCell) + 1),
         cells_(columns_ * rows_, 0) {}
 
   void MarkBox(const Box& b) {
-    ForCells(b, [](unsigned char& c) { c = 1; });
+    ForCells(b, [](unsigned char& c) { c = std::max<unsigned char>(c, kLine); });
   }
   void MarkPoint(double x, double y, double radius) {
     MarkBox({x - radius, y - radius, 2 * radius, 2 * radius});
@@ -39,8 +42,8 @@ class LabelPlacer {
       MarkPoint(x1 + (x2 - x1) * t, y1 + (y2 - y1) * t, 1.5);
     }
   }
-  // The cells the box covers that something takes; a box beyond `bounds`
-  // costs more than any.
+  // The cells the box covers that something takes, a label's many times a
+  // line's; a box beyond `bounds` costs more than any.
   int Cost(const Box& b, const Box& bounds) const {
     if (b.x < bounds.x || b.y < bounds.y || b.x + b.w > bounds.x + bounds.w ||
         b.y + b.h > bounds.y + bounds.h) {
@@ -50,28 +53,59 @@ class LabelPlacer {
     Cells range = RangeOf(b);
     for (long r = range.r0; r <= range.r1; ++r) {
       for (long c = range.c0; c <= range.c1; ++c) {
-        cost += cells_[std::size_t(r) * columns_ + std::size_t(c)];
+        unsigned char cell = cells_[std::size_t(r) * columns_ + std::size_t(c)];
+        cost += cell == kLabel ? kLabelCost : cell;
       }
     }
     return cost;
   }
+  // The cells a line from (x1, y1) to (x2, y2) crosses that a label takes,
+  // leaving out its first `skip` units (the mark it starts from): a leader
+  // may cross a line, but should cross no label.
+  int SegmentCost(double x1, double y1, double x2, double y2, double skip) const {
+    double length = std::hypot(x2 - x1, y2 - y1);
+    if (length <= skip) return 0;
+    int steps = std::max(1, int((length - skip) / kCell));
+    int cost = 0;
+    for (int i = 0; i <= steps; ++i) {
+      double t = (skip + (length - skip) * i / steps) / length;
+      Cells c = RangeOf({x1 + (x2 - x1) * t, y1 + (y2 - y1) * t, 0, 0});
+      cost += cells_[std::size_t(c.r0) * columns_ + std::size_t(c.c0)] == kLabel ? 1 : 0;
+    }
+    return cost;
+  }
   // The index of the chosen candidate, or -1 when none is inside the bounds;
-  // the chosen box is taken.
-  int Place(const std::vector<Box>& candidates, const Box& bounds) {
-    int best = -1, bestCost = std::numeric_limits<int>::max();
+  // the chosen box is taken. `extra` adds a cost of its own to each
+  // candidate (a leader line to it).
+  template <typename Extra>
+  int Place(const std::vector<Box>& candidates, const Box& bounds, Extra extra) {
+    int best = -1;
+    long bestCost = std::numeric_limits<long>::max();
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-      int cost = Cost(candidates[i], bounds);
+      int inside = Cost(candidates[i], bounds);
+      if (inside == std::numeric_limits<int>::max()) continue;
+      long cost = long(inside) + long(extra(i));
       if (cost < bestCost) {
         best = int(i);
         bestCost = cost;
         if (cost == 0) break;
       }
     }
-    if (best >= 0) {
-      const Box& b = candidates[std::size_t(best)];
-      MarkBox({b.x - 2, b.y - 1, b.w + 4, b.h + 2});
-    }
+    if (best >= 0) Take(candidates[std::size_t(best)]);
     return best;
+  }
+  int Place(const std::vector<Box>& candidates, const Box& bounds) {
+    return Place(candidates, bounds, [](std::size_t) { return 0; });
+  }
+  // Marks a mark that no label may cover, nor a leader cross (a finding's
+  // ring), as a label's.
+  void MarkKeepClear(double x, double y, double radius) {
+    ForCells({x - radius, y - radius, 2 * radius, 2 * radius},
+             [](unsigned char& c) { c = kLabel; });
+  }
+  // Marks a placed label's box, with a margin, as taken.
+  void Take(const Box& b) {
+    ForCells({b.x - 2, b.y - 1, b.w + 4, b.h + 2}, [](unsigned char& c) { c = kLabel; });
   }
 
  private:
@@ -98,9 +132,14 @@ class LabelPlacer {
 };
 
 // Places a label of `text` near (x, y): right, left, above, below and
-// further out, the first place that covers no line, mark or label.
+// further out, the first place that covers no line, mark or label; a label
+// away from its mark gets a leader line, which crosses no label either.
 void PlaceLabel(std::ostringstream& svg, LabelPlacer& placer, const Box& bounds, double x, double y,
                 const std::string& text, double charWidth, double height, double gap,
+                const std::string& style);
+// The same for a label of several lines, one under another.
+void PlaceLabel(std::ostringstream& svg, LabelPlacer& placer, const Box& bounds, double x, double y,
+                const std::vector<std::string>& lines, double charWidth, double height, double gap,
                 const std::string& style);
 
 }  // namespace runner::plot

@@ -12,14 +12,30 @@ using namespace plot;
 
 std::string RenderLagPlot(const std::string& title, const std::vector<LagLine>& lines,
                           double endTime, const std::string& idPrefix) {
-  const double left = 70, top = 60, width = kWidth - left - 200, height = 300;
+  // The legend in rows under the title, each entry a sample of its line.
+  const double left = kMapLeft, width = kWidth - kMapLeft - 20, height = 300;
+  std::ostringstream legend;
+  double lx = left, ly = 66;
+  for (const LagLine& line : lines) {
+    double w = 40 + 6.8 * double(line.label.size()) + 24;
+    if (lx + w > left + width && lx > left) {
+      lx = left;
+      ly += 18;
+    }
+    legend << "<line x1=\"" << Num(lx) << "\" y1=\"" << Num(ly) << "\" x2=\"" << Num(lx + 32)
+           << "\" y2=\"" << Num(ly) << "\" stroke=\"" << line.colour << "\" stroke-width=\"2.2\""
+           << (line.dash.empty() ? "" : " stroke-dasharray=\"" + line.dash + "\"") << "/>\n";
+    Text(legend, lx + 38, ly + 4, line.label, " font-size=\"12\"");
+    lx += w;
+  }
+  const double top = ly + 16;
   double end = std::max(endTime, 1.0);
   // The range the lines mostly show: the largest lag once each glider has
   // caught up with the tow plane (a hook may snap the heading round).
   double range = 1, beyond = 0;
   for (const LagLine& line : lines) {
-    range = std::max(range, SettledLag(*line.points));
-    for (const LagPoint& p : *line.points) beyond = std::max(beyond, std::fabs(p.lag));
+    range = std::max(range, SettledLag(line.points));
+    for (const LagPoint& p : line.points) beyond = std::max(beyond, std::fabs(p.lag));
   }
   double step = NiceStep(2 * range, 6);
   range = std::ceil(range * 1.1 / step) * step;
@@ -28,12 +44,12 @@ std::string RenderLagPlot(const std::string& title, const std::vector<LagLine>& 
     return top + height / 2 - std::clamp(lag, -range, range) / range * (height / 2);
   };
   std::ostringstream svg;
-  double total = top + height + 70;
+  double total = top + height + 40;
   svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\""
       << Num(total) << "\" viewBox=\"0 0 " << kWidth << " " << Num(total)
       << "\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n";
   svg << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-  svg << "<clipPath id=\"" << idPrefix << "lag\"><rect x=\"" << left << "\" y=\"" << top - 2
+  svg << "<clipPath id=\"" << idPrefix << "lag\"><rect x=\"" << left << "\" y=\"" << Num(top - 2)
       << "\" width=\"" << width << "\" height=\"" << height + 4 << "\"/></clipPath>\n";
   Text(svg, left, 28, title, " font-size=\"16\" font-weight=\"bold\" fill=\"#202124\"");
   Text(svg, left, 46,
@@ -42,6 +58,7 @@ std::string RenderLagPlot(const std::string& title, const std::vector<LagLine>& 
                                             "°) drawn at the edge"
                                       : ""),
        " font-size=\"11\" fill=\"#5f6368\"");
+  svg << legend.str();
   DrawTimeGrid(svg, {left, top, width, height}, end, {-range, range, step}, X, Y,
                [](double v) { return Num(v) + "°"; });
   svg << "<g clip-path=\"url(#" << idPrefix << "lag)\">\n";
@@ -50,46 +67,41 @@ std::string RenderLagPlot(const std::string& title, const std::vector<LagLine>& 
     auto flush = [&]() {
       if (points.empty()) return;
       svg << "<polyline points=\"" << points << "\" fill=\"none\" stroke=\"" << line.colour
-          << "\" stroke-width=\"1.6\" stroke-linejoin=\"round\"/>\n";
+          << "\" stroke-width=\"1.6\" stroke-linejoin=\"round\""
+          << (line.dash.empty() ? "" : " stroke-dasharray=\"" + line.dash + "\"") << "/>\n";
       points.clear();
     };
-    for (const LagPoint& p : *line.points) {
+    for (const LagPoint& p : line.points) {
       if (p.startsTow) flush();
       points += Num(X(p.time)) + "," + Num(Y(p.lag)) + " ";
     }
     flush();
   }
-  svg << "</g>\n";
-  double ly = top + 10;
-  for (const LagLine& line : lines) {
-    svg << "<line x1=\"" << left + width + 20 << "\" y1=\"" << Num(ly) << "\" x2=\""
-        << left + width + 46 << "\" y2=\"" << Num(ly) << "\" stroke=\"" << line.colour
-        << "\" stroke-width=\"2\"/>\n";
-    Text(svg, left + width + 52, ly + 4, line.label, " font-size=\"12\"");
-    ly += 20;
-  }
-  svg << "</svg>\n";
+  svg << "</g>\n</svg>\n";
   return svg.str();
+}
+
+std::vector<LagLine> GliderLagLines(const FlightRecord& r) {
+  std::vector<LagLine> lines;
+  for (std::size_t i = 0; i < r.gliders.size(); ++i) {
+    LagLine line;
+    for (const LagPoint& p : r.analysis.lag) {
+      if (p.objectId == r.gliders[i].objectId) line.points.push_back(p);
+    }
+    if (line.points.empty()) continue;
+    line.points.front().startsTow = true;
+    bool fleets = r.gliders.back().fleet > 1;
+    line.label =
+        r.gliders[i].name + (fleets ? " (fleet " + std::to_string(r.gliders[i].fleet) + ")" : "");
+    line.colour = Colour(i);
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 std::string RenderFlightLagPlot(const FlightRecord& r, const std::string& idPrefix) {
   // A line a glider object, in its colour on the flight picture.
-  std::vector<std::vector<LagPoint>> split(r.gliders.size());
-  for (const LagPoint& p : r.analysis.lag) {
-    for (std::size_t i = 0; i < r.gliders.size(); ++i) {
-      if (r.gliders[i].objectId == p.objectId) split[i].push_back(p);
-    }
-  }
-  std::vector<LagLine> lines;
-  for (std::size_t i = 0; i < r.gliders.size(); ++i) {
-    if (split[i].empty()) continue;
-    split[i].front().startsTow = true;
-    lines.push_back(
-        {r.gliders[i].name +
-             (r.gliders.size() > 3 ? " (fleet " + std::to_string(r.gliders[i].fleet) + ")" : ""),
-         Colour(i), &split[i]});
-  }
-  return RenderLagPlot("Heading lag behind the tow plane", lines, r.endTime, idPrefix);
+  return RenderLagPlot("Heading lag behind the tow plane", GliderLagLines(r), r.endTime, idPrefix);
 }
 
 }  // namespace runner

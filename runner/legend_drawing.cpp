@@ -119,7 +119,7 @@ double DrawSide(std::ostringstream& svg, const FlightRecord& r, double top) {
         << "\" stroke-width=\"1.6\"/>\n";
   }
   if (m.finding) {
-    entry(20, "finding, by its number");
+    entry(20, "findings, by their numbers");
     Ring(svg, x + 13, y - 4, 7);
   }
 
@@ -134,7 +134,7 @@ double DrawSide(std::ostringstream& svg, const FlightRecord& r, double top) {
     std::string what;
     char buffer[96];
     if (!g.alive) {
-      std::snprintf(buffer, sizeof buffer, "handed back at %s", Clock(*g.takenBack).c_str());
+      std::snprintf(buffer, sizeof buffer, "handed back at %s", Seconds(*g.takenBack).c_str());
       what = buffer;
     } else {
       std::snprintf(buffer, sizeof buffer, "%s, %.0f m up", GliderStateName(g.state), g.height);
@@ -143,7 +143,7 @@ double DrawSide(std::ostringstream& svg, const FlightRecord& r, double top) {
                  : buffer;
     }
     Text(svg, x + 22, y,
-         g.name + (r.gliders.size() > 3 ? " (fleet " + std::to_string(g.fleet) + ")" : ""),
+         g.name + (r.gliders.back().fleet > 1 ? " (fleet " + std::to_string(g.fleet) + ")" : ""),
          " font-size=\"12\" font-weight=\"bold\"");
     Text(svg, x + 22, y + 15, what, " font-size=\"11\" fill=\"#5f6368\"");
     y += 14;

@@ -56,10 +56,7 @@ int ChosenGliders(const FlightRecord& r, int* fleets) {
 std::string LineColour(std::size_t index) { return Colour(index); }
 
 std::string RenderPlot(const FlightRecord& r, const std::string& idPrefix) {
-  // The map is at least as tall as the column beside it, close-up included.
-  std::ostringstream side;
-  double sideBottom = DrawSide(side, r, kMapTop + 6) + 34 + kCloseUpHeight;
-  MapFrame map = FitMap(r, std::max(kMapMinHeight, sideBottom - kMapTop));
+  MapFrame map = FitMap(r);
   map.id = idPrefix + "map";
 
   std::ostringstream svg;
@@ -69,14 +66,15 @@ std::string RenderPlot(const FlightRecord& r, const std::string& idPrefix) {
   int chosen = ChosenGliders(r, &fleets);
   char sub[240];
   std::snprintf(sub, sizeof sub, "%s · %d frames a second · %s · %d glider%s%s",
-                r.scenario.file.c_str(), r.scenario.frameRate, Clock(r.endTime).c_str(), chosen,
-                chosen == 1 ? "" : "s",
+                r.scenario.file.c_str(), r.scenario.frameRate, Seconds(r.endTime, 0).c_str(),
+                chosen, chosen == 1 ? "" : "s",
                 fleets > 1 ? (", fleet built " + std::to_string(fleets) + " times").c_str() : "");
   Text(svg, kMapLeft, 54, sub, " font-size=\"12\" fill=\"#5f6368\"");
   DrawMap(svg, r, map, true);
-  double closeUpTop = DrawSide(svg, r, kMapTop + 6) + 34;
-  double closeUpBottom = closeUpTop;
-  // A close-up of the line-up when the big map shows it small.
+  double sideBottom = DrawSide(svg, r, kMapTop + 6);
+  double leftBottom = kMapTop + map.height;
+  // A close-up of the line-up when the big map shows it small: beside the
+  // map when the column there has room, else under the map, as wide.
   if (map.scale < 0.5) {
     double north = r.scenario.startX, east = r.scenario.startY;
     for (const GliderTrack& g : r.gliders) {
@@ -86,15 +84,20 @@ std::string RenderPlot(const FlightRecord& r, const std::string& idPrefix) {
         break;
       }
     }
-    Text(svg, kSideLeft, closeUpTop - 10, "Around the line-up",
+    bool beside = sideBottom + 34 + kCloseUpHeight <= leftBottom;
+    double left = beside ? kSideLeft : kMapLeft, width = beside ? kSideWidth : kMapWidth;
+    double top = (beside ? sideBottom : leftBottom + 6) + 34;
+    Text(svg, left, top - 10, "Around the line-up",
          " font-size=\"14\" font-weight=\"bold\" fill=\"#37474f\"");
-    closeUpBottom = closeUpTop + kCloseUpHeight;
+    // Half a unit a metre, the line-up 100 m from the left edge.
+    double across = width / 0.5;
     MapFrame close =
-        CloseUp(north, east + 150, 500, kSideLeft, closeUpTop, kSideWidth, kCloseUpHeight);
+        CloseUp(north, east + across / 2 - 100, across, left, top, width, kCloseUpHeight);
     close.id = idPrefix + "closeup";
     DrawMap(svg, r, close, false);
+    (beside ? sideBottom : leftBottom) = top + kCloseUpHeight;
   }
-  double profileTop = std::max(kMapTop + map.height, closeUpBottom) + 56;
+  double profileTop = std::max(leftBottom, sideBottom) + 56;
   DrawProfile(svg, r, profileTop);
   double total = DrawFindings(svg, r, profileTop + kProfileHeight + 50) + 30;
 

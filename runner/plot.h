@@ -16,15 +16,22 @@ namespace runner {
 
 std::string RenderPlot(const FlightRecord& record, const std::string& idPrefix = "");
 
-// One line of the lag picture.
+// One line of the lag picture: one glider object's tows.
 struct LagLine {
   std::string label;
   std::string colour;
-  const std::vector<LagPoint>* points = nullptr;
+  std::string dash;  // an SVG dash array, or empty for a solid line
+  std::vector<LagPoint> points;
 };
 
-// The lag over time, seconds from 0 to `endTime`; lags beyond what the
-// lines mostly show (a snap on the hook) are drawn at the edge and said so.
+// A flight's lag, a line a glider object, labelled with its name (and its
+// fleet when the flight built more than one).
+std::vector<LagLine> GliderLagLines(const FlightRecord& record);
+
+// The lag over time, seconds from 0 to `endTime`, as wide as the height
+// chart of the flight's picture, so that their times line up; the legend
+// above it. Lags beyond what the lines mostly show (a snap on the hook) are
+// drawn at the edge and said so.
 std::string RenderLagPlot(const std::string& title, const std::vector<LagLine>& lines,
                           double endTime, const std::string& idPrefix = "");
 

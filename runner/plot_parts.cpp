@@ -1,6 +1,10 @@
 #include "runner/plot_parts.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "runner/flight_analysis.h"
+#include "runner/markup.h"
 
 namespace runner::plot {
 
@@ -42,13 +46,49 @@ std::vector<FindingSpot> FindingSpots(
   return spots;
 }
 
-std::string SpotLabel(const FindingSpot& spot) {
-  if (spot.numbers.size() > 3) {
-    return std::to_string(spot.numbers.front()) + "–" + std::to_string(spot.numbers.back());
+void SpotRing(std::ostringstream& svg, const FlightRecord& r, const FindingSpot& spot,
+              double radius) {
+  std::string tip;
+  for (std::size_t n : spot.numbers) {
+    tip += (tip.empty() ? "" : "\n") + std::to_string(n) + ". " + r.analysis.findings[n - 1].text;
   }
-  std::string label;
-  for (std::size_t n : spot.numbers) label += (label.empty() ? "" : ",") + std::to_string(n);
-  return label;
+  svg << "<g><title>" << EscapeMarkup(tip) << "</title>\n";
+  Ring(svg, spot.x, spot.y, radius);
+  svg << "</g>\n";
+}
+
+std::vector<std::string> SpotLines(const FlightRecord& r, const FindingSpot& spot) {
+  std::vector<Finding::Kind> kinds;
+  for (std::size_t n : spot.numbers) {
+    Finding::Kind kind = r.analysis.findings[n - 1].kind;
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+  }
+  std::vector<std::string> lines;
+  for (Finding::Kind kind : kinds) {
+    std::vector<std::size_t> numbers;
+    for (std::size_t n : spot.numbers) {
+      if (r.analysis.findings[n - 1].kind == kind) numbers.push_back(n);
+    }
+    lines.push_back(NumberList(numbers) + " " + FindingKindName(kind));
+  }
+  return lines;
+}
+
+std::string NumberList(const std::vector<std::size_t>& numbers) {
+  std::string out;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+    if (!out.empty()) out += ", ";
+    if (j - i >= 2) {
+      out += std::to_string(numbers[i]) + "–" + std::to_string(numbers[j]);
+    } else {
+      out += std::to_string(numbers[i]);
+      if (j > i) out += ", " + std::to_string(numbers[j]);
+    }
+    i = j + 1;
+  }
+  return out;
 }
 
 }  // namespace runner::plot

@@ -20,7 +20,7 @@ namespace runner::plot {
 // The page, in SVG units.
 inline constexpr double kWidth = 1120;
 inline constexpr double kMapLeft = 70, kMapTop = 84, kMapWidth = 740, kMapMaxHeight = 620;
-inline constexpr double kMapMinHeight = 300;
+inline constexpr double kMapMinHeight = 260;
 inline constexpr double kSideLeft = 850, kSideWidth = 250;
 inline constexpr double kProfileHeight = 250;
 inline constexpr double kCloseUpHeight = 190;
@@ -101,8 +101,14 @@ struct FindingSpot {
 
 std::vector<FindingSpot> FindingSpots(
     const FlightRecord& r, const std::function<std::pair<double, double>(const Finding&)>& at);
-// "1,2,3", "4–9".
-std::string SpotLabel(const FindingSpot& spot);
+// A spot's ring, with its findings' texts as the tooltip.
+void SpotRing(std::ostringstream& svg, const FlightRecord& r, const FindingSpot& spot,
+              double radius);
+// The label of a spot: a line a kind of finding, with the numbers of the
+// list, "1, 3, 5–7 lined up too close".
+std::vector<std::string> SpotLines(const FlightRecord& r, const FindingSpot& spot);
+// "1, 3, 5–7": runs of three or more as a range.
+std::string NumberList(const std::vector<std::size_t>& numbers);
 
 // --- The ground track (ground_track_drawing.cpp) -------------------------------
 
@@ -117,8 +123,9 @@ struct MapFrame {
   double Yp(const vantorel::HostPosition& p) const { return Y(p.x); }
 };
 
-// The frame that fits the runways and every track, at least `minHeight` tall.
-MapFrame FitMap(const FlightRecord& r, double minHeight);
+// The frame that fits every track with a margin (the runways may lie
+// beyond it), as tall as they need within kMapMinHeight and kMapMaxHeight.
+MapFrame FitMap(const FlightRecord& r);
 // The close-up: `across` metres wide round a point, in a rectangle.
 MapFrame CloseUp(double north, double east, double across, double left, double top, double width,
                  double height);

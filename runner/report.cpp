@@ -8,6 +8,7 @@
 #include "host/stand_in_host.h"
 #include "runner/flight_analysis.h"
 #include "runner/printf.h"
+#include "runner/shown_text.h"
 #include "runner/tow_plane.h"
 
 namespace runner {
@@ -45,9 +46,10 @@ std::string FormatReportTail(const FlightRecord& r) {
   for (const GliderTrack& g : r.gliders) {
     if (!g.alive) continue;
     any = true;
-    out += Printf("  %-5s %-9s %6.1f m above the ground at (%.0f, %.0f), heading %03d, %.0f km/h\n",
-                  g.name.c_str(), GliderStateName(g.state), g.height, g.position.x, g.position.y,
-                  CompassDegrees(g.orientation.heading), g.speed);
+    out += Printf(
+        "  %-5s %-9s %6.1f m above the ground at (%.0f, %.0f), heading %03d, moving at %.0f km/h\n",
+        g.name.c_str(), GliderStateName(g.state), g.height, g.position.x, g.position.y,
+        CompassDegrees(g.orientation.heading), g.movingSpeed);
   }
   if (!any) out += "  none\n";
   int takenBack = 0;
@@ -106,19 +108,9 @@ std::string ResultLine(const FlightRecord& r) {
 namespace {
 
 // A text field of the information record, as far as it goes within its
-// bytes, with bytes that are not printable as \xNN.
+// bytes, shown as every outside text is.
 std::string Printable(const std::uint8_t* bytes, std::size_t size) {
-  std::string out;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (bytes[i] >= 0x20 && bytes[i] < 0x7F && bytes[i] != '\\') {
-      out += char(bytes[i]);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", bytes[i]);
-      out += escaped;
-    }
-  }
-  return out;
+  return ShownText(std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
 bool StillTheHostsBytes(const std::uint8_t* record, std::size_t offset, std::size_t size) {
@@ -127,6 +119,8 @@ bool StillTheHostsBytes(const std::uint8_t* record, std::size_t offset, std::siz
   }
   return true;
 }
+
+}  // namespace
 
 std::string InfoText(const std::uint8_t* record, std::size_t offset) {
   constexpr std::size_t kSize = vantorel::kPluginInfoTextSize;
@@ -140,8 +134,6 @@ std::string InfoText(const std::uint8_t* record, std::size_t offset) {
   }
   return Printable(field, std::size_t(static_cast<const std::uint8_t*>(end) - field));
 }
-
-}  // namespace
 
 std::string FormatInfo(const std::string& plugin, const std::uint8_t* record, int sdk) {
   std::string out;

@@ -2,6 +2,7 @@
 // the end, the messages, the contract violations and the expectations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,8 @@ std::string ResultLine(const FlightRecord& record);
 // terminator within its field is "(not terminated ...)" with its first
 // bytes; a text is never read past its field.
 std::string FormatInfo(const std::string& plugin, const std::uint8_t* record, int sdk);
+// One text field of that record, at `offset`, as FormatInfo shows it.
+std::string InfoText(const std::uint8_t* record, std::size_t offset);
 
 // The report in its three parts, for a flight that prints it as it goes:
 // the head (what is flown), one line a log entry, and the rest (the gliders

@@ -32,12 +32,12 @@ double RoundDown(double length) {
   return power;
 }
 
-// A step for the time axis: whole seconds or minutes, at most 10 of them.
+// A step for the time axis: a round number of seconds, at most 10 of them.
 double TimeStep(double end) {
-  for (double step : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0, 1800.0}) {
+  for (double step : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0}) {
     if (end / step <= 10) return step;
   }
-  return 3600;
+  return 5000;
 }
 
 std::string Distance(double metres) {
@@ -50,14 +50,9 @@ std::string Distance(double metres) {
   return buffer;
 }
 
-std::string Clock(double seconds) {
+std::string Seconds(double seconds, int decimals) {
   char buffer[32];
-  int s = int(std::lround(seconds));
-  if (s >= 60) {
-    std::snprintf(buffer, sizeof buffer, "%d:%02d", s / 60, s % 60);
-  } else {
-    std::snprintf(buffer, sizeof buffer, "%d s", s);
-  }
+  std::snprintf(buffer, sizeof buffer, "%.*f s", decimals, seconds);
   return buffer;
 }
 
@@ -140,7 +135,7 @@ void DrawTimeGrid(std::ostringstream& svg, const Box& frame, double end, const G
     Text(svg, left - 6, Y(v) + 4, label(v), " text-anchor=\"end\"");
   }
   for (double t = 0; t <= end + 1e-9; t += tStep) {
-    Text(svg, X(t), top + height + 16, Clock(t), " text-anchor=\"middle\"");
+    Text(svg, X(t), top + height + 16, Seconds(t, 0), " text-anchor=\"middle\"");
   }
   svg << "</g>\n";
 }

@@ -20,13 +20,13 @@ std::string Num(double value);
 double NiceStep(double span, int lines);
 // The largest round length not above `length`, for scale bars.
 double RoundDown(double length);
-// A step for the time axis: whole seconds or minutes, at most 10 of them.
+// A step for the time axis: a round number of seconds, at most 10 of them.
 double TimeStep(double end);
 
 // "300 m", "1.5 km".
 std::string Distance(double metres);
-// "45 s", "2:05".
-std::string Clock(double seconds);
+// "45 s", "410.07 s": every time of the report is in seconds, as in the log.
+std::string Seconds(double seconds, int decimals = 2);
 
 // A label's place on the picture.
 struct Box {

@@ -104,12 +104,20 @@ std::string FormatSweepTable(const SweepResult& result) {
 }
 
 std::string RenderSweepLagPlot(const SweepResult& result, const std::string& idPrefix) {
+  // A colour a rate, a dash a glider: "GLD1 at 20 frames a second".
+  static const char* const kDashes[] = {"", "7 4", "2 3", "9 3 2 3"};
   std::vector<LagLine> lines;
   double end = 0;
   for (std::size_t i = 0; i < result.flights.size(); ++i) {
     const FlightRecord& r = result.flights[i];
-    lines.push_back({std::to_string(r.scenario.frameRate) + " frames a second", LineColour(i),
-                     &r.analysis.lag});
+    std::vector<LagLine> gliders = GliderLagLines(r);
+    for (std::size_t g = 0; g < gliders.size(); ++g) {
+      LagLine& line = gliders[g];
+      line.label += " at " + std::to_string(r.scenario.frameRate) + " frames a second";
+      line.colour = LineColour(i);
+      line.dash = kDashes[g % std::size(kDashes)];
+      lines.push_back(std::move(line));
+    }
     end = std::max(end, r.endTime);
   }
   return RenderLagPlot("Heading lag behind the tow plane, by frame rate", lines, end, idPrefix);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,14 +14,18 @@
 #include "runner/file_error.h"
 #include "runner/flight.h"
 #include "runner/flight_log.h"
+#include "runner/html_report.h"
 #include "runner/report.h"
 #include "runner/scenario_parser.h"
+#include "runner/shown_text.h"
+#include "tests/faulty_plugin/faults.h"
 #include "tests/test_paths.h"
 #include "validator/checks/plugin_fixture.h"
 
 namespace runner {
 namespace {
 
+using standin::testing::FaultyPluginPath;
 using standin::testing::PluginPath;
 using standin::testing::SourcePath;
 using standin::testing::TempPath;
@@ -223,6 +228,40 @@ TEST(Flight, TheLogTellsTheKeyMomentsInOrder) {
                        gld1.position.y - gld1.released->position.y),
             5000);
   EXPECT_LT(gld1.position.altitude, gld1.released->position.altitude);
+  // GLD2 is on tow at the end: the speed the host sees it move at, not the
+  // 0 the plug-in last set.
+  const GliderTrack& gld2 = record.gliders[1];
+  EXPECT_EQ(gld2.state, GliderState::kTowed);
+  EXPECT_GT(gld2.movingSpeed, 80) << "set: " << gld2.speed;
+}
+
+// A finding that spans time (a glider 3.02 s to 17.99 s inside a hill) is
+// told when the span ends, after lines of later times have been noted: held
+// from its start on, the lines still go out in time order, the finding
+// among those of its start.
+TEST(FlightLog, LinesStayInTimeOrderWhenAFindingSpansTime) {
+  Scenario scenario = ParseScenario("aircraft 0 0 heading 0\n", "x.scn");
+  standin::StandInHost host;
+  FlightRecord record;
+  FlightLog log(scenario, host, record);
+  auto frame = [&](double time, const char* text, std::optional<double> openSince) {
+    log.SetClock(time);
+    if (text != nullptr) log.Note(text);
+    log.EndFrame({0, 0, 0});
+    log.HoldFrom(openSince);
+  };
+  frame(1, "one", std::nullopt);
+  frame(3.02, "the span begins", 3.02);
+  frame(8, "eight", 3.02);
+  frame(17.99, "the span ends", 3.02);
+  log.NoteAt(3.02, "finding: inside a hill for 14.97 s");
+  frame(24, "twenty-four", std::nullopt);
+  log.ReleaseAll();
+  std::vector<std::string> lines;
+  for (const LogEntry& e : record.log) lines.push_back(e.text);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "the span begins",
+                                             "finding: inside a hill for 14.97 s", "eight",
+                                             "the span ends", "twenty-four"}));
 }
 
 // A flight longer than a track holds: every track thinned to at most
@@ -264,6 +303,45 @@ TEST(Flight, ALongFlightsTracksAreThinnedButKeepEachChangeOfPhase) {
   ASSERT_NE(free, nullptr);
   EXPECT_NEAR(towed->time, gld1.attached.front().time, frame) << "towing began elsewhere";
   EXPECT_NEAR(free->time, gld1.released->time, frame) << "free flight began elsewhere";
+}
+
+// Whether `text` prints cleanly: well-formed UTF-8 with no control byte but
+// the newline and the tab.
+bool PrintsCleanly(std::string text) {
+  std::erase(text, '\\');
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::replace(text.begin(), text.end(), '\t', ' ');
+  return ShownText(text) == text;
+}
+
+// A plug-in whose information record holds control bytes and bytes that
+// are not UTF-8, its version without a terminator: the log and the report
+// show them escaped, as --info does, and read nothing past the field.
+TEST(Flight, APlugInsInformationTextsAreShownEscaped) {
+  std::string fault = std::to_string(int(faulty::Fault::kNoisyInfo));
+#ifdef _WIN32
+  _putenv_s(faulty::kFaultVariable, fault.c_str());
+#else
+  setenv(faulty::kFaultVariable, fault.c_str(), 1);
+#endif
+  FlightOptions options;
+  options.plugin = FaultyPluginPath();
+  FlightRecord record = FlyScenario(
+      ParseScenario("frame-rate 30\nelevation 0\naircraft 0 0 heading 0\nduration 1\n", "x.scn"),
+      options);
+  ASSERT_FALSE(record.log.empty());
+  EXPECT_EQ(
+      record.log.front().text,
+      "plug-in \\xa5\\xad\"\\xab\\x1b[2J\\x07Noisy \xc3\xa9 \\xff\\xe2\\x82 plug-in "
+      "(not terminated within its 128 bytes: first 32 bytes \"" +
+          [] {
+            std::string bytes;
+            for (int i = 0; i < 32; ++i) bytes += "\\xfe";
+            return bytes;
+          }() +
+          "\") loaded");
+  EXPECT_TRUE(PrintsCleanly(FormatReport(record)));
+  EXPECT_TRUE(PrintsCleanly(RenderHtmlReport(record)));
 }
 
 }  // namespace

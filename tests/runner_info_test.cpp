@@ -9,6 +9,7 @@
 
 #include "host/stand_in_host.h"
 #include "runner/report.h"
+#include "runner/shown_text.h"
 
 namespace runner {
 namespace {
@@ -74,6 +75,29 @@ INSTANTIATE_TEST_SUITE_P(
                  "number     100"},
         InfoCase{"NumberNotWritten", kName, "", "number", "number     (unfilled)"}),
     [](const ::testing::TestParamInfo<InfoCase>& param) { return param.param.name; });
+
+// Every outside text is shown one way: well-formed UTF-8 as it is, each
+// other byte that would not print cleanly as \xNN.
+TEST(ShownText, KeepsUtf8AndEscapesEveryOtherByte) {
+  struct Case {
+    std::string bytes, shown;
+  };
+  for (const Case& c : {
+           Case{"GLIDER #0 ATTACHED", "GLIDER #0 ATTACHED"},
+           Case{"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x9b\xa9",
+                "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x9b\xa9"},
+           Case{"a\x1b[2J\x07\x7f", "a\\x1b[2J\\x07\\x7f"},
+           Case{"back\\slash", "back\\x5cslash"},
+           Case{"\xff\xfe", "\\xff\\xfe"},                    // never UTF-8
+           Case{"\xe2\x82 x", "\\xe2\\x82 x"},                // cut short
+           Case{"\xc0\xaf", "\\xc0\\xaf"},                    // overlong
+           Case{"\xed\xa0\x80", "\\xed\\xa0\\x80"},           // a surrogate
+           Case{"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // past U+10FFFF
+           Case{std::string("a\0b", 3), "a\\x00b"},
+       }) {
+    EXPECT_EQ(ShownText(c.bytes), c.shown);
+  }
+}
 
 }  // namespace
 }  // namespace runner

@@ -9,7 +9,9 @@
 
 #include "runner/html_report.h"
 #include "runner/plot.h"
+#include "runner/plot_parts.h"
 #include "runner/scenario_parser.h"
+#include "runner/sweep.h"
 
 namespace runner {
 namespace {
@@ -137,6 +139,11 @@ std::vector<Label> Labels(const std::string& svg, const std::string& containing)
   return labels;
 }
 
+bool HasLabel(const std::string& svg, const std::string& text) {
+  std::vector<Label> labels = Labels(svg, text);
+  return std::any_of(labels.begin(), labels.end(), [&](const Label& l) { return l.text == text; });
+}
+
 // Three gliders released at one place: their labels stand apart.
 TEST(FlightPlot, LabelsOfMarksAtOnePlaceDoNotOverlap) {
   FlightRecord r = MadeUpFlight();
@@ -245,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                      f.text = "GLD2 lined up 1.0 m from GLD1";
                      r.analysis.findings.push_back(f);
                    },
-                   "finding, by its number", true}),
+                   "findings, by their numbers", true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A fleet built twice: the subtitle counts the two gliders the user chose,
@@ -285,6 +292,172 @@ TEST(HtmlReport, HoldsEverySectionAndLinksEachFindingToItsLogLine) {
   EXPECT_EQ(html.find("<script"), std::string::npos);
   EXPECT_EQ(html.find(" src="), std::string::npos);
   EXPECT_EQ(html.find("<link"), std::string::npos);
+}
+
+Finding At(Finding::Kind kind, double time, vantorel::HostPosition where, std::string text) {
+  Finding f;
+  f.kind = kind;
+  f.time = time;
+  f.glider = "GLD2";
+  f.position = where;
+  f.text = std::move(text);
+  return f;
+}
+
+// Findings at one place share a ring whose label names each kind with its
+// numbers, on the map and over time; the ring's tooltip holds their texts.
+TEST(FlightPlot, FindingsAtOnePlaceAreListedByKind) {
+  FlightRecord r = MadeUpFlight();
+  const vantorel::HostPosition lineUp{0, -1, 103.5};
+  using K = Finding::Kind;
+  for (K kind : {K::kCloseLineUp, K::kOffRunway, K::kCloseLineUp, K::kCloseLineUp}) {
+    r.analysis.findings.push_back(At(kind, 0, lineUp, "text of a finding"));
+  }
+  std::string svg = RenderPlot(r);
+  // On the map, in the close-up and over time.
+  EXPECT_EQ(Labels(svg, "1, 3, 4 lined up too close").size(), 3u);
+  EXPECT_EQ(Labels(svg, "2 off the runway").size(), 3u);
+  EXPECT_NE(svg.find("<title>1. text of a finding\n2. text of a finding\n"), std::string::npos);
+}
+
+TEST(FlightPlot, NumberListsShowRunsOfThreeAsARange) {
+  struct Case {
+    std::vector<std::size_t> numbers;
+    const char* shown;
+  };
+  for (const Case& c : {Case{{4}, "4"}, Case{{1, 2}, "1, 2"}, Case{{1, 2, 3, 5}, "1–3, 5"},
+                        Case{{1, 3, 4, 5, 6, 9, 10}, "1, 3–6, 9, 10"}}) {
+    EXPECT_EQ(plot::NumberList(c.numbers), c.shown);
+  }
+}
+
+// Whether the segment from (x1, y1) to (x2, y2) passes through the box.
+bool Crosses(double x1, double y1, double x2, double y2, const plot::Box& b) {
+  for (int i = 0; i <= 100; ++i) {
+    double x = x1 + (x2 - x1) * i / 100, y = y1 + (y2 - y1) * i / 100;
+    if (x > b.x && x < b.x + b.w && y > b.y && y < b.y + b.h) return true;
+  }
+  return false;
+}
+
+// Findings on the ground at the start of the flight sit right under the
+// release threshold's label: no leader line to their labels crosses it.
+TEST(FlightPlot, LeaderLinesCrossNoLabel) {
+  FlightRecord r = MadeUpFlight();
+  using K = Finding::Kind;
+  const vantorel::HostPosition lineUp{0, -1, 103.5};
+  r.analysis.findings = {At(K::kCloseLineUp, 0, lineUp, "a"), At(K::kOffRunway, 0, lineUp, "b"),
+                         At(K::kHeadingJump, 30, lineUp, "c"), At(K::kTeleport, 60, lineUp, "d")};
+  std::string svg = RenderPlot(r);
+  std::vector<plot::Box> boxes;
+  for (const Label& label : Labels(svg, "")) {
+    if (label.end || label.text.size() < 2) continue;
+    // 10 to 12 pixel text: under 7 pixels a letter, 12 high.
+    boxes.push_back({label.x, label.y - 10, 6.0 * double(label.text.size()), 10});
+  }
+  ASSERT_FALSE(Labels(svg, "release only above ground").empty());
+  std::regex leader(
+      "<line x1=\"([-0-9.]+)\" y1=\"([-0-9.]+)\" x2=\"([-0-9.]+)\" y2=\"([-0-9.]+)\" "
+      "stroke=\"#5f6368\" stroke-width=\"0.8\"/>");
+  int leaders = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), leader); it != std::sregex_iterator();
+       ++it, ++leaders) {
+    double x1 = std::stod((*it)[1]), y1 = std::stod((*it)[2]);
+    double x2 = std::stod((*it)[3]), y2 = std::stod((*it)[4]);
+    // The last few units reach the label's own box.
+    double length = std::hypot(x2 - x1, y2 - y1);
+    double ex = x2 - (x2 - x1) / length * 4, ey = y2 - (y2 - y1) / length * 4;
+    for (const plot::Box& b : boxes) {
+      EXPECT_FALSE(Crosses(x1, y1, ex, ey, b))
+          << "leader " << x1 << "," << y1 << " to " << x2 << "," << y2 << " crosses a label at "
+          << b.x << "," << b.y;
+    }
+  }
+  EXPECT_GT(leaders, 0);
+}
+
+// A flight that stays on the ground: the height axis fits it, with no
+// release threshold; once a glider is towed, the threshold is in view.
+TEST(FlightPlot, TheHeightAxisFitsTheFlight) {
+  FlightRecord parked = MadeUpFlight();
+  for (TrackPoint& p : parked.towTrack) p.position = {0, 50, 103.5};
+  GliderTrack& g = parked.gliders[0];
+  g.attached.clear();
+  g.released.reset();
+  for (GliderPoint& p : g.points) {
+    p.position = {0, 0, 103.5};
+    p.phase = standin::TowPhase::kLinedUp;
+  }
+  std::string svg = RenderPlot(parked);
+  EXPECT_TRUE(HasLabel(svg, "5 m"));
+  EXPECT_FALSE(HasLabel(svg, "10 m")) << "the axis runs past the flight";
+  EXPECT_TRUE(Labels(svg, "release only").empty());
+
+  std::string towed = RenderPlot(MadeUpFlight());
+  EXPECT_TRUE(HasLabel(towed, "release only above ground + 10 m"));
+}
+
+// The map frames what happened: a runway far from every track does not
+// shrink it.
+TEST(FlightPlot, TheMapFramesTheTracksNotTheWholeField) {
+  FlightRecord near = MadeUpFlight();
+  FlightRecord far = near;
+  ScenarioRunway runway = far.scenario.runways.front();
+  runway.first.x += 40000;
+  runway.second.x += 40000;
+  far.scenario.runways.push_back(runway);
+  std::vector<Label> grid = Labels(RenderPlot(near), "grid ");
+  ASSERT_EQ(grid.size(), 1u);
+  EXPECT_EQ(Labels(RenderPlot(far), "grid ").front().text, grid.front().text);
+}
+
+// Five gliders at one point: a callout beside it names each in its colour.
+TEST(FlightPlot, GlidersAtOnePointAreNamedInACallout) {
+  FlightRecord r = MadeUpFlight();
+  r.gliders.resize(1);
+  r.gliders[0] = MadeUpFlight().gliders[1];
+  for (int i = 2; i <= 5; ++i) {
+    GliderTrack g = r.gliders[0];
+    g.name = "GLD" + std::to_string(i);
+    g.objectId = i;
+    g.points.front().position.x += 0.3 * i;
+    r.gliders.push_back(g);
+  }
+  std::string svg = RenderPlot(r);
+  for (std::size_t i = 0; i < r.gliders.size(); ++i) {
+    std::string named = "fill=\"" + plot::Colour(i) + "\">" + r.gliders[i].name + "</text>";
+    EXPECT_NE(svg.find(named), std::string::npos) << named;
+  }
+}
+
+// The lag chart's time axis is the height chart's: the same frame, left
+// and width; the sweep's legend says which glider each line is.
+TEST(LagPlot, LinesUpWithTheHeightChartAndNamesEachGlider) {
+  FlightRecord r = MadeUpFlight();
+  for (int id : {1, 2}) {
+    for (int t = 10; t < 100; ++t) {
+      r.analysis.lag.push_back({double(t + 100 * (id - 1)), 0.5, id, t == 10});
+    }
+  }
+  std::regex frame(
+      "<rect x=\"([0-9.]+)\" y=\"[0-9.]+\" width=\"([0-9.]+)\" height=\"[0-9.]+\" "
+      "fill=\"#fbfcfd\"");
+  std::smatch height, lag;
+  std::string plot = RenderPlot(r), lagPlot = RenderFlightLagPlot(r);
+  ASSERT_TRUE(std::regex_search(plot, height, frame));
+  ASSERT_TRUE(std::regex_search(lagPlot, lag, frame));
+  EXPECT_EQ(lag[1], height[1]);
+  EXPECT_EQ(lag[2], height[2]);
+
+  SweepResult sweep;
+  sweep.flights = {r, r};
+  sweep.flights[0].scenario.frameRate = 20;
+  sweep.flights[1].scenario.frameRate = 60;
+  std::string svg = RenderSweepLagPlot(sweep);
+  for (const char* label : {"GLD1 at 20 frames a second", "GLD2 at 20 frames a second",
+                            "GLD1 at 60 frames a second", "GLD2 at 60 frames a second"}) {
+    EXPECT_EQ(Labels(svg, label).size(), 1u) << label;
+  }
 }
 
 }  // namespace

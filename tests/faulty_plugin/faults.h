@@ -40,6 +40,8 @@ enum class Fault : std::uint32_t {
   kSlotFromAnotherThread,  // HandleTimeSlice calls GetKeyBinding on a thread of its own
   kSlowFrame,              // HandleTimeSlice keeps the thread busy for 60 ms
   kGrowsEveryFrame,        // every HandleTimeSlice allocates 256 bytes it never frees
+  kNoisyInfo,              // DLLInit fills its information record with control bytes and
+                           // bytes that are not UTF-8, the version without a terminator
   kFaultCount
 };
 

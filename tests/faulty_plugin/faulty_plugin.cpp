@@ -184,6 +184,7 @@ void CommitFault() {
     case Fault::kKeyEventAnswersTwo:  // HandleKeyEvent commits it
     case Fault::kUnsetCallback:       // DLLInit commits these
     case Fault::kSlot5BeforeCallbacks:
+    case Fault::kNoisyInfo:
     case Fault::kFaultCount:
       break;
   }
@@ -310,8 +311,16 @@ FAULTY_EXPORT std::int32_t VANTOREL_CDECL DLLInitPrivate(const vantorel::HostCal
 }
 
 FAULTY_EXPORT std::int32_t VANTOREL_CDECL DLLInit(vantorel::PluginCallbacks* callbacks,
-                                                  vantorel::PluginInfo*, std::uint32_t hostValue) {
+                                                  vantorel::PluginInfo* info,
+                                                  std::uint32_t hostValue) {
   chosenFault = FaultFor(hostValue);
+  if (chosenFault == Fault::kNoisyInfo) {
+    // An escape sequence, a bell, a lone lead byte and a broken sequence
+    // round a well-formed "é".
+    const char name[] = "\xa5\xad\"\xab\x1b[2J\x07Noisy \xc3\xa9 \xff\xe2\x82 plug-in";
+    std::memcpy(info->name, name, sizeof name);
+    std::memset(info->version, 0xfe, sizeof info->version);
+  }
   if (chosenFault == Fault::kSlot5BeforeCallbacks) {
     host::RegisterWindowKind(hostValue, vantorel::kViewKindTag, vantorel::MakeTag("gldw"));
   }

@@ -1,0 +1,17 @@
+// Text that comes from outside the runner (a plug-in's information record,
+// the texts it shows on screen, the names it gives its objects), made safe to
+// print anywhere: the log, the terminal, the JSON, the SVG and the HTML.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace runner {
+
+// `bytes` as it may be printed: well-formed UTF-8 kept as it is; a control
+// byte (below 0x20, and 0x7F), a backslash, and every byte that is not part
+// of well-formed UTF-8 written as \xNN, so that the text reads the same
+// everywhere and no two texts read alike.
+std::string ShownText(std::string_view bytes);
+
+}  // namespace runner
