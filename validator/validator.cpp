@@ -15,6 +15,7 @@
 
 #include "host/crash_report.h"
 #include "host/program_location.h"
+#include "host/plugin_library.h"
 #include "host/progress.h"
 #include "runner/flight_guard.h"
 #include "runner/output_file.h"
@@ -473,41 +474,7 @@ void PrintCosts(std::FILE* out, const standin::costs::Costs& costs) {
 }  // namespace
 
 std::string CheckPluginFile(const std::string& path) {
-  std::error_code error;
-  std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (std::filesystem::is_directory(status)) return "a folder, not a file";
-  if (!std::filesystem::exists(status)) return "no such file";
-  if (!std::filesystem::is_regular_file(status)) return "not a regular file";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "the file cannot be read";
-  unsigned char head[512] = {};
-  in.read(reinterpret_cast<char*>(head), sizeof head);
-  std::size_t got = std::size_t(in.gcount());
-#if defined(_WIN32)
-  if (got < 64 || head[0] != 'M' || head[1] != 'Z') return "not a Windows DLL (no MZ header)";
-  std::uint32_t pe = 0;
-  std::memcpy(&pe, head + 0x3C, 4);
-  if (pe + 24 > got || std::memcmp(head + pe, "PE\0\0", 4) != 0)
-    return "not a Windows DLL (no PE header)";
-  std::uint16_t machine = 0, characteristics = 0;
-  std::memcpy(&machine, head + pe + 4, 2);
-  std::memcpy(&characteristics, head + pe + 22, 2);
-  if (machine != 0x14C) return "not a 32-bit x86 DLL";
-  if ((characteristics & 0x2000) == 0) return "a program, not a DLL";
-#else
-  if (got < 52 || std::memcmp(head,
-                              "\x7F"
-                              "ELF",
-                              4) != 0)
-    return "not an ELF file";
-  if (head[4] != 1) return "not a 32-bit ELF file";
-  std::uint16_t type = 0, machine = 0;
-  std::memcpy(&type, head + 16, 2);
-  std::memcpy(&machine, head + 18, 2);
-  if (machine != 3) return "not a 32-bit x86 ELF file";
-  if (type != 3) return "not a shared object";
-#endif
-  return "";
+  return standin::PluginLibrary::WhyNotAPlugin(path);
 }
 
 int RunValidate(const ValidateOptions& options, const std::string& program,

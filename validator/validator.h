@@ -66,7 +66,8 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
 int RunReplay(const std::string& file, const std::string& plugin, double hangAfter,
               const std::string& level);
 
-// Why the file is no plug-in of this build ("not an ELF file", "a folder,
+// Why the file is no plug-in of this build, as the host's loader tells it
+// (standin::PluginLibrary::WhyNotAPlugin: "not an ELF file", "a folder,
 // not a file"); empty when it looks like one.
 std::string CheckPluginFile(const std::string& path);
 
