@@ -136,7 +136,8 @@ TEST(Flight, ATraceThatCannotBeWrittenIsAFileError) {
     FlyScenario(scenario, Options(trace));
     ADD_FAILURE() << "flew with the trace " << trace;
   } catch (const FileError& error) {
-    EXPECT_EQ(std::string(error.what()), trace + ": cannot write the trace");
+    EXPECT_EQ(std::string(error.what()),
+              trace + ": cannot write the trace: a part of the path is not a folder");
   }
   std::filesystem::remove(notAFolder);
 }
