@@ -121,7 +121,7 @@ std::vector<RunFile> Inputs(const FlyOptions& options, const std::string& window
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(windows, error)) {
     if (entry.path().extension() == ".win") {
-      inputs.push_back({"the window file", entry.path().string()});
+      inputs.push_back({"the window file", entry.path().generic_string()});
     }
   }
   return inputs;

@@ -43,9 +43,11 @@ TEST(FileAccess, SaysWhyAFileCannotBeReadOrWritten) {
   std::vector<Unreadable> cases = {
       {"no such file", folder + "/missing", "no such file"},
       {"a folder", folder + "/a-folder", "is a folder"},
-      {"a file as a folder", folder + "/a-file/inside", "a part of the path is not a folder"},
   };
 #if !defined(_WIN32)
+  // Windows says "no such file" for it.
+  cases.push_back(
+      {"a file as a folder", folder + "/a-file/inside", "a part of the path is not a folder"});
   fs::create_symlink("loop-b", folder + "/loop-a");
   fs::create_symlink("loop-a", folder + "/loop-b");
   cases.push_back({"a loop of links", folder + "/loop-a", "a loop of links"});
