@@ -30,6 +30,9 @@ int RunCompare(const CompareOptions& options) {
   try {
     std::string firstLabel = options.labels.size() == 2 ? options.labels[0] : "first";
     std::string secondLabel = options.labels.size() == 2 ? options.labels[1] : "second";
+    if (options.first == "-" && options.second == "-") {
+      throw std::runtime_error("- (standard input) is given for both traces: it can be read once");
+    }
     trace_compare::Trace a = trace_compare::ReadTrace(firstLabel, options.first);
     trace_compare::Trace b = trace_compare::ReadTrace(secondLabel, options.second);
     std::string name =
@@ -51,8 +54,10 @@ void AddCompareCommand(CLI::App& app) {
       "compare",
       "Compare two traces (fly --trace) line for line and list every difference:\n"
       "texts, tags, objects and integers exactly, reals within 1e-9 of their size");
-  command->add_option("first", options->first, "the first trace")->required()->type_name("A.jsonl");
-  command->add_option("second", options->second, "the second trace")
+  command->add_option("first", options->first, "the first trace (-: standard input)")
+      ->required()
+      ->type_name("A.jsonl");
+  command->add_option("second", options->second, "the second trace (-: standard input)")
       ->required()
       ->type_name("B.jsonl");
   command->add_option("--labels", options->labels, "what to call the two traces")
@@ -60,7 +65,9 @@ void AddCompareCommand(CLI::App& app) {
       ->type_name("NAME");
   command->add_option("--name", options->name, "what the traces are of, for the report")
       ->type_name("TEXT");
-  command->add_option("--max", options->listed, "list at most N differences (default 0: all)")
+  CheckNumber(
+      command->add_option("--max", options->listed, "list at most N differences (default 0: all)"),
+      {true, 0, false, 1e9})
       ->type_name("N");
   command->footer(runner::kExitStatusHelp);
   SetRun(command, [options] { return RunCompare(*options); });

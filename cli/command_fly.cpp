@@ -37,8 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The scenario file's own limits.
-constexpr int kLowestFrameRate = 1, kHighestFrameRate = 1000;
-constexpr double kLongestFlight = 86400.0;
+const NumberLimits kFrameRates{true, 1, false, 1000};
+const NumberLimits kDurations{false, 0, true, 86400};
 
 struct FlyOptions {
   std::vector<std::string> scenarios;
@@ -81,41 +81,15 @@ void CheckWindowFolder(const std::string& folder) {
   }
 }
 
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
-// The overrides of the command line, within the limits a scenario file has.
-void CheckOverrides(const FlyOptions& options) {
-  if (options.frameRate) {
-    double rate = *options.frameRate;
-    if (rate != std::floor(rate) || rate < kLowestFrameRate || rate > kHighestFrameRate) {
-      throw BadInput("--frame-rate " + Number(rate) +
-                     ": the frame rate must be a whole number from 1 to 1000");
-    }
-  }
-  if (options.duration) {
-    double duration = *options.duration;
-    if (!(duration > 0)) throw BadInput("--duration " + Number(duration) + ": must be above 0");
-    if (duration > kLongestFlight) {
-      throw BadInput("--duration " + Number(duration) + ": a flight lasts at most 86400 s (a day)");
-    }
-  }
-}
-
+// Actions after a shorter end are not done: the flight's log names them.
 void ApplyOverrides(const FlyOptions& options, Scenario& scenario) {
   if (options.frameRate) scenario.frameRate = int(*options.frameRate);
   if (options.duration) {
     scenario.end = *options.duration;
-    for (const UserAction& action : scenario.actions) {
-      if (action.time > *scenario.end) {
-        throw BadInput("--duration " + Number(*options.duration) + ": " + scenario.file + ":" +
-                       std::to_string(action.line) + ": this action, at " + Number(action.time) +
-                       " s, comes after the flight's end");
-      }
-    }
+    auto late = std::stable_partition(scenario.actions.begin(), scenario.actions.end(),
+                                      [&](const UserAction& a) { return a.time <= *scenario.end; });
+    scenario.actionsAfterEnd.assign(late, scenario.actions.end());
+    scenario.actions.erase(late, scenario.actions.end());
   }
 }
 
@@ -140,14 +114,31 @@ struct Planned {
   Outputs outputs;
 };
 
+// The files a flight reads, which no output may be: the scenarios, the
+// plug-in and the window files.
+std::vector<RunFile> Inputs(const FlyOptions& options, const std::string& windows) {
+  std::vector<RunFile> inputs;
+  for (const std::string& file : options.scenarios) inputs.push_back({"the scenario", file});
+  inputs.push_back({"the plug-in", options.plugin});
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(windows, error)) {
+    if (entry.path().extension() == ".win") {
+      inputs.push_back({"the window file", entry.path().generic_string()});
+    }
+  }
+  return inputs;
+}
+
 // Reads the scenarios and checks every output file, before anything flies.
-std::vector<Planned> Plan(const FlyOptions& options) {
-  CheckOverrides(options);
+std::vector<Planned> Plan(const FlyOptions& options, const std::string& windows) {
   HangAfterSeconds(options.hangAfter);
   std::vector<Planned> plan;
   if (options.scenarios.empty()) {
     plan.push_back({ParseScenario(kDefaultScenarioText, kDefaultScenarioName), {}});
   } else {
+    if (std::count(options.scenarios.begin(), options.scenarios.end(), kStandardInputPath) > 1) {
+      throw BadInput("- (standard input) is given twice as a scenario: it can be read once");
+    }
     for (const std::string& file : options.scenarios) plan.push_back({LoadScenario(file), {}});
   }
   bool several = plan.size() > 1;
@@ -156,8 +147,11 @@ std::vector<Planned> Plan(const FlyOptions& options) {
   if (!options.plot.empty()) CheckOutputName("--plot", options.plot, ".svg");
   if (!options.trace.empty()) CheckOutputName("--trace", options.trace, ".jsonl");
   if (!options.report.empty()) CheckOutputName("--report", options.report, ".html");
-  if (!options.json.empty()) CheckOutputName("--json", options.json, ".json");
+  if (!options.json.empty() && options.json != kStandardOutputPath) {
+    CheckOutputName("--json", options.json, ".json");
+  }
   std::set<std::string> stems;
+  std::vector<RunFile> outputs;
   for (std::size_t i = 0; i < plan.size(); ++i) {
     Planned& p = plan[i];
     ApplyOverrides(options, p.scenario);
@@ -171,6 +165,13 @@ std::vector<Planned> Plan(const FlyOptions& options) {
     p.outputs.plot = ForScenario(options.plot, stem, several);
     p.outputs.trace = ForScenario(options.trace, stem, several);
     p.outputs.report = ForScenario(options.report, stem, several);
+    outputs.push_back({"--plot", p.outputs.plot});
+    outputs.push_back({"--trace", p.outputs.trace});
+    outputs.push_back({"--report", p.outputs.report});
+  }
+  outputs.push_back({"--json", options.json});
+  CheckOutputsApart(Inputs(options, windows), outputs);
+  for (const Planned& p : plan) {
     if (!p.outputs.plot.empty()) CheckOutputPath("--plot", p.outputs.plot, ".svg", options.force);
     if (!p.outputs.trace.empty()) {
       CheckOutputPath("--trace", p.outputs.trace, ".jsonl", options.force);
@@ -179,7 +180,9 @@ std::vector<Planned> Plan(const FlyOptions& options) {
       CheckOutputPath("--report", p.outputs.report, ".html", options.force);
     }
   }
-  if (!options.json.empty()) CheckOutputPath("--json", options.json, ".json", options.force);
+  if (!options.json.empty() && options.json != kStandardOutputPath) {
+    CheckOutputPath("--json", options.json, ".json", options.force);
+  }
   return plan;
 }
 
@@ -212,8 +215,29 @@ std::string ResultTable(const std::vector<FlightOutcome>& flights) {
   return out;
 }
 
-FlightOutcome FlyOne(const Planned& planned, const FlyOptions& options,
-                     const std::string& windows) {
+// After a crash or a hang, the summary and the report of what was flown up
+// to there, for a CI job to read: the process ends next (FlightOptions).
+void WriteStopped(const FlightRecord& record, int status, const Planned& planned,
+                  const FlyOptions& options, std::vector<FlightOutcome> before) {
+  try {
+    if (!planned.outputs.report.empty()) {
+      WriteOutputFile(planned.outputs.report, RenderHtmlReport(record));
+    }
+    if (!options.json.empty()) {
+      before.push_back({record.scenario.file, status, record, record.stopped});
+      WriteOutputFile(options.json, SummaryJson(before, status));
+    }
+  } catch (const FileError& error) {
+    PrintError(error.what());
+  }
+}
+
+// Where the flight log and results go: standard output, or standard error
+// when the summary takes standard output (--json -).
+int HumanFd(const FlyOptions& options) { return options.json == kStandardOutputPath ? 2 : 1; }
+
+FlightOutcome FlyOne(const Planned& planned, const FlyOptions& options, const std::string& windows,
+                     const std::vector<FlightOutcome>& before) {
   FlightOutcome outcome;
   outcome.scenario = planned.scenario.file;
   try {
@@ -223,11 +247,14 @@ FlightOutcome FlyOne(const Planned& planned, const FlyOptions& options,
     flight.tracePath = planned.outputs.trace;
     // The log is printed as the flight goes, and a crash or a hang of the
     // plug-in ends the program with what was flown so far written out.
-    flight.reportFd = options.quiet ? -1 : 1;
+    flight.reportFd = options.quiet ? -1 : HumanFd(options);
     flight.keepLog = !planned.outputs.report.empty();
     flight.handleCrashes = true;
     flight.hangSeconds = HangAfterSeconds(options.hangAfter);
     flight.vantorelRules = options.level != "contract";
+    flight.onStopped = [&](const FlightRecord& record, int status) {
+      WriteStopped(record, status, planned, options, before);
+    };
     std::fflush(stdout);
     FlightRecord record = FlyScenario(planned.scenario, flight);
     std::string log = FormatReportTail(record);
@@ -240,8 +267,9 @@ FlightOutcome FlyOne(const Planned& planned, const FlyOptions& options,
       WriteOutputFile(planned.outputs.report, RenderHtmlReport(record));
       log += "Report: " + planned.outputs.report + "\n";
     }
-    std::fputs((options.quiet ? ResultLine(record) : log).c_str(), stdout);
-    std::fflush(stdout);
+    std::FILE* human = HumanFd(options) == 1 ? stdout : stderr;
+    std::fputs((options.quiet ? ResultLine(record) : log).c_str(), human);
+    std::fflush(human);
     outcome.status = record.ok() ? kExitMet : kExitNotMet;
     outcome.record = std::move(record);
   } catch (const FlightError& error) {
@@ -266,22 +294,24 @@ int RunFly(const FlyOptions& options) {
     }
     return PrintInfo(options.plugin);
   }
-  std::vector<Planned> plan = Plan(options);
   std::string windows = options.windows;
   if (windows.empty()) {
     standin::UserInterface ui;
     windows = ui.windowFolder();
   }
+  std::vector<Planned> plan = Plan(options, windows);
   CheckWindowFolder(windows);
 
   std::vector<FlightOutcome> flights;
   for (std::size_t i = 0; i < plan.size(); ++i) {
-    if (i > 0 && !options.quiet) std::fputs("\n", stdout);
-    flights.push_back(FlyOne(plan[i], options, windows));
+    if (i > 0 && !options.quiet) std::fputs("\n", HumanFd(options) == 1 ? stdout : stderr);
+    flights.push_back(FlyOne(plan[i], options, windows, flights));
   }
   int status = kExitMet;
   for (const FlightOutcome& f : flights) status = std::max(status, f.status);
-  if (flights.size() > 1 && !options.quiet) std::fputs(ResultTable(flights).c_str(), stdout);
+  if (flights.size() > 1 && !options.quiet) {
+    std::fputs(ResultTable(flights).c_str(), HumanFd(options) == 1 ? stdout : stderr);
+  }
   if (!options.json.empty()) WriteOutputFile(options.json, SummaryJson(flights, status));
   return status;
 }
@@ -297,7 +327,8 @@ void AddFlyCommand(CLI::App& app) {
   // As on the top level, which hands fly every call that names no command
   // (`vantorel-host --quiet --version`).
   fly->set_version_flag("--version", std::string("vantorel-host ") + VANTOREL_VERSION);
-  fly->add_option("scenarios", options->scenarios, "scenario files (see scenarios/README.md)")
+  fly->add_option("scenarios", options->scenarios,
+                  "scenario files (see scenarios/README.md); -: standard input")
       ->type_name("SCENARIO");
   AddPluginOptions(fly, &options->plugin, &options->windows);
   fly->add_option("--plot", options->plot,
@@ -315,15 +346,21 @@ void AddFlyCommand(CLI::App& app) {
   fly->add_option("--json", options->json,
                   "write a summary for programs: per scenario the result, the\n"
                   "expectations met and failed, the violations, the host calls\n"
-                  "and the gliders at the end")
+                  "and the gliders at the end (-: standard output, and the log\n"
+                  "goes to standard error)")
       ->type_name("FILE.json")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  fly->add_option("--frame-rate", options->frameRate,
-                  "frames a second instead of the scenario's, 1 to 1000")
+  CheckNumber(
+      fly->add_option("--frame-rate", options->frameRate,
+                      "frames a second instead of the scenario's: " + Expected(kFrameRates)),
+      kFrameRates)
       ->type_name("N")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  fly->add_option("--duration", options->duration,
-                  "seconds a flight lasts instead of the scenario's, at most 86400")
+  CheckNumber(
+      fly->add_option("--duration", options->duration,
+                      "seconds a flight lasts instead of the scenario's: " + Expected(kDurations) +
+                          ";\nshorter, the actions after the end are not done"),
+      kDurations)
       ->type_name("S")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   AddHangAfterOption(fly, &options->hangAfter);

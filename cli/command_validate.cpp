@@ -41,38 +41,50 @@ void AddValidateCommand(CLI::App& app, const std::string& program) {
       ->type_name("FILE");
   command->add_flag("--force", options->force,
                     "overwrite a --json or --junit file that vantorel-host did not write");
-  command
-      ->add_option("--timeout", options->timeout,
-                   "seconds one call into the plug-in may take before it is a hang")
-      ->check(CLI::PositiveNumber)
+  const NumberLimits positive{false, 0, true};
+  CheckNumber(command->add_option("--timeout", options->timeout,
+                                  "seconds one call into the plug-in may take before it is a hang"),
+              positive)
+      ->type_name("S")
       ->capture_default_str();
-  command
-      ->add_option("--call-budget", options->callBudget,
-                   "milliseconds of CPU one call may take: longer fails (a frame at 60/s)")
-      ->check(CLI::PositiveNumber)
+  CheckNumber(
+      command->add_option("--call-budget", options->callBudget,
+                          "milliseconds of CPU one call may take: longer fails (a frame at 60/s)"),
+      positive)
       ->type_name("MS")
       ->capture_default_str();
-  command
-      ->add_option("--frame-budget", options->frameBudget,
-                   "milliseconds HandleTimeSlice may take in a frame: longer is a warning")
-      ->check(CLI::PositiveNumber)
+  CheckNumber(
+      command->add_option("--frame-budget", options->frameBudget,
+                          "milliseconds HandleTimeSlice may take in a frame: longer is a warning"),
+      positive)
       ->type_name("MS")
       ->capture_default_str();
   command->add_flag("--strict", options->strict, "a warning fails the run");
-  command->add_option("-j,--jobs", options->jobs, "checks run at once (default: one per core)")
-      ->check(CLI::NonNegativeNumber);
-  command->add_option("--sequences", options->checks.sequences, "random use: sequences per round")
-      ->check(CLI::Range(1, 1000000))
+  CheckNumber(command->add_option("-j,--jobs", options->jobs,
+                                  "checks run at once (default, or 0: one per core)"),
+              {true, 0})
+      ->type_name("N");
+  const NumberLimits sequences{true, 1, false, 1000000}, events{true, 1, false, 400},
+      rounds{true, 1, false, 100000}, seeds{true, 0, false, 4294967295.0};
+  CheckNumber(command->add_option("--sequences", options->checks.sequences,
+                                  "random use: sequences per round, 1 to 1000000"),
+              sequences)
+      ->type_name("N")
       ->capture_default_str();
-  command->add_option("--events", options->checks.events, "random use: host events per sequence")
-      ->check(CLI::Range(1, 400))
+  CheckNumber(command->add_option("--events", options->checks.events,
+                                  "random use: host events per sequence, 1 to 400"),
+              events)
+      ->type_name("N")
       ->capture_default_str();
-  command->add_option("--seed", options->checks.seed, "random use: the first round's seed")
+  CheckNumber(command->add_option("--seed", options->checks.seed,
+                                  "random use: the first round's seed, 0 to 4294967295"),
+              seeds)
+      ->type_name("N")
       ->capture_default_str();
-  command
-      ->add_option("--repeat", options->checks.repeat,
-                   "random use: rounds, each with the next seed")
-      ->check(CLI::Range(1, 100000))
+  CheckNumber(command->add_option("--repeat", options->checks.repeat,
+                                  "random use: rounds, each with the next seed, 1 to 100000"),
+              rounds)
+      ->type_name("N")
       ->capture_default_str();
   command
       ->add_option("--findings", options->checks.findings,

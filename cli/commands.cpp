@@ -50,9 +50,45 @@ double HangAfterSeconds(const std::string& text) {
   char* end = nullptr;
   double value = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || !std::isfinite(value) || value < 0) {
-    throw BadInput("--hang-after takes seconds, 0 or more, not '" + text + "'");
+    throw BadInput("--hang-after " + text + ": expected a number of seconds, 0 or more");
   }
   return value;
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+std::string Expected(const NumberLimits& limits) {
+  std::string text = limits.whole ? "a whole number" : "a number";
+  bool low = std::isfinite(limits.lowest), high = std::isfinite(limits.highest);
+  if (low && high && !limits.lowestExcluded) {
+    return text + " from " + Number(limits.lowest) + " to " + Number(limits.highest);
+  }
+  if (low && limits.lowestExcluded) text += " above " + Number(limits.lowest);
+  if (low && !limits.lowestExcluded) text += ", " + Number(limits.lowest) + " or more";
+  if (high) text += std::string(low ? "," : "") + " at most " + Number(limits.highest);
+  return text;
+}
+
+CLI::Option* CheckNumber(CLI::Option* option, const NumberLimits& limits) {
+  std::string name = option->get_name();
+  CLI::Validator check(
+      [name, limits](std::string& text) -> std::string {
+        char* end = nullptr;
+        double value = std::strtod(text.c_str(), &end);
+        bool fits = !text.empty() && *end == '\0' && std::isfinite(value) &&
+                    (!limits.whole || value == std::floor(value)) &&
+                    (limits.lowestExcluded ? value > limits.lowest : value >= limits.lowest) &&
+                    value <= limits.highest;
+        // Not a ValidationError: the parser would put its own words before ours.
+        if (!fits) throw CLI::ConversionError(name + " " + text + ": expected " + Expected(limits));
+        return {};
+      },
+      "");
+  return option->check(check);
 }
 
 void AddForceFlag(CLI::App* command, bool* force) {

@@ -9,12 +9,14 @@
 // returns. Nothing below a command ends the program or sets its status.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
 namespace CLI {
 class App;
+class Option;
 }  // namespace CLI
 
 namespace cli {
@@ -57,6 +59,22 @@ void AddLevelOption(CLI::App* command, std::string* level, const std::string& he
 // not a number of seconds, 0 or more.
 void AddHangAfterOption(CLI::App* command, std::string* seconds);
 double HangAfterSeconds(const std::string& text);
+
+// The limits of a number option. CheckNumber checks the option's text
+// against them before the parser converts it, and refuses it with a message
+// of our own ("--frame-rate abc: expected a whole number from 1 to 1000"),
+// so that the parser's texts never show.
+struct NumberLimits {
+  bool whole = false;
+  double lowest = -HUGE_VAL;
+  bool lowestExcluded = false;  // above `lowest`, not from it
+  double highest = HUGE_VAL;
+};
+CLI::Option* CheckNumber(CLI::Option* option, const NumberLimits& limits);
+// What the limits allow: "a whole number from 1 to 1000", "a number above 0".
+std::string Expected(const NumberLimits& limits);
+// "1000", "0.5": a limit as a user writes it.
+std::string Number(double value);
 
 // --force: write over output files that the runner did not write.
 void AddForceFlag(CLI::App* command, bool* force);

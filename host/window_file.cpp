@@ -36,6 +36,7 @@
 #include <sstream>
 
 #include "abi/slots.h"
+#include "host/file_access.h"
 #include "host/host_event.h"
 
 namespace standin {
@@ -229,14 +230,11 @@ WindowDescription ReadWindowFile(const std::string& path) {
   if (std::filesystem::is_directory(path, error)) {
     throw WindowFileError(path, 0, "a folder, not a window file");
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    bool exists = std::filesystem::exists(path, error);
-    throw WindowFileError(path, 0, exists ? "cannot read the window file" : "no such window file");
+  std::string text, reason;
+  if (!ReadWholeFile(path, &text, &reason)) {
+    throw WindowFileError(path, 0, "cannot read the window file: " + reason);
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseWindowFile(text.str(), path);
+  return ParseWindowFile(text, path);
 }
 
 WindowDescription ParseWindowFile(const std::string& text, const std::string& file) {

@@ -20,6 +20,7 @@
 #include "runner/flight_guard.h"
 #include "runner/flight_log.h"
 #include "runner/flight_output.h"
+#include "runner/printf.h"
 #include "runner/report.h"
 #include "runner/shown_text.h"
 #include "runner/tow_plane.h"
@@ -114,7 +115,7 @@ class Flight {
   // the last line. Called from a crash handler or the watchdog thread: the
   // buffers go out first (async-signal-safe); what follows allocates, and
   // after a crash that broke the heap it may not get far.
-  void WriteOutStopped(const std::string& lastLine);
+  void WriteOutStopped(const std::string& lastLine, int status);
 
   const Scenario& scenario_;
   FlightOptions options_;
@@ -337,15 +338,29 @@ void Flight::Flush() {
   if (report_ != nullptr) report_->Flush();
 }
 
-void Flight::WriteOutStopped(const std::string& lastLine) {
+void Flight::WriteOutStopped(const std::string& lastLine, int status) {
   // The events of the call that did not return: the call and the slot
   // calls it made, the last perhaps without its result.
   for (const HostEvent& event : host_.events()) trace_.Write(event);
   FlightOutput::WriteOutAll();
-  if (report_ == nullptr) return;
-  for (const LogEntry& line : log_.PendingLines()) report_->Write(FormatLogLine(line));
-  report_->Write("\n" + lastLine + "\n");
-  report_->Flush();
+  std::vector<LogEntry> pending = log_.PendingLines();
+  if (report_ != nullptr) {
+    for (const LogEntry& line : pending) report_->Write(FormatLogLine(line));
+    report_->Write("\n" + lastLine + "\n");
+    report_->Flush();
+  }
+  if (!options_.onStopped) return;
+  // What was flown up to here, for the summary and the report.
+  FlightRecord record = record_;
+  if (report_ == nullptr || options_.keepLog) {
+    record.log.insert(record.log.end(), pending.begin(), pending.end());
+  }
+  record.frames = long(host_.frame());
+  record.endTime = now_;
+  record.stopped = lastLine.substr(lastLine.find(": ") + 2);
+  record.violations = host_.violations();
+  record.violationsNotKept = host_.violationsNotKept();
+  options_.onStopped(record, status);
 }
 
 FlightRecord Flight::Run() {
@@ -364,8 +379,9 @@ FlightRecord Flight::Run() {
   }
   std::optional<FlightGuard> guard;
   if (options_.handleCrashes) {
-    guard.emplace(options_.hangSeconds,
-                  [this](const std::string& lastLine) { WriteOutStopped(lastLine); });
+    guard.emplace(options_.hangSeconds, [this](const std::string& lastLine, int status) {
+      WriteOutStopped(lastLine, status);
+    });
   }
   analysis_.SetFindingListener(
       [this](const Finding& finding) { log_.NoteAt(finding.time, "finding: " + finding.text); });
@@ -409,6 +425,10 @@ FlightRecord Flight::Run() {
   }
   record_.frames = frames;
   record_.endTime = now_;
+  for (const UserAction& action : scenario_.actionsAfterEnd) {
+    log_.Note("not done: the action of " + scenario_.file + ":" + std::to_string(action.line) +
+              ", at " + Printf("%g", action.time) + " s, comes after the flight's end");
+  }
   log_.Finish();
   host_.Kill();
   host_.Unload();
@@ -422,7 +442,9 @@ FlightRecord Flight::Run() {
   record_.violationsNotKept = host_.violationsNotKept();
   record_.failures = CheckExpectations(scenario_, record_);
   trace_.Close();
-  if (report_ != nullptr && !report_->Flush()) throw FileError("cannot write the report");
+  if (report_ != nullptr && !report_->Flush()) {
+    throw FileError("cannot write the flight log: " + report_->reason());
+  }
   return record_;
 }
 

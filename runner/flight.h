@@ -3,6 +3,7 @@
 // frame, and records what happened.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -39,6 +40,13 @@ struct FlightOptions {
   // host's contract: for the project's plug-in, not for another's.
   bool vantorelRules = true;
   double hangSeconds = 10;
+  // With handleCrashes: called once the log and trace are written out after
+  // a crash or a hang, with the record of what was flown up to there
+  // (FlightRecord::stopped says what stopped it) and the exit status the
+  // process then ends with; for a program's last words (its summary and
+  // report). Runs on the flight guard's thread while the flight's thread
+  // waits (runner/flight_guard.h).
+  std::function<void(const FlightRecord& record, int status)> onStopped;
 };
 
 // A scenario that cannot be flown as written: an action that the host cannot

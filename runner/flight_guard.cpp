@@ -8,11 +8,13 @@
 #include "host/crash_report.h"
 #include "host/progress.h"
 #include "runner/exit_status.h"
+#include "runner/flight_output.h"
 
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
 #else
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -22,6 +24,21 @@ namespace {
 
 FlightGuard::WriteOut* guarded = nullptr;  // the living guard's
 std::atomic_flag stopped = ATOMIC_FLAG_INIT;
+// Set by the crash handler for the watchdog: the plug-in crashed.
+std::atomic<bool> crashed{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Sleeps a tenth of a second; async-signal-safe.
+void Nap() {
+#if defined(_WIN32)
+  Sleep(100);
+#else
+  struct timespec tenth {
+    0, 100 * 1000 * 1000
+  };
+  nanosleep(&tenth, nullptr);
+#endif
+}
 
 void WriteError(const std::string& line) {
 #if defined(_WIN32)
@@ -45,7 +62,7 @@ FlightGuard::FlightGuard(double hangSeconds, WriteOut writeOut)
   guarded = &writeOut_;
   standin::crash::Install(2);
   standin::crash::SetAfterReport(&AfterCrashReport);
-  if (hangSeconds_ > 0) watchdog_ = std::thread([this] { Watch(); });
+  watchdog_ = std::thread([this] { Watch(); });
 }
 
 FlightGuard::~FlightGuard() {
@@ -59,9 +76,20 @@ FlightGuard::~FlightGuard() {
   guarded = nullptr;
 }
 
-// The crash handler has written what killed the process into the progress
-// record and its line to standard error.
+// In the crash handler, which has written what killed the process into the
+// progress record and its line to standard error.
 void FlightGuard::AfterCrashReport() {
+  FlightOutput::WriteOutAll();
+  crashed.store(true);
+  for (int tenths = 0; tenths < int(kLastWordsSeconds * 10); ++tenths) Nap();
+#if defined(_WIN32)
+  TerminateProcess(GetCurrentProcess(), UINT(kExitPluginCrashed));
+#endif
+  std::_Exit(kExitPluginCrashed);
+}
+
+// On the watchdog thread, while the crashed thread waits in the handler.
+void FlightGuard::StopCrashed() {
   const standin::progress::Record* r = standin::progress::active;
   std::string what = "the plug-in crashed";
   if (r != nullptr) what += std::string(": ") + r->crash + "; " + standin::progress::Describe(*r);
@@ -71,7 +99,7 @@ void FlightGuard::AfterCrashReport() {
 void FlightGuard::Stop(const std::string& what, int status) {
   // A crash while the watchdog stops the flight (or the other way round)
   // ends the process at once: one report is enough.
-  if (!stopped.test_and_set() && guarded != nullptr) (*guarded)("Flight stopped: " + what);
+  if (!stopped.test_and_set() && guarded != nullptr) (*guarded)("Flight stopped: " + what, status);
 #if defined(_WIN32)
   // Not ExitProcess: that would run the plug-in's detach code.
   TerminateProcess(GetCurrentProcess(), UINT(status));
@@ -81,12 +109,14 @@ void FlightGuard::Stop(const std::string& what, int status) {
 
 void FlightGuard::Watch() {
   using Clock = std::chrono::steady_clock;
-  auto step = std::chrono::duration<double>(std::min(0.1, hangSeconds_ / 10));
+  auto step =
+      std::chrono::duration<double>(hangSeconds_ > 0 ? std::min(0.1, hangSeconds_ / 10) : 0.1);
   std::uint32_t handlers = 0;
   bool inCall = false;
   Clock::time_point since;
   std::unique_lock<std::mutex> lock(mutex_);
-  while (!wake_.wait_for(lock, step, [this] { return stopping_; })) {
+  while (!wake_.wait_for(lock, step, [this] { return stopping_ || crashed.load(); })) {
+    if (hangSeconds_ <= 0) continue;
     const standin::progress::Record* r = standin::progress::active;
     if (r == nullptr || r->callback == -2) {
       inCall = false;
@@ -108,6 +138,7 @@ void FlightGuard::Watch() {
     Stop("the plug-in hung: no return after " + Seconds(hangSeconds_) + "; " + where,
          kExitPluginHung);
   }
+  if (crashed.load()) StopCrashed();
 }
 
 }  // namespace runner

@@ -4,8 +4,16 @@
 // host's progress record, host/progress.h) both end the process the same
 // way: a line on standard error that says what happened and where the host
 // was (the handler, its frame, the slot in progress with its arguments),
-// then the flight's own last words (writeOut: the output so far and a last
-// line), then the exit status kExitPluginCrashed or kExitPluginHung.
+// then the flight's own last words (writeOut: the output so far, a last
+// line, the summary and report of what was flown), then the exit status
+// kExitPluginCrashed or kExitPluginHung.
+//
+// The last words are said on the watchdog thread, never in the crash
+// handler: the handler writes out the buffered log and trace (async-signal-
+// safe), hands the rest to the watchdog and waits, blocked, so that nothing
+// of the flight moves meanwhile. The last words run as ordinary code, on an
+// ordinary stack; should they not end within kLastWordsSeconds (a heap the
+// crash broke), the handler ends the process with the status all the same.
 //
 // One guard at a time in a process. The plug-in's thread is the flight's;
 // the watchdog is the runner's own thread and calls nothing of the plug-in.
@@ -24,9 +32,12 @@ class FlightGuard {
  public:
   // Called once, from the crash handler or the watchdog thread, with the
   // line that ends the log ("Flight stopped: the plug-in crashed: ...").
-  using WriteOut = std::function<void(const std::string& lastLine)>;
+  // `status` is kExitPluginCrashed or kExitPluginHung.
+  using WriteOut = std::function<void(const std::string& lastLine, int status)>;
 
-  // hangSeconds 0: no watchdog.
+  static constexpr double kLastWordsSeconds = 20;
+
+  // hangSeconds 0: no call is a hang.
   FlightGuard(double hangSeconds, WriteOut writeOut);
   ~FlightGuard();
   FlightGuard(const FlightGuard&) = delete;
@@ -35,6 +46,7 @@ class FlightGuard {
  private:
   void Watch();
   [[noreturn]] static void Stop(const std::string& what, int status);
+  static void StopCrashed();
   static void AfterCrashReport();
 
   double hangSeconds_;

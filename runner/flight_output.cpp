@@ -1,7 +1,9 @@
 #include "runner/flight_output.h"
 
+#include <cerrno>
 #include <cstring>
 
+#include "host/file_access.h"
 #include "runner/file_error.h"
 
 #if defined(_WIN32)
@@ -40,14 +42,15 @@ void Unregister(FlightOutput* output) {
 
 FlightOutput::FlightOutput(int fd) : fd_(fd), buffer_(new char[kBufferSize]) { Register(this); }
 
-FlightOutput::FlightOutput(const std::string& path) : buffer_(new char[kBufferSize]) {
+FlightOutput::FlightOutput(const std::string& path, const std::string& what)
+    : buffer_(new char[kBufferSize]) {
 #if defined(_WIN32)
   fd_ = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
   // Large-file support: a day's trace is some 7 GB, past a 32-bit size.
   fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_LARGEFILE, 0666);
 #endif
-  if (fd_ < 0) throw FileError(path + ": cannot write the file");
+  if (fd_ < 0) throw FileError(path + ": cannot write " + what + ": " + standin::FileReason(errno));
   ownsFd_ = true;
   Register(this);
 }
@@ -65,6 +68,7 @@ bool FlightOutput::WriteOut(const char* text, std::size_t size) {
     ssize_t written = write(fd_, text, size);
 #endif
     if (written <= 0) {
+      error_ = written < 0 ? errno : ENOSPC;
       failed_ = true;
       break;
     }
@@ -104,6 +108,8 @@ bool FlightOutput::Close() {
   if (ownsFd_) fd_ = -1;
   return ok;
 }
+
+std::string FlightOutput::reason() const { return standin::FileReason(error_); }
 
 void FlightOutput::WriteOutAll() {
   for (FlightOutput* output : outputs) {

@@ -23,8 +23,9 @@ class FlightOutput {
  public:
   // Writes to a file descriptor the caller keeps open (standard output).
   explicit FlightOutput(int fd);
-  // Creates or truncates the file. Throws FileError when it cannot be written.
-  explicit FlightOutput(const std::string& path);
+  // Creates or truncates the file. Throws FileError when it cannot be
+  // written, naming it as `what` with the system's reason.
+  explicit FlightOutput(const std::string& path, const std::string& what = "the file");
   ~FlightOutput();
   FlightOutput(const FlightOutput&) = delete;
   FlightOutput& operator=(const FlightOutput&) = delete;
@@ -36,6 +37,8 @@ class FlightOutput {
   // Flushes and closes a file this output opened. False as for Flush.
   bool Close();
   int fd() const { return fd_; }
+  // Why a write failed, once one has ("no space left on the device").
+  std::string reason() const;
 
   // Writes out the buffer of every output that exists. Async-signal-safe.
   static void WriteOutAll();
@@ -48,6 +51,7 @@ class FlightOutput {
   int fd_ = -1;
   bool ownsFd_ = false;
   bool failed_ = false;
+  int error_ = 0;  // the errno of the write that failed
   std::unique_ptr<char[]> buffer_;
   // The bytes of buffer_ that are complete: a crash handler writes these.
   volatile std::size_t used_ = 0;

@@ -148,7 +148,12 @@ struct FlightRecord {
   std::vector<double> resets;  // when the host reset the fleet
   FlightFindings analysis;
 
-  bool ok() const { return violations.empty() && failures.empty(); }
+  // When the plug-in crashed or hung: what stopped the flight ("the plug-in
+  // crashed: SIGSEGV ..."). The record then holds what was flown up to
+  // there, and its expectations were not checked.
+  std::string stopped;
+
+  bool ok() const { return stopped.empty() && violations.empty() && failures.empty(); }
 
   static constexpr std::size_t kMessagesKept = 1000;
 };

@@ -65,6 +65,10 @@ Json FlightJson(const FlightOutcome& flight) {
   int given = ExpectationCount(r.scenario);
   out["expectations"] =
       Json{{"given", given}, {"met", given - int(r.failures.size())}, {"failed", r.failures}};
+  if (!r.stopped.empty()) {
+    out["stopped"] = r.stopped;
+    out["expectations"] = Json{{"given", given}, {"checked", false}};
+  }
   out["violations"] = r.violations;
   out["host_calls"] = r.hostCalls;
   Json gliders = Json::array();

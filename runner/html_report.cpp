@@ -110,11 +110,17 @@ std::string FlightSections(const FlightRecord& r, const std::string& p, bool top
   out += "</p>\n";
   std::size_t expected =
       (s.expect.messages ? 1 : 0) + s.expect.gliders.size() + (s.expect.gliderCount ? 1 : 0);
+  if (!r.stopped.empty()) {
+    out += "<p><span class=\"bad\">Flight stopped: " + EscapeMarkup(r.stopped) +
+           "</span> What was flown up to there is below; the expectations were not checked.</p>\n";
+  }
   out += "<p>";
   out += r.violations.empty() ? "<span class=\"ok\">No contract violations.</span> "
                               : "<span class=\"bad\">" + std::to_string(r.violations.size()) +
                                     " contract violations.</span> ";
-  if (expected == 0) {
+  if (!r.stopped.empty()) {
+    out += "Expectations not checked.";
+  } else if (expected == 0) {
     out += "No expectations given.";
   } else if (r.failures.empty()) {
     out += "<span class=\"ok\">Expectations: all " + std::to_string(expected) + " met.</span>";

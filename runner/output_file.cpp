@@ -1,5 +1,8 @@
 #include "runner/output_file.h"
 
+#include "host/file_access.h"
+#include "runner/trace_writer.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,10 +16,21 @@ namespace fs = std::filesystem;
 const char* StartOf(const std::string& extension) {
   if (extension == ".svg") return kPictureStart;
   if (extension == ".html") return kReportStart;
-  if (extension == ".jsonl") return kTraceStart;
+  if (extension == ".jsonl") return "";  // told by its first line: IsTrace
   if (extension == ".json") return kSummaryStart;
   if (extension == ".xml") return kJunitStart;
   throw std::logic_error("no output file kind " + extension);
+}
+
+// Whether the file's first line is a trace line, or the file is empty.
+bool IsTrace(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  // A trace line is short; a long first line is no trace's.
+  constexpr std::size_t kLongest = 64 * 1024;
+  for (char c; line.size() <= kLongest && in.get(c) && c != '\n';) line += c;
+  return line.empty() || IsTraceLine(line);
 }
 
 // Whether the file starts with what the runner writes first there, or is
@@ -30,7 +44,37 @@ bool WrittenByTheRunner(const fs::path& path, const char* start) {
   return head.empty() || head == start;
 }
 
+// Whether two names are one file: the same file where both exist, else the
+// same path once the links of the part that exists are followed.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
+  fs::path first = fs::weakly_canonical(fs::absolute(a, error), error);
+  if (error) return false;
+  fs::path second = fs::weakly_canonical(fs::absolute(b, error), error);
+  return !error && first == second;
+}
+
 }  // namespace
+
+void CheckOutputsApart(const std::vector<RunFile>& inputs, const std::vector<RunFile>& outputs) {
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const RunFile& output = outputs[i];
+    if (output.path.empty() || output.path == kStandardOutputPath) continue;
+    for (const RunFile& input : inputs) {
+      if (!input.path.empty() && input.path != "-" && SameFile(output.path, input.path)) {
+        throw FileError(output.what + " " + output.path + ": that is " + input.what + " " +
+                        input.path + ", which this run reads; name another file");
+      }
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!outputs[j].path.empty() && SameFile(output.path, outputs[j].path)) {
+        throw FileError(output.what + " " + output.path + ": that is the file " + outputs[j].what +
+                        " " + outputs[j].path + " writes too; name another file");
+      }
+    }
+  }
+}
 
 void CheckOutputName(const std::string& option, const std::string& path,
                      const std::string& extension) {
@@ -56,7 +100,8 @@ void CheckOutputPath(const std::string& option, const std::string& path,
   if (!fs::is_regular_file(status)) throw FileError(named + "that is not a file");
   bool otherKind = (extension == ".svg" && WrittenByTheRunner(file, kEarlierPictureStart)) ||
                    (extension == ".json" && WrittenByTheRunner(file, kValidateJsonStart));
-  if (!force && !otherKind && !WrittenByTheRunner(file, start)) {
+  bool ours = extension == ".jsonl" ? IsTrace(file) : WrittenByTheRunner(file, start);
+  if (!force && !otherKind && !ours) {
     throw FileError(named +
                     "the file is there and the runner did not write it; "
                     "--force overwrites it");
@@ -64,10 +109,10 @@ void CheckOutputPath(const std::string& option, const std::string& path,
 }
 
 void WriteOutputFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw FileError(path + ": cannot write the file");
+  std::string reason;
+  bool ok = path == kStandardOutputPath ? standin::WriteStandardOutput(text, &reason)
+                                        : standin::WriteWholeFile(path, text, &reason);
+  if (!ok) throw FileError(path + ": cannot write the file: " + reason);
 }
 
 }  // namespace runner

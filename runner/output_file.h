@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "runner/file_error.h"
 
@@ -21,11 +22,10 @@ namespace runner {
 
 // What the runner writes first in a file of each kind: an existing file that
 // starts otherwise is not the runner's. The picture and the report begin with
-// a comment of their own; a trace line begins with its frame; the summary's
-// first member names it.
+// a comment of their own; a trace's first line is a trace line
+// (IsTraceLine, runner/trace_writer.h); the summary's first member names it.
 inline constexpr const char* kPictureStart = "<!-- vantorel-host flight picture -->\n";
 inline constexpr const char* kReportStart = "<!DOCTYPE html>\n<!-- vantorel-host report -->\n";
-inline constexpr const char* kTraceStart = "{\"frame\":";
 // Pictures of runners before the header comment began thus.
 inline constexpr const char* kEarlierPictureStart =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1120\" height=\"";
@@ -49,7 +49,22 @@ void CheckOutputPath(const std::string& option, const std::string& path,
 void CheckOutputName(const std::string& option, const std::string& path,
                      const std::string& extension);
 
-// Writes `text` to the file; throws FileError when it cannot.
+// Writes `text` to the file, or to standard output for kStandardOutputPath;
+// throws FileError, with the system's reason, when it cannot.
+inline constexpr const char* kStandardOutputPath = "-";
 void WriteOutputFile(const std::string& path, const std::string& text);
+
+// A file that a run reads or writes, as the command line names it: `what`
+// is "the scenario", "the plug-in", "--plot", ...
+struct RunFile {
+  std::string what;
+  std::string path;
+};
+
+// Throws FileError when an output is a file that the run reads, or the same
+// file as another output: by the file itself, not its name (a link to it,
+// or "./x" for "x", is the same file). Standard output ("-") is no file.
+// Checked before CheckOutputPath: --force does not make such a name fit.
+void CheckOutputsApart(const std::vector<RunFile>& inputs, const std::vector<RunFile>& outputs);
 
 }  // namespace runner

@@ -136,6 +136,9 @@ struct Scenario {
   std::vector<TowSegment> flight;
   std::vector<UserAction> actions;  // in time order (stable for equal times)
   std::optional<double> end;        // seconds; else a little after the last entry
+  // Actions after an end set shorter than the file's (fly --duration): not
+  // done, and the log says so at the end.
+  std::vector<UserAction> actionsAfterEnd;
 
   Expectations expect;
 

@@ -1,6 +1,8 @@
 // Reads scenario files; the format is described in scenario_parser.h.
 #include "runner/scenario_parser.h"
 
+#include "host/file_access.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -602,17 +604,21 @@ Scenario ParseScenario(const std::string& text, const std::string& file) {
 }
 
 Scenario LoadScenario(const std::string& path) {
-  // A folder opens as a stream on some systems and reads as nothing.
+  std::string text, reason;
+  if (path == kStandardInputPath) {
+    if (!standin::ReadStandardInput(&text, &reason)) {
+      throw ScenarioError(kStandardInputName, 0, "cannot read the scenario: " + reason);
+    }
+    return ParseScenario(text, kStandardInputName);
+  }
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
     throw ScenarioError(path, 0, "is a folder, not a scenario file");
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScenarioError(path, 0, "cannot read the scenario file");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw ScenarioError(path, 0, "cannot read the scenario file");
-  return ParseScenario(text.str(), path);
+  if (!standin::ReadWholeFile(path, &text, &reason)) {
+    throw ScenarioError(path, 0, "cannot read the scenario file: " + reason);
+  }
+  return ParseScenario(text, path);
 }
 
 }  // namespace runner

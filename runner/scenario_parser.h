@@ -82,8 +82,12 @@ class ScenarioError : public standin::TextFileError {
 // Parses the text of a scenario; `file` names it in error messages.
 // Throws ScenarioError.
 Scenario ParseScenario(const std::string& text, const std::string& file);
-// Reads and parses a scenario file. Throws ScenarioError, also when the file
-// cannot be read.
+// Reads and parses a scenario file; kStandardInputPath reads standard input,
+// and kStandardInputName names it in messages and output names. Throws
+// ScenarioError, also when the file cannot be read (with the system's
+// reason).
+inline constexpr const char* kStandardInputPath = "-";
+inline constexpr const char* kStandardInputName = "stdin";
 Scenario LoadScenario(const std::string& path);
 
 }  // namespace runner

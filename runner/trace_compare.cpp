@@ -1,5 +1,8 @@
 #include "runner/trace_compare.h"
 
+#include "host/file_access.h"
+#include "runner/trace_writer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +13,39 @@
 #include "runner/file_error.h"
 
 namespace trace_compare {
+
+namespace {
+
+// The length of the UTF-8 sequence at text[at], or 0 when none starts there.
+std::size_t Utf8Length(const std::string& text, std::size_t at) {
+  unsigned char lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = lead >= 0xf0 && lead <= 0xf4 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 0;
+  if (lead >= 0xf5 || at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[at + i]) & 0xc0) != 0x80) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    unsigned char byte = static_cast<unsigned char>(text[at]);
+    std::size_t length = byte < 0x80 ? 1 : Utf8Length(text, at);
+    if (byte < 0x20 || byte == 0x7f || length == 0) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      out += escaped;
+      ++at;
+    } else {
+      out.append(text, at, length);
+      at += length;
+    }
+  }
+  return out;
+}
 
 namespace {
 
@@ -150,7 +186,7 @@ std::string Numbered(std::size_t line, const std::string& label, const std::stri
                      std::size_t labelWidth) {
   char prefix[64];
   std::snprintf(prefix, sizeof prefix, "  %7zu %-*s  ", line, int(labelWidth), label.c_str());
-  return prefix + text + "\n";
+  return prefix + Printable(text) + "\n";
 }
 
 constexpr std::size_t kContextBefore = 3;
@@ -283,12 +319,20 @@ Trace ReadTrace(const std::string& label, const std::string& path) {
   if (std::filesystem::is_directory(path, error)) {
     throw runner::FileError(path + ": is a folder, not a trace");
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw runner::FileError(path + ": cannot read the trace");
+  std::string text, reason;
+  bool read = path == "-" ? standin::ReadStandardInput(&text, &reason)
+                          : standin::ReadWholeFile(path, &text, &reason);
+  if (!read) throw runner::FileError(path + ": cannot read the trace: " + reason);
   Trace trace{label, {}};
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) trace.lines.push_back(line);
-  if (in.bad()) throw runner::FileError(path + ": cannot read the trace");
+  if (!trace.lines.empty() && !runner::IsTraceLine(trace.lines.front())) {
+    throw runner::FileError(path + ": not a trace: its first line is no trace line (" +
+                            Printable(trace.lines.front().substr(0, 40)) +
+                            (trace.lines.front().size() > 40 ? "..." : "") +
+                            "); fly --trace writes traces");
+  }
   return trace;
 }
 

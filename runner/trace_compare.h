@@ -54,8 +54,13 @@ struct Comparison {
 
 Comparison Compare(const std::string& name, const Trace& a, const Trace& b, std::size_t listed = 0);
 
-// Reads a trace file. Throws runner::FileError, naming the file, when it
-// is a folder or cannot be read.
+// A line as the terminal may show it: control bytes and bytes of no UTF-8
+// character as \xNN.
+std::string Printable(const std::string& text);
+
+// Reads a trace file; "-" reads standard input. Throws runner::FileError, naming the file and why,
+// when it is a folder, cannot be read or is not a trace (its first line is
+// no trace line).
 Trace ReadTrace(const std::string& label, const std::string& path);
 
 }  // namespace trace_compare

@@ -11,15 +11,24 @@ namespace {
 constexpr int kTimeSliceEntry = 6;
 }  // namespace
 
+bool IsTraceLine(std::string_view line) {
+  constexpr std::string_view kFrame = "{\"frame\":", kKind = ",\"kind\":\"";
+  if (line.substr(0, kFrame.size()) != kFrame || line.size() < 2 || line.back() != '}')
+    return false;
+  std::size_t at = kFrame.size(), digits = at;
+  while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+  if (at == digits || line.substr(at, kKind.size()) != kKind) return false;
+  at += kKind.size();
+  std::size_t word = at;
+  while (at < line.size() && line[at] >= 'a' && line[at] <= 'z') ++at;
+  return at > word && line.substr(at, 2) == "\",";
+}
+
 TraceWriter::TraceWriter(const std::string& path) : path_(path) {
   std::filesystem::path parent = std::filesystem::path(path).parent_path();
   std::error_code ignored;
   if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
-  try {
-    out_ = std::make_unique<FlightOutput>(path);
-  } catch (const FileError&) {
-    throw FileError(path + ": cannot write the trace");
-  }
+  out_ = std::make_unique<FlightOutput>(path, "the trace");
 }
 
 void TraceWriter::Write(const standin::HostEvent& event) {
@@ -33,14 +42,17 @@ void TraceWriter::Write(const standin::HostEvent& event) {
 }
 
 void TraceWriter::Flush() {
-  if (out_ != nullptr && !out_->Flush()) throw FileError(path_ + ": cannot write the trace");
+  if (out_ != nullptr && !out_->Flush()) {
+    throw FileError(path_ + ": cannot write the trace: " + out_->reason());
+  }
 }
 
 void TraceWriter::Close() {
   if (out_ == nullptr) return;
   bool ok = out_->Close();
+  std::string reason = out_->reason();
   out_.reset();
-  if (!ok) throw FileError(path_ + ": cannot write the trace");
+  if (!ok) throw FileError(path_ + ": cannot write the trace: " + reason);
 }
 
 }  // namespace runner

@@ -8,11 +8,17 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/host_event.h"
 #include "runner/flight_output.h"
 
 namespace runner {
+
+// Whether a line has the form of the lines a trace is made of:
+// {"frame":N,"kind":"WORD",...} on one line. A file whose first line has it
+// is a trace of the runner's; one whose first line has not is no trace.
+bool IsTraceLine(std::string_view line);
 
 class TraceWriter {
  public:

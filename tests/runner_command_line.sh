@@ -29,9 +29,35 @@ run() {
   fi
 }
 
+# run_not EXPECTED_STATUS TEXT ARGS...: the status, and the text nowhere in the output.
+run_not() {
+  local status=$1 text=$2
+  shift 2
+  local output got
+  output=$(${emulator:+"$emulator"} "$runner" "$@" 2>&1)
+  got=$?
+  if [ "$got" -ne "$status" ] || grep -qF -- "$text" <<<"$output"; then
+    echo "FAIL: vantorel-host $* (status $got, expected $status, and no '$text')"
+    sed 's/^/    /' <<<"$output" | head -20
+    failures=$((failures + 1))
+  else
+    echo "ok: vantorel-host $* -> $status, without: $text"
+  fi
+}
+
 printf 'aircraft 0 0 heading 0\nat 1 ok\nat 3 jump\n' >"$work/jump.scn"
 run 2 "$work/jump.scn:3:6: unknown action 'jump'" "$work/jump.scn"
-run 2 "$work/none.scn: cannot read the scenario file" "$work/none.scn"
+run 2 "$work/none.scn: cannot read the scenario file: no such file" "$work/none.scn"
+if [ -z "$emulator" ]; then
+  ln -s loop-b.scn "$work/loop-a.scn"
+  ln -s loop-a.scn "$work/loop-b.scn"
+  run 2 "$work/loop-a.scn: cannot read the scenario file: a loop of links" "$work/loop-a.scn"
+  if [ "$(id -u)" -ne 0 ]; then  # root reads whatever the mode
+    printf 'aircraft 0 0 heading 0\n' >"$work/locked.scn"
+    chmod 000 "$work/locked.scn"
+    run 2 "$work/locked.scn: cannot read the scenario file: permission denied" "$work/locked.scn"
+  fi
+fi
 mkdir -p "$work/folder.scn"
 run 2 "$work/folder.scn: is a folder, not a scenario file" "$work/folder.scn"
 run 2 "$work/folder.scn: is a folder, not a scenario file" sweep "$work/folder.scn"
@@ -64,7 +90,16 @@ printf 'window "Broken"\nslider npop "Number of gliders"\n' >"$work/windows/Brok
 run 2 "Broken.win:2:" --windows "$work/windows"
 run 2 "no such window folder" --windows "$work/no-windows"
 
-# The command line itself.
+# The command line itself: a mistyped command is named as one, with the
+# command meant; help of the program and of each command.
+run 2 "'validat' is no command and no scenario file; did you mean 'validate'?" validat x.so
+run 2 "did you mean 'compare'?" comapre a.jsonl b.jsonl
+run 2 "did you mean 'help'?" hlep
+run 2 "$work/validat: cannot read the scenario file: no such file" "$work/validat"
+run 0 "vantorel-host help COMMAND" help
+run 0 "Usage: vantorel-host validate" help validate
+run 2 "help swep: no such command; did you mean 'sweep'?" help swep
+run 2 "help takes one command at most" help fly sweep
 run 2 "vantorel-host: The following argument was not expected: --fly" --fly
 run 2 "was not expected: --fly" compare --fly a.jsonl b.jsonl
 run 0 "vantorel-host 1.0" --version
@@ -85,15 +120,37 @@ run 2 "--report $work/report.svg: the file name must end in .html" --report "$wo
 run 2 "--report $work/report.svg: the file name must end in .html" sweep --report "$work/report.svg" "$source/scenarios/menu-counts.scn"
 
 # The overrides, within the scenario file's own limits.
-run 2 "--frame-rate 0: the frame rate must be a whole number from 1 to 1000" --frame-rate 0
-run 2 "--frame-rate 2.5: the frame rate must be a whole number" --frame-rate 2.5
-run 2 "--duration 86401: a flight lasts at most 86400 s (a day)" --duration 86401
-for seconds in x -1 1e999; do
-  run 2 "--hang-after takes seconds, 0 or more, not '$seconds'" --hang-after "$seconds"
-  run 2 "--hang-after takes seconds, 0 or more, not '$seconds'" sweep --hang-after "$seconds" \
-    "$source/scenarios/menu-counts.scn"
+# Numbers are checked in our own words, never the parser's.
+rows=(
+  "--frame-rate 0: expected a whole number from 1 to 1000|fly|--frame-rate|0"
+  "--frame-rate 2.5: expected a whole number from 1 to 1000|fly|--frame-rate|2.5"
+  "--frame-rate abc: expected a whole number from 1 to 1000|fly|--frame-rate|abc"
+  "--duration 86401: expected a number above 0, at most 86400|fly|--duration|86401"
+  "--duration 0: expected a number above 0, at most 86400|fly|--duration|0"
+  "--timeout 0: expected a number above 0|validate|--timeout|0"
+  "--sequences x: expected a whole number from 1 to 1000000|validate|--sequences|x"
+  "--events 401: expected a whole number from 1 to 400|validate|--events|401"
+  "--seed -1: expected a whole number from 0 to 4294967295|validate|--seed|-1"
+  "--jobs 1.5: expected a whole number, 0 or more|validate|--jobs|1.5"
+  "--max x: expected a whole number from 0 to 1000000000|compare|--max|x"
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r text command option value <<<"$row"
+  run 2 "vantorel-host: $text" "$command" "$option" "$value" a.jsonl b.jsonl
 done
-run 2 "--duration 5: $source/scenarios/menu-counts.scn:" --duration 5 "$source/scenarios/menu-counts.scn"
+for word in "Could not convert" "not in range" "INT:INT" "POSITIVE" "1797693"; do
+  run_not 2 "$word" validate --timeout 0 x.so
+  run_not 0 "$word" validate --help
+  run_not 0 "$word" --help
+done
+for seconds in x -1 1e999; do
+  run 2 "--hang-after $seconds: expected a number of seconds, 0 or more" --hang-after "$seconds"
+  run 2 "--hang-after $seconds: expected a number of seconds, 0 or more" sweep \
+    --hang-after "$seconds" "$source/scenarios/menu-counts.scn"
+done
+# A shorter flight leaves out the actions after its end, and says so.
+run 1 "5.00 s  not done: the action of $source/scenarios/menu-counts.scn:17, at 6 s, comes after the flight's end" \
+  --duration 5 "$source/scenarios/menu-counts.scn"
 
 # Output files, all checked before anything flies: the extension of the
 # kind, a folder that is there, and no file the runner did not write.
@@ -124,6 +181,32 @@ if [ -e "$work/out/x.svg" ] || [ -d "$work/none" ]; then
   echo "FAIL: a refused call wrote a file or made a folder"
   failures=$((failures + 1))
 fi
+# No output is a file the run reads, nor another output, --force or not:
+# as the same name, through a link or as ./x.
+cp "$work/menu-counts.scn" "$work/scenario.svg"
+ln -s scenario.svg "$work/link.svg"
+ln -s "$source/data/Vantorel_Options.win" "$work/window.svg"
+run 2 "--plot $work/scenario.svg: that is the scenario $work/scenario.svg, which this run reads" \
+  --force --plot "$work/scenario.svg" "$work/scenario.svg"
+run 2 "--plot $work/link.svg: that is the scenario $work/scenario.svg, which this run reads" \
+  --force --plot "$work/link.svg" "$work/scenario.svg"
+run 2 "--plot $work/window.svg: that is the window file $source/data/Vantorel_Options.win" \
+  --force --windows "$source/data" --plot "$work/window.svg" "$work/menu-counts.scn"
+cd "$work" || exit 1
+run 2 "--plot ./scenario.svg: that is the scenario scenario.svg, which this run reads" \
+  --force --plot ./scenario.svg scenario.svg
+cd - >/dev/null || exit 1
+ln -s notes.svg "$work/notes-link.html"
+run 2 "--report $work/notes-link.html: that is the file --plot $work/notes.svg writes too" \
+  --force --plot "$work/notes.svg" --report "$work/notes-link.html" "$work/menu-counts.scn"
+if [ "$(cksum <"$work/scenario.svg")" != "$scenario_sum" ]; then
+  echo "FAIL: $work/scenario.svg, a scenario, was written over"
+  failures=$((failures + 1))
+fi
+# A .jsonl is the runner's only when its first line has a trace line's form.
+printf '{"frame":1}\n' >"$work/foreign.jsonl"
+run 2 "--trace $work/foreign.jsonl: the file is there and the runner did not write it; --force" \
+  --trace "$work/foreign.jsonl" "$work/menu-counts.scn"
 # Forced, the foreign file is overwritten; then it is the runner's own.
 run 0 ": met" --quiet --plot "$work/notes.svg" --force "$work/menu-counts.scn"
 run 0 ": met" --quiet --plot "$work/notes.svg" "$work/menu-counts.scn"
@@ -167,10 +250,37 @@ sed 's/"slot":388/"slot":387/' "$work/out/f.menu-counts.jsonl" >"$work/out/chang
 run 0 "the same trace, call for call" compare "$work/out/f.menu-counts.jsonl" \
   "$work/out/f.menu-counts.jsonl"
 run 1 "/slot: 388 against 387" compare "$work/out/f.menu-counts.jsonl" "$work/out/changed.jsonl"
-run 2 "$work/none.jsonl: cannot read the trace" compare "$work/none.jsonl" "$work/out/changed.jsonl"
-run 2 "$work/none.jsonl: cannot read the trace" compare "$work/out/changed.jsonl" "$work/none.jsonl"
+run 2 "$work/none.jsonl: cannot read the trace: no such file" compare "$work/none.jsonl" "$work/out/changed.jsonl"
+run 2 "$work/none.jsonl: cannot read the trace: no such file" compare "$work/out/changed.jsonl" "$work/none.jsonl"
+# A file that is no trace is bad input, named; its bytes are shown escaped.
+printf 'aircraft 0 0 heading 0\n' >"$work/not-a-trace.jsonl"
+printf '\001\033[2J\377\376 bytes\n' >"$work/bytes.jsonl"
+run 2 "$work/not-a-trace.jsonl: not a trace: its first line is no trace line (aircraft 0 0 heading 0)" \
+  compare "$work/out/changed.jsonl" "$work/not-a-trace.jsonl"
+run 2 "$work/bytes.jsonl: not a trace: its first line is no trace line (\\x01\\x1b[2J\\xff\\xfe bytes)" \
+  compare "$work/bytes.jsonl" "$work/out/changed.jsonl"
+if ${emulator:+"$emulator"} "$runner" compare "$work/bytes.jsonl" "$work/out/changed.jsonl" 2>&1 |
+  LC_ALL=C grep -q "$(printf '[\001\033\377]')"; then
+  echo "FAIL: compare printed raw bytes of a file that is no trace"
+  failures=$((failures + 1))
+fi
+# - is standard input for one trace.
+run 1 "/slot: 388 against 387" compare "$work/out/f.menu-counts.jsonl" - <"$work/out/changed.jsonl"
+run 2 "- (standard input) is given for both traces" compare - - </dev/null
 run 2 "$work/out: is a folder, not a trace" compare "$work/out" "$work/out/changed.jsonl"
 run 2 "$work/out: is a folder, not a trace" compare "$work/out/changed.jsonl" "$work/out"
+
+# - is standard input as a scenario, and standard output as --json: the
+# summary alone there, the log on standard error.
+run 0 "stdin: met" --quiet - <"$work/menu-counts.scn"
+run 2 "stdin:1:1: unknown statement" - <<<"jump"
+run 2 "- (standard input) is given twice as a scenario" - - </dev/null
+summary=$(${emulator:+"$emulator"} "$runner" --json - - <"$work/menu-counts.scn" 2>/dev/null)
+if [ "$(head -n 2 <<<"$summary" | tr -d '\r')" != $'{\n  "format": "vantorel-host summary 1",' ]; then
+  echo "FAIL: --json - put more or other than the summary on standard output:"
+  head -n 5 <<<"$summary" | sed 's/^/    /'
+  failures=$((failures + 1))
+fi
 
 # No scenario: the demo flight, its log and its picture.
 mkdir -p "$work/demo"

@@ -34,7 +34,7 @@ cases=(
   "crash in the time slice|14|40|3|the plug-in crashed: SIGSEGV at address 0x00000000, instruction vantorel_faulty_plugin.so+|Flight stopped: the plug-in crashed|40|\"name\":\"HandleTimeSlice"
   "crash in a slot the host serves|13|40|3|in HandleTimeSlice (frame 40); serving slot 119 SetObjectPosition(|Flight stopped: the plug-in crashed|40|\"slot\":119,\"name\":\"SetObjectPosition\",\"args\":[{\"handle\":"
   "hang in the time slice|15|40|4|the plug-in hung: no return after 1 s; in HandleTimeSlice (frame 40)|Flight stopped: the plug-in hung|40|\"name\":\"HandleTimeSlice"
-  "unset callback|12|1|1|the plug-in installed no SetUpMenus handler|Trace: |150|\"export\",\"name\":\"unload"
+  "unset callback|12|1|1|the plug-in installed no SetUpMenus handler|Report: |150|\"export\",\"name\":\"unload"
 )
 if [ -n "$sanitizers" ]; then
   # A sanitizer may see the null pointer first; made to abort, it leaves
@@ -51,6 +51,7 @@ for row in "${cases[@]}"; do
   trace="$work/$fault.jsonl"
   VANTOREL_FAULT=$fault VANTOREL_FAULT_FRAME=$frame timeout 60 \
     ${emulator:+"$emulator"} "$runner" --hang-after 1 --plugin "$faulty" --trace "$trace" \
+    --json "$work/$fault.json" --report "$work/$fault.html" \
     "$work/flight.scn" >"$work/$fault.log" 2>"$work/$fault.err"
   got=$?
   ok=1
@@ -66,6 +67,20 @@ for row in "${cases[@]}"; do
     { fail "$name: the trace ends in frame '$lastFrame', expected $traceFrame"; ok=0; }
   tail -n 1 "$trace" | grep -qF -- "$traceLast" ||
     { fail "$name: the trace ends with '$(tail -n 1 "$trace")', expected '$traceLast'"; ok=0; }
+  # A flight that stopped still leaves its summary and report for CI, with
+  # what stopped it and what was flown up to there.
+  if [ "$status" -ge 3 ]; then
+    result=$([ "$status" -eq 3 ] && echo crashed || echo hung)
+    for want in "\"result\": \"$result\"" "\"stopped\": \"${last#Flight stopped: }" \
+      "\"frames\": $traceFrame," "\"checked\": false"; do
+      grep -qF -- "$want" "$work/$fault.json" ||
+        { fail "$name: the summary has no '$want'"; ok=0; }
+    done
+    for want in "$last" "tow plane: take-off"; do
+      grep -qF -- "$want" "$work/$fault.html" ||
+        { fail "$name: the report has no '$want'"; ok=0; }
+    done
+  fi
   [ "$(grep -c '"name":"HandleTimeSlice"' "$trace")" -ge "$((traceFrame > 1 ? traceFrame - 1 : 1))" ] ||
     { fail "$name: the trace lost time slices before the fault"; ok=0; }
   if [ "$ok" -eq 0 ]; then

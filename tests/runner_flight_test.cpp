@@ -141,7 +141,9 @@ TEST(Flight, ATraceThatCannotBeWrittenIsAFileError) {
     FlyScenario(scenario, Options(trace));
     ADD_FAILURE() << "flew with the trace " << trace;
   } catch (const FileError& error) {
-    EXPECT_EQ(std::string(error.what()), trace + ": cannot write the trace");
+    // With the system's reason: Windows says "no such file".
+    EXPECT_EQ(std::string(error.what()).rfind(trace + ": cannot write the trace: ", 0), 0u)
+        << error.what();
   }
   std::filesystem::remove(notAFolder);
 }

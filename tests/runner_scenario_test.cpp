@@ -384,7 +384,8 @@ TEST_F(BrokenInput, IsRefusedWithEveryMistakeInItsPlace) {
       // window folder: the action that fails later says so first.
       {"MissingWindowFile", As::kFlightWithoutWindowFiles,
        aircraft + "duration 3\nat 1 menu \"Plugins\" \"Gliders\"\nat 2 pick \"- 2 gliders\"\n",
-       Lines({folder + "/Vantorel_Options.win: no such window file; the plug-in's window 'gldw' "
+       Lines({folder + "/Vantorel_Options.win: cannot read the window file: no such file; the "
+                       "plug-in's window 'gldw' "
                        "was not opened",
               "x.scn:4: no open window offers the pop-up item \"- 2 gliders\" (no pop-up items "
               "are shown)"})},
@@ -399,7 +400,8 @@ TEST(ScenarioParser, AnUnreadableFileIsNamed) {
     LoadScenario("/nonexistent/flight.scn");
     FAIL();
   } catch (const ScenarioError& error) {
-    EXPECT_STREQ(error.what(), "/nonexistent/flight.scn: cannot read the scenario file");
+    EXPECT_STREQ(error.what(),
+                 "/nonexistent/flight.scn: cannot read the scenario file: no such file");
     EXPECT_EQ(error.line(), 0);
   }
 }

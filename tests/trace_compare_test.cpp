@@ -3,6 +3,8 @@
 // reports, and what a person reads when it does.
 #include "runner/trace_compare.h"
 
+#include "runner/trace_writer.h"
+
 #include <gtest/gtest.h>
 
 namespace trace_compare {
@@ -124,6 +126,33 @@ TEST(CompareReport, NamesALineThatIsNoJson) {
   EXPECT_NE(comparison.report.find("line 2: the windows trace's line is no JSON"),
             std::string::npos)
       << comparison.report;
+}
+
+// What tells a trace from another file: its first line, in the form the
+// trace writer gives every line.
+TEST(TraceLine, IsTheWritersFormOnly) {
+  struct Case {
+    const char* line;
+    bool trace;
+  };
+  const Case cases[] = {
+      {R"({"frame":0,"kind":"export","name":"DLLInitPrivate","args":[23063],"result":23063})",
+       true},
+      {R"({"frame":12,"kind":"slot","slot":119,"name":"SetObjectPosition","args":[]})", true},
+      {R"({"frame":1})", false},
+      {R"({"frame":x,"kind":"slot","name":"A"})", false},
+      {R"({"frame":1,"kind":"","name":"A"})", false},
+      {R"({"frame":1,"kind":"slot","name":"A")", false},
+      {R"( {"frame":1,"kind":"slot","name":"A"})", false},
+      {"aircraft 0 0 heading 0", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(runner::IsTraceLine(c.line), c.trace) << c.line;
+}
+
+TEST(TraceLine, IsShownWithItsOddBytesEscaped) {
+  EXPECT_EQ(Printable("caf\xc3\xa9 \x01\x1b[2J \xff\xfe\xc3"),
+            "caf\xc3\xa9 \\x01\\x1b[2J \\xff\\xfe\\xc3");
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST_P(WindowFileOpenErrorTest, IsASlot374ViolationAndNoWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, WindowFileOpenErrorTest,
-    ::testing::Values(OpenError{"Missing", nullptr, ": no such window file"},
+    ::testing::Values(OpenError{"Missing", nullptr, ": cannot read the window file: no such file"},
                       OpenError{"MalformedLine", "window \"W\"\npopup npop\n", ":2:11: "},
                       OpenError{"UnknownControl", "window \"W\"\nlist npop \"L\"\n",
                                 ":2:1: unknown control \"list\""},

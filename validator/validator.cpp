@@ -743,7 +743,7 @@ int RunReplay(const std::string& file, const std::string& plugin, double hangAft
   // A crash or a hang of the plug-in ends the replay as it ends a flight:
   // a line on standard error naming the handler and slot, and the replay's
   // own last line after the host calls printed so far.
-  runner::FlightGuard guard(hangAfter, [](const std::string& lastLine) {
+  runner::FlightGuard guard(hangAfter, [](const std::string& lastLine, int) {
     std::string what = lastLine.substr(lastLine.find(": ") + 2);
     std::fprintf(stdout, "replay stopped: %s\n", what.c_str());
     std::fflush(stdout);

@@ -1,0 +1,32 @@
+// Reading and writing the whole of a file, with the system's reason when it
+// cannot be done, in words a user reads in a message ("no such file",
+// "permission denied"). For every file the program reads or writes whole:
+// scenarios, window files, traces, pictures, reports and results.
+//
+//   std::string text, reason;
+//   if (!ReadWholeFile(path, &text, &reason)) ... "PATH: cannot read: " + reason
+//
+// "-" is an ordinary file name here; the commands that take it for the
+// standard streams say so and use ReadStandardInput / WriteStandardOutput.
+#pragma once
+
+#include <string>
+
+namespace standin {
+
+// The reason for an errno value: "no such file", "permission denied", "a
+// loop of links", "no space left on the device", "is a folder", ... (the
+// system's own text, in lower case, for the rest).
+std::string FileReason(int errnoValue);
+
+// Reads the file into `text`. False, with the reason, when it cannot: a
+// folder is refused ("is a folder").
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* reason);
+bool ReadStandardInput(std::string* text, std::string* reason);
+
+// Creates or truncates the file and writes `text`; every write and the
+// close are checked, so that a full disk is told.
+bool WriteWholeFile(const std::string& path, const std::string& text, std::string* reason);
+bool WriteStandardOutput(const std::string& text, std::string* reason);
+
+}  // namespace standin
