@@ -119,38 +119,35 @@ std::optional<ForbiddenCharacter> FindForbiddenCharacter(std::string_view line) 
   return std::nullopt;
 }
 
+std::size_t Utf8CharacterLength(std::string_view text) {
+  if (text.empty()) return 0;
+  auto follows = [&](std::size_t i, unsigned low, unsigned high) {
+    return i < text.size() && static_cast<unsigned char>(text[i]) >= low &&
+           static_cast<unsigned char>(text[i]) <= high;
+  };
+  // The range of the second byte rules out the overlong forms, the
+  // surrogates and the values past U+10FFFF.
+  unsigned lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return follows(1, 0x80, 0xBF) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    unsigned low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+    return follows(1, low, high) && follows(2, 0x80, 0xBF) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    unsigned low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+    return follows(1, low, high) && follows(2, 0x80, 0xBF) && follows(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
 std::optional<ForbiddenCharacter> FindInvalidUtf8(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size()) {
-    unsigned lead = static_cast<unsigned char>(line[i]);
-    std::size_t length = 1;
-    // The range of the second byte, which also rules out the overlong forms,
-    // the surrogates and the values past U+10FFFF.
-    unsigned low = 0x80, high = 0xBF;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      length = 0;
-    }
-    bool wellFormed = length > 0 && i + length <= line.size();
-    for (std::size_t k = 1; wellFormed && k < length; ++k) {
-      unsigned next = static_cast<unsigned char>(line[i + k]);
-      wellFormed = k == 1 ? next >= low && next <= high : (next & 0xC0) == 0x80;
-    }
-    if (!wellFormed) {
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t length = Utf8CharacterLength(line.substr(i));
+    if (length == 0) {
       char text[64];
-      std::snprintf(text, sizeof text, "the byte 0x%02X, which is not UTF-8 text", lead);
+      std::snprintf(text, sizeof text, "the byte 0x%02X, which is not UTF-8 text",
+                    static_cast<unsigned char>(line[i]));
       return ForbiddenCharacter{i, text};
     }
     i += length;

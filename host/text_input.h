@@ -84,6 +84,12 @@ struct ForbiddenCharacter {
 };
 std::optional<ForbiddenCharacter> FindForbiddenCharacter(std::string_view line);
 
+// The length in bytes of the well-formed UTF-8 character at the start of
+// `text` (1 for ASCII), or 0 when it holds none there: a stray continuation
+// byte, a sequence cut short, an overlong form, a surrogate, or a value past
+// U+10FFFF.
+std::size_t Utf8CharacterLength(std::string_view text);
+
 // The first byte of a line that does not begin a well-formed UTF-8
 // character: a stray continuation byte, a sequence cut short, an overlong
 // form, a surrogate, or a value past U+10FFFF. Such a byte, copied into a
