@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/file_access.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -64,8 +66,7 @@ std::string PluginLibrary::WhyNotAPlugin(const std::string& path) {
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    return std::string("the file cannot be read") + (errno != 0 ? ": " : "") +
-           (errno != 0 ? std::strerror(errno) : "");
+    return errno != 0 ? "the file cannot be read: " + FileReason(errno) : "the file cannot be read";
   }
   unsigned char head[512] = {};
   in.read(reinterpret_cast<char*>(head), sizeof head);
