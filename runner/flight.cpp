@@ -56,6 +56,7 @@ class Flight {
     record_.scenario = scenario;
     record_.plugin = options.plugin;
     record_.frameSeconds = 1.0 / scenario.frameRate;
+    record_.vantorelRules = options.vantorelRules;
     // The log hears each slot call as the host records it, and each step of
     // a glider's life as the host makes it; the monitor chains to the
     // handler set here.
@@ -129,7 +130,8 @@ class Flight {
   std::optional<VantorelRules> rules_;  // and Vantorel's own, unless asked not to
   int stageListener_ = 0;
   TraceWriter trace_;
-  FlightAnalysis analysis_{scenario_};    // the findings: fed every frame, heard by the log
+  // The findings: fed every frame, heard by the log; Vantorel's own with its rules.
+  FlightAnalysis analysis_{scenario_, options_.vantorelRules};
   FrameSample frameSample_;               // the analysis's input, its room kept from frame to frame
   std::unique_ptr<FlightOutput> report_;  // the report as it goes, when asked for
   double now_ = 0;

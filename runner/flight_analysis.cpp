@@ -95,8 +95,10 @@ double Histogram::Median() const {
   return max_;
 }
 
-FlightAnalysis::FlightAnalysis(const Scenario& scenario)
-    : scenario_(scenario), towDistance_(20.0 * double(scenario.towDistanceScale)) {}
+FlightAnalysis::FlightAnalysis(const Scenario& scenario, bool vantorelFindings)
+    : scenario_(scenario),
+      vantorelFindings_(vantorelFindings),
+      towDistance_(20.0 * double(scenario.towDistanceScale)) {}
 
 void FlightAnalysis::Add(Finding finding) {
   std::size_t& count = kept_[{int(finding.kind), finding.glider}];
@@ -302,7 +304,9 @@ void FlightAnalysis::Frame(const FrameSample& frame) {
       double moved = Distance(g.position, state.position);
       if (dt > 0 && moved / dt > kTeleportSpeed) {
         std::string why;
-        if (state.phase == TowPhase::kLinedUp && g.phase == TowPhase::kTowed) {
+        if (!vantorelFindings_) {
+          // Another plug-in's objects: no hook, no tow to name.
+        } else if (state.phase == TowPhase::kLinedUp && g.phase == TowPhase::kTowed) {
           why = ": hooked where the tow plane is";
         } else if (state.phase == TowPhase::kHolding && g.phase == TowPhase::kTowed) {
           why = ": towed again from where it held";
@@ -311,7 +315,7 @@ void FlightAnalysis::Frame(const FrameSample& frame) {
                 Printf("%s jumps %.0f m in %.3f s (%.0f m/s)%s", g.name.c_str(), moved, dt,
                        moved / dt, why.c_str()));
       }
-    } else if (g.phase == TowPhase::kLinedUp) {
+    } else if (vantorelFindings_ && g.phase == TowPhase::kLinedUp) {
       CheckLineUp(g, frame);
     }
 
@@ -334,7 +338,7 @@ void FlightAnalysis::Frame(const FrameSample& frame) {
 
     // The tow.
     double lag = Wrapped(towHeadingDegrees - heading);
-    if (g.phase == TowPhase::kTowed) {
+    if (vantorelFindings_ && g.phase == TowPhase::kTowed) {
       bool starts = !state.towed;
       if (starts) StartTow(state, frame);
       Tow& t = state.tow;
@@ -426,6 +430,7 @@ std::string FormatFindings(const FlightRecord& r) {
       out += Printf("  %8.2f s  %s\n", f.time, f.text.c_str());
     }
   }
+  if (!r.vantorelRules) out += std::string("  ") + kContractFindingsNote + "\n";
   if (a.largestJump >= 0.05) {
     out += Printf("  largest heading change between two frames: %.1f degrees, %s at %.2f s\n",
                   a.largestJump, a.largestJumpGlider.c_str(), a.largestJumpTime);

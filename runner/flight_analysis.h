@@ -9,6 +9,12 @@
 // These are findings, not contract violations: the plug-in behaves as it
 // does, the host says what that gives.
 //
+// Two levels, as in validate: what holds for any plug-in of this host (an
+// object moved through the ground or into a hill, a heading or a place
+// jumping between frames), and Vantorel's own (gliders lined up on a runway
+// and apart, the tows and their heading lag), which a flight of another
+// plug-in leaves out.
+//
 // Memory does not grow with the flight's length: per glider object a few
 // numbers and, per open tow, fixed histograms (medians to 0.05 m and 0.01
 // degrees); a bounded number of findings of each kind and glider; the lag
@@ -73,8 +79,9 @@ class FlightAnalysis {
   static constexpr std::size_t kLagPointsKept = 4000;
 
   // The scenario gives the ground, the hills, the runways, the frame rate
-  // and the tow distance (20 x its tow scale behind the tow plane).
-  explicit FlightAnalysis(const Scenario& scenario);
+  // and the tow distance (20 x its tow scale behind the tow plane). Without
+  // `vantorelFindings`, no line-up finding and no tow is recorded.
+  explicit FlightAnalysis(const Scenario& scenario, bool vantorelFindings = true);
 
   void Frame(const FrameSample& frame);
 
@@ -131,6 +138,7 @@ class FlightAnalysis {
   double Ground(const vantorel::HostPosition& p) const { return scenario_.GroundAt(p.x, p.y); }
 
   const Scenario& scenario_;
+  bool vantorelFindings_;
   FindingListener listener_;
   double towDistance_;
   std::map<int, Glider> gliders_;
@@ -149,6 +157,11 @@ class FlightAnalysis {
 std::string FormatFindings(const FlightRecord& record);
 
 const char* FindingKindName(Finding::Kind kind);
+
+// What a flight at the contract level leaves out, said under its findings.
+constexpr const char* kContractFindingsNote =
+    "contract level: what holds for any plug-in of this host; Vantorel's line-up and tow "
+    "findings are not looked for (--level behaviour)";
 
 // The largest lag of the series once each tow's glider has first come
 // within kCaughtUpDegrees of the tow plane's heading: the lag of the tow

@@ -213,7 +213,11 @@ void FlightLog::LogFleetBuilt() {
   for (int id : builtThisFrame_) names += (names.empty() ? "" : ", ") + Track(id)->name;
   const GliderTrack* first = Track(builtThisFrame_.front());
   std::string where = first->linedUp ? RunwayEndNear(first->linedUp->position) : "";
-  Note("fleet built: " + names + " lined up " + where +
+  // Another plug-in's objects are placed, not lined up on a runway.
+  if (!record_.vantorelRules && first->linedUp) {
+    where = Printf("at (%.0f, %.0f)", first->linedUp->position.x, first->linedUp->position.y);
+  }
+  Note("fleet built: " + names + (record_.vantorelRules ? " lined up " : " first placed ") + where +
        Printf(", heading %03d", CompassDegrees(HeadingOf(first->objectId))));
   builtThisFrame_.clear();
 }

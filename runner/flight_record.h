@@ -147,6 +147,9 @@ struct FlightRecord {
   long hostCalls = 0;
   std::vector<double> resets;  // when the host reset the fleet
   FlightFindings analysis;
+  // Vantorel's own rules and findings were looked for (the behaviour
+  // level); without them, only what holds for any plug-in of this host.
+  bool vantorelRules = true;
 
   // When the plug-in crashed or hung: what stopped the flight ("the plug-in
   // crashed: SIGSEGV ..."). The record then holds what was flown up to

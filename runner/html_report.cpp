@@ -149,6 +149,8 @@ std::string FlightSections(const FlightRecord& r, const std::string& p, bool top
              " more of the same kinds, not listed.</p>\n";
     }
   }
+  if (!r.vantorelRules)
+    out += "<p class=\"sub\">" + EscapeMarkup(kContractFindingsNote) + ".</p>\n";
   out += "<p>";
   if (a.largestJump >= 0.05) {
     out += "Largest heading change between two frames: " + Printf("%.1f°", a.largestJump) + ", " +

@@ -67,8 +67,11 @@ double DrawSide(std::ostringstream& svg, const FlightRecord& r, double top) {
     y += 16;
     Text(svg, x, y, "each glider in its colour:", " font-size=\"11\" fill=\"#5f6368\"");
   }
+  // Another plug-in's objects in the host's words, not Vantorel's: no
+  // line-up, no hook, no tow.
+  const bool vantorel = r.vantorelRules;
   if (m.towed) {
-    entry(18, "on tow");
+    entry(18, vantorel ? "on tow" : "pushed by the plug-in each frame");
     line(c, " stroke-width=\"1.6\" stroke-dasharray=\"5 3\"");
   }
   if (m.free) {
@@ -76,11 +79,11 @@ double DrawSide(std::ostringstream& svg, const FlightRecord& r, double top) {
     line(c, " stroke-width=\"2.6\"");
   }
   if (m.linedUp) {
-    entry(18, "lined up");
+    entry(18, vantorel ? "lined up" : "first placed");
     Square(svg, x + 13, y - 4, 3.5, "#ffffff", c);
   }
   if (m.hooked) {
-    entry(18, "hooked (attach)");
+    entry(18, vantorel ? "hooked (attach)" : "starts moving");
     Circle(svg, x + 13, y - 4, 5, c, "#ffffff", 1.8);
   }
   if (m.jump) {

@@ -51,6 +51,33 @@ int ChosenGliders(const FlightRecord& r, int* fleets) {
   return count;
 }
 
+// The middle of the first fleet's tracks, and how many metres across the
+// close-up must be (`aspect` its width over its height) to show them whole
+// with a margin; left as they are when the first fleet has no track.
+void FrameFirstFleet(const FlightRecord& r, double aspect, double* north, double* east,
+                     double* across) {
+  double minN = 0, maxN = 0, minE = 0, maxE = 0;
+  bool any = false;
+  for (const GliderTrack& g : r.gliders) {
+    if (g.fleet != 1) continue;
+    for (const GliderPoint& p : g.points) {
+      if (!any) {
+        minN = maxN = p.position.x;
+        minE = maxE = p.position.y;
+        any = true;
+      }
+      minN = std::min(minN, p.position.x);
+      maxN = std::max(maxN, p.position.x);
+      minE = std::min(minE, p.position.y);
+      maxE = std::max(maxE, p.position.y);
+    }
+  }
+  if (!any) return;
+  *north = (minN + maxN) / 2;
+  *east = (minE + maxE) / 2;
+  *across = std::max({(maxE - minE) * 1.3, (maxN - minN) * 1.3 * aspect, 100.0});
+}
+
 }  // namespace
 
 std::string LineColour(std::size_t index) { return Colour(index); }
@@ -74,7 +101,9 @@ std::string RenderPlot(const FlightRecord& r, const std::string& idPrefix) {
   double sideBottom = DrawSide(svg, r, kMapTop + 6);
   double leftBottom = kMapTop + map.height;
   // A close-up of the line-up when the big map shows it small: beside the
-  // map when the column there has room, else under the map, as wide.
+  // map when the column there has room, else under the map, as wide. A
+  // flight of another plug-in has no line-up: its close-up frames the first
+  // fleet's tracks instead.
   if (map.scale < 0.5) {
     double north = r.scenario.startX, east = r.scenario.startY;
     for (const GliderTrack& g : r.gliders) {
@@ -87,12 +116,13 @@ std::string RenderPlot(const FlightRecord& r, const std::string& idPrefix) {
     bool beside = sideBottom + 34 + kCloseUpHeight <= leftBottom;
     double left = beside ? kSideLeft : kMapLeft, width = beside ? kSideWidth : kMapWidth;
     double top = (beside ? sideBottom : leftBottom + 6) + 34;
-    Text(svg, left, top - 10, "Around the line-up",
+    Text(svg, left, top - 10, r.vantorelRules ? "Around the line-up" : "Around the first objects",
          " font-size=\"14\" font-weight=\"bold\" fill=\"#37474f\"");
     // Half a unit a metre, the line-up 100 m from the left edge.
     double across = width / 0.5;
-    MapFrame close =
-        CloseUp(north, east + across / 2 - 100, across, left, top, width, kCloseUpHeight);
+    east += across / 2 - 100;
+    if (!r.vantorelRules) FrameFirstFleet(r, width / kCloseUpHeight, &north, &east, &across);
+    MapFrame close = CloseUp(north, east, across, left, top, width, kCloseUpHeight);
     close.id = idPrefix + "closeup";
     DrawMap(svg, r, close, false);
     (beside ? sideBottom : leftBottom) = top + kCloseUpHeight;

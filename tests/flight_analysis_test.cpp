@@ -49,9 +49,9 @@ FrameSample At(long frame, std::vector<GliderSample> gliders) {
   return f;
 }
 
-FlightFindings Analyse(const std::vector<FrameSample>& frames) {
+FlightFindings Analyse(const std::vector<FrameSample>& frames, bool vantorelFindings = true) {
   Scenario s = World();
-  FlightAnalysis analysis(s);
+  FlightAnalysis analysis(s, vantorelFindings);
   for (const FrameSample& f : frames) analysis.Frame(f);
   FlightRecord record;
   analysis.Finish(record);
@@ -64,13 +64,16 @@ struct FindingCase {
   std::vector<Finding::Kind> kinds;  // found, in order
   double figure;                     // of the first, when there is one
   const char* text;                  // in the first one's text
+  // At the contract level (fly --level contract): another plug-in's flight,
+  // without Vantorel's line-up and tow findings.
+  bool contract = false;
 };
 
 class Findings : public ::testing::TestWithParam<FindingCase> {};
 
 TEST_P(Findings, AreFoundWithTheirFigure) {
   const FindingCase& c = GetParam();
-  FlightFindings found = Analyse(c.frames);
+  FlightFindings found = Analyse(c.frames, !c.contract);
   std::vector<Finding::Kind> kinds;
   std::string texts;
   for (const Finding& f : found.findings) {
@@ -80,7 +83,7 @@ TEST_P(Findings, AreFoundWithTheirFigure) {
   ASSERT_EQ(kinds, c.kinds) << "found:\n" << texts;
   if (!found.findings.empty()) {
     EXPECT_NEAR(found.findings.front().figure, c.figure, 0.05) << texts;
-    EXPECT_NE(found.findings.front().text.find(c.text), std::string::npos) << texts;
+    EXPECT_NE((found.findings.front().text + "\n").find(c.text), std::string::npos) << texts;
   }
 }
 
@@ -150,7 +153,30 @@ INSTANTIATE_TEST_SUITE_P(
                                   {At(1, {Glider(1, 40, 600, 103.5, 90, kLinedUp)})},
                                   {K::kOffRunway},
                                   25,
-                                  "25.0 m beside the edge"}),
+                                  "25.0 m beside the edge"},
+                      // Another plug-in's objects: no line-up to judge, no
+                      // hook to name; what holds for any plug-in stays.
+                      FindingCase{"ContractLevelLinedUpApartAndOffTheRunwayIsNone",
+                                  {At(1, {Glider(1, 0, 0, 103.5, 90, kLinedUp),
+                                          Glider(2, 0, -1, 103.5, 90, kLinedUp)})},
+                                  {},
+                                  0,
+                                  "",
+                                  true},
+                      FindingCase{"ContractLevelJumpNamesNoHook",
+                                  {At(1, {Glider(1, 0, 100, 103.5, 90, kLinedUp)}),
+                                   At(2, {Glider(1, 0, 1100, 203.5, 90, kTowed)})},
+                                  {K::kTeleport},
+                                  std::hypot(1000.0, 100.0) * 30,
+                                  "(30150 m/s)\n",
+                                  true},
+                      FindingCase{"ContractLevelBelowTheGround",
+                                  {At(1, {Glider(1, 500, 100, 99, 90, kTowed)}),
+                                   At(2, {Glider(1, 500, 100, 101, 90, kTowed)})},
+                                  {K::kBelowGround},
+                                  1,
+                                  "for one frame",
+                                  true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A tow east with the glider on the tow point, its heading 4 degrees behind
@@ -180,6 +206,29 @@ TEST(TowGeometry, MeasuresTheTowAndFitsTheLagTimeConstant) {
   ASSERT_TRUE(a.lagTimeConstant);
   EXPECT_NEAR(*a.lagTimeConstant, -1.0 / 30 / std::log(0.975), 1e-6);
   EXPECT_GT(a.lagFitFrames, 100);
+}
+
+// At the contract level the same frames are no tow: nothing measured, no
+// lag, no time constant, and the findings say what was left out.
+TEST(TowGeometry, NoneAtTheContractLevel) {
+  Scenario s = World();
+  FlightAnalysis analysis(s, false);
+  for (long n = 1; n <= 60; ++n) {
+    FrameSample f = At(n, {Glider(1, 0, 50.0 + n, 300, 86, kTowed)});
+    f.towPlane = {0, 100.0 + n, 300};
+    f.towHeading = 90 * kRadians;
+    analysis.Frame(f);
+  }
+  FlightRecord record;
+  record.vantorelRules = false;
+  analysis.Finish(record);
+  EXPECT_TRUE(record.analysis.tows.empty());
+  EXPECT_TRUE(record.analysis.lag.empty());
+  EXPECT_FALSE(record.analysis.lagTimeConstant);
+  std::string text = FormatFindings(record);
+  EXPECT_NE(text.find("Vantorel's line-up and tow findings are not looked for"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Tows"), std::string::npos) << text;
 }
 
 // Memory stays bounded however long the flight: a glider snapping its

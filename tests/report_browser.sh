@@ -3,10 +3,14 @@
 # must log nothing to the console, hold its sections and pictures, and load
 # nothing from elsewhere; a screenshot is kept in the work folder.
 #
-#   report_browser.sh flight RUNNER SCENARIO WORK_DIR   a scenario's flight report
+#   report_browser.sh flight RUNNER SCENARIO WORK_DIR [FLY_OPTION...]
+#                                                       a scenario's flight report
 #   report_browser.sh sweep RUNNER SCENARIO WORK_DIR    its frame-rate sweep report
 #   report_browser.sh self-test WORK_DIR                a page with a script error
 #                                                       must be caught
+#
+# With --level contract among the options (another plug-in's flight), the
+# page must hold none of Vantorel's findings: no line-up, no tow.
 #
 # Chromium is the one on PATH, or CHROMIUM. Exits 77 (skipped) when there is
 # none.
@@ -73,13 +77,15 @@ mode=${1:-}
 case "$mode" in
   flight | sweep)
     runner=$2 scenario=$3 work=$4
+    shift 4
+    options=("$@")
     name=$(basename "$scenario" .scn)
     mkdir -p "$work"
     page="$work/$name.$mode.html"
     rm -f "$page"
     if [ "$mode" = flight ]; then
       ids=(summary findings pictures picture-flight violations log)
-      "$runner" --report "$page" "$scenario" >"$work/$name.$mode.txt"
+      "$runner" "${options[@]}" --report "$page" "$scenario" >"$work/$name.$mode.txt"
       status=$?
     else
       ids=(summary sweep pictures picture-lag flights r20-findings r60-log)
@@ -95,6 +101,12 @@ case "$mode" in
         grep -q "id=\"$target\"" "$page" || fail "$page links to #$target, which it lacks"
       done
       check "$(realpath "$page")" "$work/$name.$mode" "${ids[@]}"
+      if [[ " ${options[*]} " == *" --level contract "* ]]; then
+        for text in "lined up" "off the runway" "Tows" "heading lag" "hooked"; do
+          grep -qF "$text" "$work/$name.$mode.dom" &&
+            fail "$page, a flight at the contract level, shows Vantorel's findings: '$text'"
+        done
+      fi
     fi
     ;;
   self-test)
