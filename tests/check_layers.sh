@@ -23,7 +23,8 @@ set -euo pipefail
 #    tags), and the stand-in operating system (os/);
 # 1: the plug-in, with its own callers and handlers, and the example plug-in
 #    (examples/), which takes from the boundary and the typed callers alone;
-# 2: the stand-in host;
+# 2: the stand-in host, and the airport database its world can be made of
+#    (airports/);
 # 3: the flight: a scenario flown through the host, and what it writes
 #    (runner/);
 # 4: the checks of a plug-in, which fly scenarios (validator/);
@@ -39,6 +40,7 @@ layer_table=(
   "ui/ 1"
   "examples/ 1"
   "host/ 2"
+  "airports/ 2"
   "runner/ 3"
   "validator/ 4"
   "cli/ 5"
