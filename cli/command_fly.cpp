@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 
+#include <vantorel_version.h>
 #include "cli/commands.h"
 #include "host/program_location.h"
 #include "host/stand_in_host.h"
@@ -25,8 +26,8 @@
 #include "runner/output_file.h"
 #include "runner/plot.h"
 #include "runner/report.h"
+#include "runner/scenario_airports.h"
 #include "runner/scenario_parser.h"
-#include <vantorel_version.h>
 
 namespace cli {
 
@@ -51,6 +52,7 @@ struct FlyOptions {
   std::optional<double> frameRate;
   std::optional<double> duration;
   std::string hangAfter = "10";
+  std::string airports;
   bool info = false;
   bool force = false;
   bool quiet = false;
@@ -141,6 +143,9 @@ std::vector<Planned> Plan(const FlyOptions& options, const std::string& windows)
     }
     for (const std::string& file : options.scenarios) plan.push_back({LoadScenario(file), {}});
   }
+  for (Planned& p : plan)
+    ResolveScenarioAirport(p.scenario,
+                           options.airports.empty() ? DefaultAirportFile() : options.airports);
   bool several = plan.size() > 1;
   // The names as given first: with several scenarios, the files written
   // have the scenarios' names added.
@@ -364,6 +369,7 @@ void AddFlyCommand(CLI::App& app) {
       ->type_name("S")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   AddHangAfterOption(fly, &options->hangAfter);
+  AddAirportsOption(fly, &options->airports);
   AddLevelOption(fly, &options->level,
                  "contract: judge the host's contract alone, as for a plug-in that is\n"
                  "not Vantorel; behaviour (or behavior): and Vantorel's own rules");

@@ -11,6 +11,7 @@
 #include "host/stand_in_host.h"
 #include "runner/exit_status.h"
 #include "runner/output_file.h"
+#include "runner/scenario_airports.h"
 #include "runner/scenario_parser.h"
 #include "runner/sweep.h"
 
@@ -28,6 +29,7 @@ struct SweepCommandOptions {
   std::string plot;
   std::string report;
   std::string hangAfter = "10";
+  std::string airports;
   bool force = false;
 };
 
@@ -43,6 +45,8 @@ int RunSweepCommand(const SweepCommandOptions& options) {
     CheckOutputPath("--report", options.report, ".html", options.force);
   }
   sweep.scenario = LoadScenario(options.scenario);
+  ResolveScenarioAirport(sweep.scenario,
+                         options.airports.empty() ? DefaultAirportFile() : options.airports);
   sweep.flight.plugin = options.plugin;
   sweep.flight.windowFolder = options.windows;
   if (sweep.flight.windowFolder.empty()) {
@@ -80,6 +84,7 @@ void AddSweepCommand(CLI::App& app) {
       ->type_name("FILE.html")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   AddHangAfterOption(command, &options->hangAfter);
+  AddAirportsOption(command, &options->airports);
   AddForceFlag(command, &options->force);
   command->footer(kExitStatusHelp);
   SetRun(command,

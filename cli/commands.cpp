@@ -11,6 +11,7 @@
 #include "runner/exit_status.h"
 #include "runner/file_error.h"
 #include "runner/flight.h"
+#include "runner/scenario_airports.h"
 #include "runner/scenario_parser.h"
 #include "runner/sweep.h"
 
@@ -91,6 +92,17 @@ CLI::Option* CheckNumber(CLI::Option* option, const NumberLimits& limits) {
   return option->check(check);
 }
 
+void AddAirportsOption(CLI::App* command, std::string* airports) {
+  command
+      ->add_option("--airports", *airports,
+                   "the airport database of scenarios at an airport, plain or gzip\n"
+                   "(default: " +
+                       std::string(runner::kPackagedAirportFile) +
+                       ",\nof Debian's flightgear-data-base package)")
+      ->type_name("FILE")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
 void AddForceFlag(CLI::App* command, bool* force) {
   command->add_flag("--force", *force, "overwrite output files that the runner did not write");
 }
@@ -101,6 +113,8 @@ int RunReportingBadInput(const std::function<int()>& run) {
   } catch (const BadInput& error) {
     PrintError(error.what());
   } catch (const runner::ScenarioError& error) {
+    PrintError(error.what());
+  } catch (const airports::AirportDatabaseError& error) {
     PrintError(error.what());
   } catch (const standin::PluginLoadError& error) {
     PrintError(error.what());

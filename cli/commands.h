@@ -76,6 +76,11 @@ std::string Expected(const NumberLimits& limits);
 // "1000", "0.5": a limit as a user writes it.
 std::string Number(double value);
 
+// --airports FILE of a command that flies scenarios: the airport database
+// that `airport ICAO` in a scenario reads (default: the packaged one, where
+// installed; runner/scenario_airports.h).
+void AddAirportsOption(CLI::App* command, std::string* airports);
+
 // --force: write over output files that the runner did not write.
 void AddForceFlag(CLI::App* command, bool* force);
 

@@ -21,6 +21,27 @@ World::World()
 
 RunwayAnswer World::AirportRunwaysNear(const vantorel::HostPosition& position) const {
   RunwayAnswer answer;
+  if (airportChoice == AirportChoice::kNearestByRunwayEnd) {
+    const Airport* nearest = nullptr;
+    double best = nearDistance;
+    for (const Airport& airport : airports) {
+      for (const Runway& runway : airport.runways) {
+        for (const RunwayEnd* end : {&runway.first, &runway.second}) {
+          double d = std::hypot(end->position.x - position.x, end->position.y - position.y);
+          // The first of equally near airports, in the database's order.
+          if (d < best || (d == best && nearest == nullptr)) {
+            best = d;
+            nearest = &airport;
+          }
+        }
+      }
+    }
+    if (nearest != nullptr) {
+      answer.result = 1;
+      answer.runways = nearest->runways;
+    }
+    return answer;
+  }
   for (const Airport& airport : airports) {
     double dx = airport.location.x - position.x;
     double dy = airport.location.y - position.y;

@@ -71,10 +71,17 @@ class World {
   float towDistanceScale = 1.0f;                // GetTowDistanceScale
 
   // --- Airports ----------------------------------------------------------------
-  // The runway query lists the runways of every airport whose location is
-  // within `nearDistance` (horizontally) of the queried position, airport by
-  // airport; with no airport that near it answers 0. An airport near but
-  // without runways gives a nonzero result with an empty list.
+  // How the runway query picks the airports it lists:
+  //   kEveryNear: every airport whose location is within `nearDistance`
+  //     (horizontally) of the queried position, airport by airport; an
+  //     airport near but without runways gives a nonzero result with an
+  //     empty list (a scenario's typed runways, one airport);
+  //   kNearestByRunwayEnd: the one airport whose nearest runway end is the
+  //     nearest, when within `nearDistance` (an airport database's world;
+  //     an airport without runways is never found).
+  // With no airport that near the query answers 0.
+  enum class AirportChoice { kEveryNear, kNearestByRunwayEnd };
+  AirportChoice airportChoice = AirportChoice::kEveryNear;
   std::vector<Airport> airports;
   double nearDistance = 10000.0;
 

@@ -147,7 +147,34 @@ void Flight::SetUpWorld() {
   world.towDistanceScale = scenario_.towDistanceScale;
   world.nearDistance = scenario_.airportRange;
   world.airports.clear();
-  if (!scenario_.runways.empty()) {
+  world.airportChoice = standin::World::AirportChoice::kEveryNear;
+  if (!scenario_.airports.empty()) {
+    // An airport database's: each airport with its runways, in order.
+    world.airportChoice = standin::World::AirportChoice::kNearestByRunwayEnd;
+    for (const ScenarioAirport& known : scenario_.airports) {
+      standin::Airport airport;
+      airport.name = known.identifier;
+      world.airports.push_back(airport);
+    }
+    for (const ScenarioRunway& runway : scenario_.runways) {
+      auto end = [](const ScenarioRunwayEnd& runwayEnd) {
+        return standin::RunwayEnd{float(runwayEnd.headingDegrees),
+                                  {runwayEnd.x, runwayEnd.y, runwayEnd.altitude.value_or(0)}};
+      };
+      standin::Airport& airport = world.airports[std::size_t(runway.airport)];
+      airport.runways.push_back({end(runway.first), end(runway.second)});
+    }
+    for (std::size_t i = 0; i < world.airports.size(); ++i) {
+      standin::Airport& airport = world.airports[i];
+      for (const standin::Runway& runway : airport.runways) {
+        airport.location.x += (runway.first.position.x + runway.second.position.x) / 2 /
+                              double(airport.runways.size());
+        airport.location.y += (runway.first.position.y + runway.second.position.y) / 2 /
+                              double(airport.runways.size());
+      }
+      airport.location.altitude = scenario_.airports[i].elevation;
+    }
+  } else if (!scenario_.runways.empty()) {
     // One airport, where its runways are, listing them in the file's order.
     standin::Airport airport;
     airport.name = "field";
@@ -470,6 +497,10 @@ void Flight::AnalyseFrame() {
 }  // namespace
 
 FlightRecord FlyScenario(const Scenario& scenario, const FlightOptions& options) {
+  if (scenario.airport && scenario.airports.empty()) {
+    throw FlightError(scenario.file + ":" + std::to_string(scenario.airport->line) +
+                      ": the airport's world was not made from an airport database");
+  }
   return Flight(scenario, options).Run();
 }
 

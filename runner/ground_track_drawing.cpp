@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "runner/plot_parts.h"
+#include "runner/shown_text.h"
 
 namespace runner::plot {
 
@@ -200,8 +201,12 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
     svg << "<line x1=\"" << Num(x1) << "\" y1=\"" << Num(y1) << "\" x2=\"" << Num(x2) << "\" y2=\""
         << Num(y2) << "\" stroke=\"#ffffff\" stroke-width=\"1\" stroke-dasharray=\"6 5\"/>\n";
     placer.MarkSegment(x1, y1, x2, y2);
-    numbers.push_back({x1, y1, RunwayLabel(runway.first.headingDegrees)});
-    numbers.push_back({x2, y2, RunwayLabel(runway.second.headingDegrees)});
+    // An airport database's ends by their designators; typed ones by heading.
+    auto label = [](const ScenarioRunwayEnd& end) {
+      return end.designator.empty() ? RunwayLabel(end.headingDegrees) : ShownText(end.designator);
+    };
+    numbers.push_back({x1, y1, label(runway.first)});
+    numbers.push_back({x2, y2, label(runway.second)});
   }
 
   auto mx = [&](const TrackPoint& p) { return f.Xp(p.position); };

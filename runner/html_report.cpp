@@ -7,6 +7,7 @@
 #include "runner/output_file.h"
 #include "runner/plot.h"
 #include "runner/printf.h"
+#include "runner/scenario_airports.h"
 #include "runner/tow_plane.h"
 
 namespace runner {
@@ -80,12 +81,14 @@ std::string FlightSections(const FlightRecord& r, const std::string& p, bool top
   std::string runways;
   for (const ScenarioRunway& runway : s.runways)
     runways += (runways.empty() ? "" : ", ") + runway.name;
-  out += "<p class=\"sub\">" + EscapeMarkup(s.file) + " · plug-in " + EscapeMarkup(r.plugin) +
-         "<br>field at " + Printf("%.0f m", s.elevation) + ", " +
-         (runways.empty() ? "no runways" : "runway " + EscapeMarkup(runways)) + ", " +
-         std::to_string(s.frameRate) + " frames a second, " + Printf("%.0f s", r.endTime) + " (" +
-         std::to_string(r.frames) + " frames), " + std::to_string(r.hostCalls) +
-         " host calls</p>\n";
+  out +=
+      "<p class=\"sub\">" + EscapeMarkup(s.file) + " · plug-in " + EscapeMarkup(r.plugin) + "<br>" +
+      (s.airports.empty() ? "field at " + Printf("%.0f m", s.elevation) + ", " +
+                                (runways.empty() ? "no runways" : "runway " + EscapeMarkup(runways))
+                          : EscapeMarkup(AirportWorldText(s))) +
+      ", " + std::to_string(s.frameRate) + " frames a second, " + Printf("%.0f s", r.endTime) +
+      " (" + std::to_string(r.frames) + " frames), " + std::to_string(r.hostCalls) +
+      " host calls</p>\n";
   out +=
       "<table>\n<tr><th>glider</th><th>at the end</th><th>height</th><th>where</th>"
       "<th>heading</th><th>moving at</th></tr>\n";

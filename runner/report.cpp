@@ -8,6 +8,7 @@
 #include "host/stand_in_host.h"
 #include "runner/flight_analysis.h"
 #include "runner/printf.h"
+#include "runner/scenario_airports.h"
 #include "runner/shown_text.h"
 #include "runner/tow_plane.h"
 
@@ -28,8 +29,12 @@ std::string FormatReportHead(const Scenario& s, const std::string& plugin, long 
   std::string runways;
   for (const ScenarioRunway& runway : s.runways)
     runways += (runways.empty() ? "" : ", ") + runway.name;
-  out += Printf("  world     field at %.0f m, %s, %d frames a second, %.0f s (%d frames)\n",
-                s.elevation, runways.empty() ? "no runways" : ("runway " + runways).c_str(),
+  std::string world = AirportWorldText(s);
+  if (world.empty()) {
+    world = Printf("field at %.0f m, %s", s.elevation,
+                   runways.empty() ? "no runways" : ("runway " + runways).c_str());
+  }
+  out += Printf("  world     %s, %d frames a second, %.0f s (%d frames)\n", world.c_str(),
                 s.frameRate, endTime, int(frames));
   out += "\n";
   return out;

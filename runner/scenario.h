@@ -22,6 +22,7 @@ struct ScenarioRunwayEnd {
   double x = 0;
   double y = 0;
   std::optional<double> altitude;  // the ground there when not given
+  std::string designator;          // an airport database's ("27L"); empty when typed
 };
 
 struct ScenarioRunway {
@@ -29,6 +30,27 @@ struct ScenarioRunway {
   ScenarioRunwayEnd first;
   ScenarioRunwayEnd second;
   double width = 30;
+  int airport = -1;  // into Scenario::airports; -1 for a typed runway
+};
+
+// `airport ICAO [runway END]`: the airport of the database the world is
+// made of (runner/scenario_airports.h), as written.
+struct AirportChoice {
+  std::string identifier;
+  std::string runwayEnd;  // where the aircraft stands; empty: where 'aircraft' says
+  int line = 0;
+  int column = 0;        // of the identifier
+  int runwayColumn = 0;  // of the runway end
+};
+
+// An airport of the database in the world: the one chosen first, then its
+// neighbours, in the database's order.
+struct ScenarioAirport {
+  std::string identifier;
+  std::string name;      // the database's bytes
+  double elevation = 0;  // metres
+  double latitude = 0;   // of the point the host's metres are measured from
+  double longitude = 0;  //   (the same for all of them)
 };
 
 // A round hill on top of the field elevation: height × (1 + cos(π d / r)) / 2
@@ -130,6 +152,10 @@ struct Scenario {
   float towDistanceScale = 2.5f;
   double airportRange = 20000;
   std::vector<ScenarioRunway> runways;
+  std::optional<AirportChoice> airport;
+  // Made from the database for `airport`; its runways are in `runways`.
+  std::vector<ScenarioAirport> airports;
+  bool elevationGiven = false;  // `elevation` was written
 
   double startX = 0, startY = 0, startHeadingDegrees = 0;
 

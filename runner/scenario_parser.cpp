@@ -477,6 +477,7 @@ class ScenarioReader {
     } else if (keyword == "elevation") {
       once();
       scenario.elevation = s.Number("the field elevation", kElevation);
+      scenario.elevationGiven = true;
     } else if (keyword == "hill") {
       ScenarioHill hill;
       hill.x = s.Number("the hill's first component", kPosition);
@@ -503,9 +504,41 @@ class ScenarioReader {
       if (runway.first.x == runway.second.x && runway.first.y == runway.second.y) {
         s.FailAt(name, "the two ends of runway '" + runway.name + "' are at the same place");
       }
+      if (scenario.airport) {
+        s.FailAt(s.keyword(), "a typed runway in a scenario at an airport (line " +
+                                  std::to_string(scenario.airport->line) +
+                                  "): the airport's runways are the world");
+      }
+      if (typedRunwayLine_ == 0) typedRunwayLine_ = number;
       scenario.runways.push_back(runway);
+    } else if (keyword == "airport") {
+      once();
+      AirportChoice choice;
+      choice.line = number;
+      choice.identifier = s.Text("the airport's identifier (its ICAO code, e.g. XVCR)");
+      choice.column = s.last().column;
+      if (typedRunwayLine_ != 0) {
+        s.FailAt(s.keyword(), "an airport in a scenario with typed runways (line " +
+                                  std::to_string(typedRunwayLine_) + "): give one or the other");
+      }
+      if (s.Accept("runway")) {
+        choice.runwayEnd = s.Text("the runway end the aircraft stands at (e.g. 27L)");
+        choice.runwayColumn = s.last().column;
+        if (aircraftLine_ != 0) {
+          s.FailAt(s.last(), "the aircraft is placed twice: by 'aircraft' on line " +
+                                 std::to_string(aircraftLine_) + " and at this runway end");
+        }
+        haveAircraft_ = true;
+      }
+      scenario.airport = choice;
     } else if (keyword == "aircraft") {
       once();
+      if (scenario.airport && !scenario.airport->runwayEnd.empty()) {
+        s.FailAt(s.keyword(), "the aircraft is placed twice: at runway " +
+                                  scenario.airport->runwayEnd + " of the airport (line " +
+                                  std::to_string(scenario.airport->line) + ") and here");
+      }
+      aircraftLine_ = number;
       haveAircraft_ = true;
       scenario.startX = s.Number("the aircraft's first component", kPosition);
       scenario.startY = s.Number("the aircraft's second component", kPosition);
@@ -587,6 +620,8 @@ class ScenarioReader {
   std::vector<TextMistake> mistakes_;
   std::set<std::string> seen_;
   bool haveAircraft_ = false;
+  int aircraftLine_ = 0;
+  int typedRunwayLine_ = 0;
   double lastTowStart_ = 0;
   std::vector<TimedLine> actionTimes_;
 };

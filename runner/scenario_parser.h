@@ -22,6 +22,10 @@
 //   runway NAME end HDG X Y [ALT] end HDG X Y [ALT] [width M]
 //                                  a runway and its two ends, each with the heading
 //                                  of a take-off from it; ALT defaults to the ground
+//   airport ICAO [runway END]      the world is this airport of the airport database
+//                                  and its neighbours, in place of typed runways
+//                                  (runner/scenario_airports.h); with END the aircraft
+//                                  stands at that runway end's threshold, heading along it
 //   aircraft X Y heading HDG       where the tow plane (the user aircraft) stands
 //   binding COMMAND FIRST SECOND   a key binding the host holds before the plug-in loads
 //   duration SECONDS               how long the flight lasts (default: 10 s past
