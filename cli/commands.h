@@ -29,6 +29,7 @@ void AddSweepCommand(CLI::App& app);    // command_sweep.cpp: fly at several fra
 // argv[0] names it in the lines that reproduce a failure).
 void AddValidateCommand(CLI::App& app, const std::string& program);
 void AddReplayCommand(CLI::App& app);  // command_replay.cpp: play a saved script
+void AddSurveyCommand(CLI::App& app);  // command_survey.cpp: the line-up at many airports
 
 // Makes `run` the work of `command`: called once the command line is parsed
 // and names the command; the program exits with the status it returns.

@@ -1,6 +1,7 @@
 // vantorel-host: loads a plug-in file in the stand-in host and flies
 // scenarios through it (fly, the command when none is named), compares two
-// traces (compare), flies a scenario at several frame rates (sweep), and
+// traces (compare), flies a scenario at several frame rates (sweep) or at
+// every runway end of many airports (survey), and
 // validates a plug-in (validate, replay); each command has its own --help. The exit
 // statuses are in runner/exit_status.h and in --help. Every command, its
 // options and its work are in cli/.
@@ -11,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <vantorel_version.h>
 #include "cli/commands.h"
 #include "runner/exit_status.h"
-#include <vantorel_version.h>
 
 namespace {
 
@@ -74,7 +75,7 @@ int Help(const std::vector<std::string>& args, CLI::App& app) {
   std::string meant = Meant(args[1], app);
   std::string text = "help " + args[1] + ": no such command";
   text += meant.empty() || meant == "help"
-              ? std::string("; the commands are fly, compare, sweep, validate and replay")
+              ? std::string("; the commands are fly, compare, sweep, survey, validate and replay")
               : "; did you mean '" + meant + "'?";
   cli::PrintError(text.c_str());
   return runner::kExitBadInput;
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
   cli::AddValidateCommand(app, argv[0]);
   cli::AddReplayCommand(app);
   cli::AddSweepCommand(app);
+  cli::AddSurveyCommand(app);
   app.footer(runner::kExitStatusHelp);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "help") return Help(args, app);

@@ -27,7 +27,8 @@ set -euo pipefail
 #    (airports/);
 # 3: the flight: a scenario flown through the host, and what it writes
 #    (runner/);
-# 4: the checks of a plug-in, which fly scenarios (validator/);
+# 4: the checks of a plug-in, which fly scenarios (validator/), and the
+#    line-up survey across an airport database (survey/);
 # 5: the programs and their tests: vantorel-host's commands (cli/), which
 #    offer both the flight and the checks, the benchmarks, the fuzzers'
 #    entry points and the tests.
@@ -43,6 +44,7 @@ layer_table=(
   "airports/ 2"
   "runner/ 3"
   "validator/ 4"
+  "survey/ 4"
   "cli/ 5"
   "bench/ 5"
   "fuzz/ 5"

@@ -6,6 +6,8 @@
 #   report_browser.sh flight RUNNER SCENARIO WORK_DIR [FLY_OPTION...]
 #                                                       a scenario's flight report
 #   report_browser.sh sweep RUNNER SCENARIO WORK_DIR    its frame-rate sweep report
+#   report_browser.sh survey RUNNER AIRPORTS WORK_DIR   a survey's report of every
+#                                                       airport of an airport file
 #   report_browser.sh self-test WORK_DIR                a page with a script error
 #                                                       must be caught
 #
@@ -109,6 +111,20 @@ case "$mode" in
       fi
     fi
     ;;
+  survey)
+    runner=$2 airports=$3 work=$4
+    name=$(basename "$airports" .dat)
+    mkdir -p "$work"
+    page="$work/$name.survey.html"
+    rm -f "$page"
+    "$runner" survey --airports "$airports" --all --report "$page" >"$work/$name.survey.txt"
+    status=$?
+    if [ "$status" -ne 0 ] || ! [ -s "$page" ]; then
+      fail "vantorel-host wrote no survey report for $airports (status $status)"
+    else
+      check "$(realpath "$page")" "$work/$name.survey" counts map survey-map worst ends
+    fi
+    ;;
   self-test)
     work=$2
     mkdir -p "$work"
@@ -127,7 +143,8 @@ case "$mode" in
     fi
     ;;
   *)
-    echo "usage: report_browser.sh flight|sweep RUNNER SCENARIO WORK_DIR | self-test WORK_DIR" >&2
+    echo "usage: report_browser.sh flight|sweep RUNNER SCENARIO WORK_DIR |" \
+      "survey RUNNER AIRPORTS WORK_DIR | self-test WORK_DIR" >&2
     exit 2
     ;;
 esac
