@@ -232,6 +232,8 @@ std::vector<Task> Tasks(const AirportDatabase& database, const std::vector<std::
   return tasks;
 }
 
+#if !defined(_WIN32)
+
 // What is known of an end that did not come back.
 EndResult Stopped(const AirportDatabase& database, const Task& task, EndStatus status,
                   std::string why) {
@@ -249,8 +251,6 @@ EndResult Stopped(const AirportDatabase& database, const Task& task, EndStatus s
   result.why = std::move(why);
   return result;
 }
-
-#if !defined(_WIN32)
 
 // Flies tasks [first, end) in a child, each result a line on the pipe:
 // "S k" before end k is flown, "R k JSON" after.
