@@ -167,8 +167,6 @@ std::string FormatCounts(const Counts& c, double seconds) {
 
 std::string SurveyJson(const SurveyResult& result, const std::string& airportFile) {
   const Counts& c = result.counts;
-  nlohmann::json ends = nlohmann::json::array();
-  for (const EndResult& r : result.ends) ends.push_back(ToJson(r));
   nlohmann::json j = {{"airport_file", ShownText(airportFile)},
                       {"seconds", std::round(result.seconds * 100) / 100},
                       {"counts",
@@ -183,8 +181,15 @@ std::string SurveyJson(const SurveyResult& result, const std::string& airportFil
                         {"crashed", c.crashed},
                         {"hung", c.hung},
                         {"failed", c.failed}}},
-                      {"ends", ends}};
-  return j.dump(2) + "\n";
+                      {"ends", nlohmann::json::array()}};
+  // The head indented; then each end on a line of its own, made one at a
+  // time: a whole database's ends as one tree would take hundreds of MB.
+  std::string head = j.dump(2);
+  std::string out = head.substr(0, head.rfind("[]")) + "[";
+  for (std::size_t i = 0; i < result.ends.size(); ++i) {
+    out += (i == 0 ? "\n    " : ",\n    ") + ToJson(result.ends[i]).dump();
+  }
+  return out + (result.ends.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }
 
 namespace {
