@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <numbers>
 
 #include "host/world.h"
@@ -179,6 +181,7 @@ TEST(ScenarioAirports, GlidersLineUpAtTheEndTheDirectionRecordChoosesOfTheRunway
   ResolveScenarioAirport(s, Fixture());
   FlightOptions options;
   options.plugin = PluginPath();
+  options.tracePath = standin::testing::TempPath("crossing-field.jsonl");
   FlightRecord record = FlyScenario(s, options);
   EXPECT_TRUE(record.violations.empty());
   EXPECT_TRUE(record.failures.empty()) << record.failures.front();
@@ -192,6 +195,31 @@ TEST(ScenarioAirports, GlidersLineUpAtTheEndTheDirectionRecordChoosesOfTheRunway
     EXPECT_NEAR(g.linedUp->position.y, listedLast.first.y, 1e-3) << g.name;
     EXPECT_NEAR(g.linedUp->position.altitude, s.elevation + 3.5, 1e-9) << g.name;
     EXPECT_NEAR(std::abs(g.orientation.heading), std::numbers::pi, 1e-3) << g.name;
+  }
+  // The trace says the same: one query from the threshold of 09, answered,
+  // then each glider's first push at its place behind the end 18.
+  std::ifstream trace(options.tracePath);
+  std::vector<std::vector<double>> pushed;
+  int queries = 0;
+  for (std::string line; std::getline(trace, line);) {
+    nlohmann::json call = nlohmann::json::parse(line);
+    if (call.value("kind", "") != "slot") continue;
+    if (call["name"] == "QueryRunways") {
+      ++queries;
+      EXPECT_NEAR(call["args"][0]["position"][1].get<double>(), s.startY, 1e-6);
+      EXPECT_EQ(call["result"], 1);
+    }
+    if (call["name"] == "SetObjectPosition" && pushed.size() < 3) {
+      pushed.push_back(call["args"][1]["position"].get<std::vector<double>>());
+    }
+  }
+  std::remove(options.tracePath.c_str());
+  EXPECT_EQ(queries, 1);
+  ASSERT_EQ(pushed.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(pushed[i][0], listedLast.first.x + double(i), 1e-3) << i;
+    EXPECT_NEAR(pushed[i][1], listedLast.first.y, 1e-3) << i;
+    EXPECT_NEAR(pushed[i][2], s.elevation + 3.5, 1e-9) << i;
   }
 }
 
