@@ -307,4 +307,24 @@ done
 run 2 "$work: a folder, not a file" validate "$work"
 run 2 "$work: a folder, not a script file" replay "$work" --plugin "$broken"
 
+# Airports: a scenario at one, and the survey, refused with the reason; the
+# fixture's made-up airports (tests/airports/fixture.dat).
+fixture="$source/tests/airports/fixture.dat"
+printf 'airport XVZZ\naircraft 0 0 heading 0\n' >"$work/nowhere.scn"
+run 2 "$work/nowhere.scn:1:9: no airport 'XVZZ' in the airport database" \
+  --airports "$fixture" "$work/nowhere.scn"
+run 0 "Survey: 2 airports, 4 runway ends flown" survey --airports "$fixture" --near XVTA --radius 6
+# The rest once, natively: the gtest suites cover the reader under wine.
+if [ -z "$emulator" ]; then
+  run 2 "$work/no.dat: cannot read the airport file: no such file" \
+    --airports "$work/no.dat" "$work/nowhere.scn"
+  run 2 "$source/scenarios/default.scn:1:1: an airport file starts with 'I' or 'A'" \
+    survey --airports "$source/scenarios/default.scn" --all
+  run 2 "which airports? --near ICAO" survey --airports "$fixture"
+  run 2 "--radius needs --near ICAO" survey --airports "$fixture" --radius 5
+  run 2 "--near XVHP: a heliport without a land runway" survey --airports "$fixture" --near XVHP
+  run 2 "--sample 0: expected a whole number" survey --airports "$fixture" --sample 0
+  run 0 "at another runway than the aircraft's    18" survey --airports "$fixture" --all -q
+fi
+
 [ "$failures" -eq 0 ]
