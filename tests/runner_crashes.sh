@@ -23,6 +23,13 @@ duration 5
 at 0.5 tow take-off accel 1.5 speed 32 climb 3
 SCN
 
+# The hang limit of a row: a second where the row expects the hang (exit
+# status 4), and far more where it does not, since a sanitizer's report of
+# the crash can take longer than a second on a loaded machine.
+HangLimit() {
+  if [ "$1" -eq 4 ]; then echo 1; else echo 30; fi
+}
+
 fail() {
   echo "FAIL: $1"
   failures=$((failures + 1))
@@ -50,7 +57,7 @@ for row in "${cases[@]}"; do
   IFS='|' read -r name fault frame status error last traceFrame traceLast <<<"$row"
   trace="$work/$fault.jsonl"
   VANTOREL_FAULT=$fault VANTOREL_FAULT_FRAME=$frame timeout 60 \
-    ${emulator:+"$emulator"} "$runner" --hang-after 1 --plugin "$faulty" --trace "$trace" \
+    ${emulator:+"$emulator"} "$runner" --hang-after "$(HangLimit "$status")" --plugin "$faulty" --trace "$trace" \
     --json "$work/$fault.json" --report "$work/$fault.html" \
     "$work/flight.scn" >"$work/$fault.log" 2>"$work/$fault.err"
   got=$?
@@ -101,7 +108,7 @@ sweeps=(
 for row in "${sweeps[@]}"; do
   IFS='|' read -r name fault status error <<<"$row"
   VANTOREL_FAULT=$fault VANTOREL_FAULT_FRAME=40 timeout 60 \
-    ${emulator:+"$emulator"} "$runner" sweep --hang-after 1 --plugin "$faulty" \
+    ${emulator:+"$emulator"} "$runner" sweep --hang-after "$(HangLimit "$status")" --plugin "$faulty" \
     --frame-rates 30,60 "$work/flight.scn" >"$work/sweep$fault.log" 2>"$work/sweep$fault.err"
   got=$?
   if [ "$got" -ne "$status" ] || ! grep -qF -- "$error" "$work/sweep$fault.err"; then

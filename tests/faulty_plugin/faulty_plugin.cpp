@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "abi/callbacks.h"
@@ -37,6 +38,26 @@ using vantorel::HostOrientation;
 using vantorel::HostPosition;
 using vantorel::PluginReferenceNumber;
 namespace host = vantorel::host;
+
+// Keeps the thread busy for this long by the clock the host times a call by:
+// the thread's CPU time on Linux, so that a loaded machine, which lends the
+// thread fewer cycles, still sees the whole 60 ms; the wall clock on Windows.
+void BusyFor(double seconds) {
+#if defined(_WIN32)
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+#else
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
+  const double until = now() + seconds;
+  while (now() < until) {
+  }
+#endif
+}
 
 Fault chosenFault = Fault::kNone;
 
@@ -156,12 +177,9 @@ void CommitFault() {
       for (volatile bool forever = true; forever;) {
       }
       break;
-    case Fault::kSlowFrame: {
-      auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
-      while (std::chrono::steady_clock::now() < until) {
-      }
+    case Fault::kSlowFrame:
+      BusyFor(0.060);
       break;
-    }
     case Fault::kSlotFromAnotherThread: {
       // A query whose outputs the host must leave alone on that thread.
       std::int32_t binding[2] = {-1, -1};
