@@ -1,6 +1,7 @@
-// vantorel-host validate PLUGIN: every check of a plug-in, each in a process
-// of its own (validator/validator.h); --list, --only and --skip choose them,
-// --json and --junit write the results for programs and CI.
+// vantorel-host validate PLUGIN: every check of a plug-in, each loading it
+// afresh in a child process (validator/validator.h); --list, --only and
+// --skip choose them, --json and --junit write the results for programs and
+// CI.
 #include <CLI/CLI.hpp>
 #include <memory>
 
@@ -13,7 +14,7 @@ namespace cli {
 void AddValidateCommand(CLI::App& app, const std::string& program) {
   auto options = std::make_shared<validator::ValidateOptions>();
   CLI::App* command =
-      app.add_subcommand("validate", "Run every check of a plug-in, each in a process of its own.");
+      app.add_subcommand("validate", "Run every check of a plug-in, each loading it afresh.");
   command->footer(
       "Exit status:\n"
       "  0  every check passed\n"
@@ -64,6 +65,9 @@ void AddValidateCommand(CLI::App& app, const std::string& program) {
                                   "checks run at once (default, or 0: one per core)"),
               {true, 0})
       ->type_name("N");
+  command->add_flag("--child-per-check", options->childPerCheck,
+                    "run each check in a process of its own (slower, most of all under wine);\n"
+                    "by default a process runs checks in turn, each loading the plug-in afresh");
   const NumberLimits sequences{true, 1, false, 1000000}, events{true, 1, false, 400},
       rounds{true, 1, false, 100000}, seeds{true, 0, false, 4294967295.0};
   CheckNumber(command->add_option("--sequences", options->checks.sequences,
@@ -94,6 +98,7 @@ void AddValidateCommand(CLI::App& app, const std::string& program) {
   command->add_option("--run-check", options->runCheck)->group("");
   command->add_option("--progress-file", options->progressFile)->group("");
   command->add_option("--result-file", options->resultFile)->group("");
+  command->add_option("--check-channel", options->checkChannel)->group("");
   command->add_option("--program", options->checks.program)->group("");
   std::string shown = program + " validate";
   SetRun(command, [options, program, shown] {

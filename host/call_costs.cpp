@@ -82,6 +82,7 @@ void EntryCost::Merge(const EntryCost& other) {
 void Enable(bool on) { enabled = on; }
 bool Enabled() { return enabled; }
 const Costs& Recorded() { return AllCosts(); }
+void Clear() { AllCosts().clear(); }
 
 void CountAllocationsWith(std::function<std::uint64_t()> count) {
   allocationCount = std::move(count);

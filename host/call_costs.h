@@ -59,8 +59,9 @@ using Costs = std::map<std::string, EntryCost, std::less<>>;
 
 void Enable(bool on);
 bool Enabled();
-// What the calls of this process cost so far.
+// What the calls of this process cost so far, since the last Clear.
 const Costs& Recorded();
+void Clear();
 
 // The count of allocations the plug-in has made so far, read before and
 // after each call; none while unset.

@@ -152,10 +152,14 @@ bool PluginLibrary::Unload(std::string* why) {
   void* module = module_;
   module_ = nullptr;
 #if defined(_WIN32)
-  char name[MAX_PATH] = {};
-  GetModuleFileNameA(static_cast<HMODULE>(module), name, sizeof name);
+  // Still loaded when some module holds the address it was loaded at: asked
+  // of the loader's list, where a lookup by name searches the disk under wine.
   FreeLibrary(static_cast<HMODULE>(module));
-  if (GetModuleHandleA(name) != nullptr) {
+  HMODULE still = nullptr;
+  if (GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<const char*>(module), &still) &&
+      still == static_cast<HMODULE>(module)) {
     *why = path_ + ": the plug-in stayed loaded after FreeLibrary";
     return false;
   }

@@ -22,6 +22,8 @@ Record* active = nullptr;
 namespace {
 // The record of a process that keeps progress but maps no file.
 Record ownRecord;
+// The view MapFile mapped last, if any.
+Record* mapped = nullptr;
 }  // namespace
 
 void CopyText(char* field, std::size_t size, const char* text) {
@@ -62,6 +64,14 @@ bool MapFile(const std::string& path) {
   if (view == MAP_FAILED) return false;
 #endif
   UseRecord(static_cast<Record*>(view));
+  if (mapped != nullptr) {
+#if defined(_WIN32)
+    UnmapViewOfFile(mapped);
+#else
+    munmap(mapped, sizeof(Record));
+#endif
+  }
+  mapped = active;
   return true;
 }
 

@@ -37,8 +37,9 @@ inline constexpr char kMagic[8] = "VTPROG1";
 // The record in use, or null while progress is not kept.
 extern Record* active;
 
-// Keeps progress in the file at `path` (created or truncated to one record).
-// Returns false when the file cannot be mapped.
+// Keeps progress in the file at `path` (created or truncated to one record),
+// in place of the file mapped before, if any. Returns false when the file
+// cannot be mapped.
 bool MapFile(const std::string& path);
 // Keeps progress in a record of the caller's (zeroed and marked in use).
 void UseRecord(Record* record);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -14,8 +15,8 @@
 #include <thread>
 
 #include "host/crash_report.h"
-#include "host/program_location.h"
 #include "host/plugin_library.h"
+#include "host/program_location.h"
 #include "host/progress.h"
 #include "runner/flight_guard.h"
 #include "runner/output_file.h"
@@ -23,6 +24,7 @@
 #include "validator/checks/plugin_fixture.h"
 #include "validator/child_process.h"
 #include "validator/memory_use.h"
+#include "validator/process_state.h"
 #include "validator/random_use.h"
 #include "validator/results.h"
 
@@ -142,41 +144,98 @@ class FirstFailure : public ::testing::EmptyTestEventListener {
   bool skipped = false, ran = false;
 };
 
-int RunOneCheck(const ValidateOptions& options) {
-  if (!options.progressFile.empty()) standin::progress::MapFile(options.progressFile);
-  standin::progress::SetCheck(options.runCheck.c_str());
-  standin::crash::Install(2);
-  standin::testing::SetPluginPath(options.plugin);
-  Options() = options.checks;
-  InitRegistry();
-  GTEST_FLAG_SET(filter, options.runCheck);
-  ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
-  // The child's output is the plug-in's and the host's own; its result goes
-  // to the result file.
-  delete listeners.Release(listeners.default_result_printer());
-  auto* failure = new FirstFailure;
-  listeners.Append(failure);
-  standin::costs::Enable(true);
-  int status = RUN_ALL_TESTS();
-  standin::costs::Enable(false);
-  nlohmann::json result;
-  if (!failure->ran) {
-    result["status"] = "FAIL";
-    result["message"] = "no check named " + options.runCheck;
-  } else if (failure->skipped) {
-    result["status"] = "SKIP";
-    result["message"] = failure->message;
-  } else if (status == 0 && failure->message.empty()) {
-    result["status"] = failure->warning.empty() ? "PASS" : "WARN";
-    result["message"] = failure->warning;
-  } else {
-    result["status"] = "FAIL";
-    result["message"] = failure->message;
+// Writes a check's result where the validator reads it, whole or not at all:
+// a child that runs checks in turn is still running when the validator
+// looks for the file.
+void WriteResult(const nlohmann::json& result, const std::string& path) {
+  const std::string part = path + ".part";
+  std::ofstream(part) << result.dump() << "\n";
+  std::error_code error;
+  std::filesystem::rename(part, path, error);
+}
+
+// A child's side: checks run in this process, each by googletest with the
+// others filtered out, each loading the plug-in afresh.
+class CheckRunner {
+ public:
+  explicit CheckRunner(const ValidateOptions& options) {
+    standin::crash::Install(2);
+    standin::testing::SetPluginPath(options.plugin);
+    Options() = options.checks;
+    InitRegistry();
+    // The child's output is the plug-in's and the host's own; its results
+    // go to the result files.
+    ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    delete listeners.Release(listeners.default_result_printer());
+    // On Windows googletest watches each thread that uses its per-thread
+    // state (SCOPED_TRACE's) from a thread of its own, made at the first use
+    // and kept: made here, it is no state a check left.
+    { SCOPED_TRACE(""); }
   }
-  result["where"] = failure->where;
-  result["note"] = failure->note;
-  result["costs"] = CostsToJson(standin::costs::Recorded());
-  std::ofstream(options.resultFile) << result.dump() << "\n";
+
+  // Runs the check `name`, its progress kept in `progressFile` (none when
+  // empty), and gives its result.
+  nlohmann::json Run(const std::string& name, const std::string& progressFile) {
+    if (!progressFile.empty()) standin::progress::MapFile(progressFile);
+    standin::progress::SetCheck(name.c_str());
+    GTEST_FLAG_SET(filter, name);
+    ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    auto* failure = new FirstFailure;
+    listeners.Append(failure);
+    standin::costs::Clear();
+    standin::costs::Enable(true);
+    int status = RUN_ALL_TESTS();
+    standin::costs::Enable(false);
+    nlohmann::json result;
+    if (!failure->ran) {
+      result["status"] = "FAIL";
+      result["message"] = "no check named " + name;
+    } else if (failure->skipped) {
+      result["status"] = "SKIP";
+      result["message"] = failure->message;
+    } else if (status == 0 && failure->message.empty()) {
+      result["status"] = failure->warning.empty() ? "PASS" : "WARN";
+      result["message"] = failure->warning;
+    } else {
+      result["status"] = "FAIL";
+      result["message"] = failure->message;
+    }
+    result["where"] = failure->where;
+    result["note"] = failure->note;
+    result["costs"] = CostsToJson(standin::costs::Recorded());
+    delete listeners.Release(failure);
+    // Whatever the check printed is in the log before its result is read.
+    std::fflush(nullptr);
+    return result;
+  }
+};
+
+int RunOneCheck(const ValidateOptions& options) {
+  CheckRunner runner(options);
+  WriteResult(runner.Run(options.runCheck, options.progressFile), options.resultFile);
+  return 0;
+}
+
+// A child that runs checks in turn: each read from the channel as its name,
+// its progress file and its result file. It ends when the channel does, or
+// after a check that left the process other than it found it, so that the
+// next check starts in a fresh child; the result says what it left.
+int RunChecksInTurn(const ValidateOptions& options) {
+  ChannelReader channel(options.checkChannel);
+  CheckRunner runner(options);
+  const ProcessState before = TakeProcessState();
+  for (std::string name, progressFile, resultFile;
+       channel.Read(&name) && channel.Read(&progressFile) && channel.Read(&resultFile);) {
+    nlohmann::json result = runner.Run(name, progressFile);
+    std::string left = FirstDifference(before, TakeProcessState());
+    if (!left.empty()) {
+      // Safe in JSON, whatever bytes the process holds.
+      for (char& c : left) c = c >= ' ' && c <= '~' ? c : '?';
+      result["left"] = left;
+    }
+    WriteResult(result, resultFile);
+    if (!left.empty()) break;
+  }
   return 0;
 }
 
@@ -294,13 +353,26 @@ struct CallWatch {
   Clock::time_point since;
 };
 
+// A check given to a child.
 struct Running {
-  std::size_t index;
-  std::unique_ptr<ChildProcess> process;
+  CheckResult* of = nullptr;
   Clock::time_point started;
   double bound = 0;  // seconds the whole check may take
   CallWatch watch;
   std::string progress, result, log;
+  std::uintmax_t logFrom = 0;  // where its output begins in the child's log
+};
+
+// A child: one started for one check (--run-check), or one that runs checks
+// in turn, given each through its channel (--check-channel).
+struct Child {
+  std::unique_ptr<ChildProcess> process;
+  bool inTurn = false;
+  bool closing = false;        // given no more: its check ends with it
+  int given = 0;               // checks given so far
+  Clock::time_point lastLook;  // when it was last asked whether it ended
+  std::string log;
+  Running check;  // the check it runs now
 };
 
 // Why the validator stopped a child before it ended.
@@ -361,7 +433,8 @@ void Finish(Running& run, const ChildEnd* end, Stopped stopped, CheckResult& che
   std::string what = haveRecord && record.crash[0] != '\0' ? std::string(record.crash) : end->crash;
   if (what.empty()) what = "exited with status " + std::to_string(end->exitCode);
   check.message = what + ", " + where;
-  std::string output = Tail(ReadAll(run.log), 6);
+  std::string log = ReadAll(run.log);
+  std::string output = Tail(log.substr(std::min<std::size_t>(run.logFrom, log.size())), 6);
   if (!output.empty()) check.output = output;
 }
 
@@ -480,6 +553,7 @@ std::string CheckPluginFile(const std::string& path) {
 int RunValidate(const ValidateOptions& options, const std::string& program,
                 const std::string& command) {
   if (!options.runCheck.empty()) return RunOneCheck(options);
+  if (!options.checkChannel.empty()) return RunChecksInTurn(options);
 
   std::vector<Planned> planned;
   try {
@@ -559,82 +633,59 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
     std::fprintf(out, "         reproduce: %s\n", check.reproduce.c_str());
     std::fflush(out);
   };
-  // Runs the checks of `results` (one per core at a time), each in a child.
-  auto run = [&](std::vector<CheckResult*> results) {
-    std::vector<Running> running;
-    std::size_t next = 0, done = 0, id = 0;
-    while (done < results.size()) {
-      while (running.size() < jobs && next < results.size()) {
-        CheckResult& result = *results[next];
-        Running child;
-        child.index = next;
-        std::string name = std::to_string(id++) + "-" + std::to_string(next);
-        child.progress = (folder / (name + ".progress")).string();
-        child.result = (folder / (name + ".result")).string();
-        child.log = (folder / (name + ".log")).string();
-        // A stale record of an earlier child must not be read as this one's.
-        std::error_code stale;
-        std::filesystem::remove(child.progress, stale);
-        result.reproduce = command + " " + Quote(options.plugin) + " --only " +
-                           Quote(RegexOf(result.name)) + shaping;
-        std::vector<std::string> argv = {program,
-                                         "validate",
-                                         options.plugin,
-                                         "--run-check",
-                                         result.name,
-                                         "--progress-file",
-                                         child.progress,
-                                         "--result-file",
-                                         child.result,
-                                         "--sequences",
-                                         std::to_string(checkOptions.sequences),
-                                         "--events",
-                                         std::to_string(checkOptions.events),
-                                         "--seed",
-                                         std::to_string(checkOptions.seed),
-                                         "--repeat",
-                                         std::to_string(checkOptions.repeat),
-                                         "--findings",
-                                         checkOptions.findings,
-                                         "--program",
-                                         checkOptions.program};
-        child.started = Clock::now();
-        child.bound = CheckBound(result.name, checkOptions);
-        child.process = ChildProcess::Start(argv, child.log);
-        running.push_back(std::move(child));
-        ++next;
+  // The options every child is given, after its plug-in.
+  const std::vector<std::string> childOptions = {
+      "--sequences", std::to_string(checkOptions.sequences),
+      "--events",    std::to_string(checkOptions.events),
+      "--seed",      std::to_string(checkOptions.seed),
+      "--repeat",    std::to_string(checkOptions.repeat),
+      "--findings",  checkOptions.findings,
+      "--program",   checkOptions.program};
+  // The sanitizers' leak check runs as a process ends, and names its leaks
+  // in the exit status of the check whose child it was.
+  const bool childPerCheck = options.childPerCheck || kSanitized;
+  std::size_t id = 0;
+  // Gives `check` to `child`, started for it or running checks in turn.
+  auto give = [&](Child& child, CheckResult* check) {
+    Running& run = child.check;
+    run = Running{};
+    run.of = check;
+    std::string name = std::to_string(id++);
+    run.progress = (folder / (name + ".progress")).string();
+    run.result = (folder / (name + ".result")).string();
+    // A stale record of an earlier child must not be read as this one's.
+    std::error_code stale;
+    std::filesystem::remove(run.progress, stale);
+    check->reproduce =
+        command + " " + Quote(options.plugin) + " --only " + Quote(RegexOf(check->name)) + shaping;
+    run.bound = CheckBound(check->name, checkOptions);
+    if (child.process == nullptr) {
+      child.log = (folder / (name + ".log")).string();
+      std::vector<std::string> argv = {program, "validate", options.plugin};
+      if (!child.inTurn) {
+        argv.insert(argv.end(), {"--run-check", check->name, "--progress-file", run.progress,
+                                 "--result-file", run.result});
       }
-      bool ended = false;
-      for (std::size_t i = 0; i < running.size();) {
-        Running& child = running[i];
-        ChildEnd end;
-        Clock::time_point now = Clock::now();
-        bool over = child.process->Ended(&end);
-        Stopped stopped = Stopped::kNo;
-        if (!over && CallHung(child, options.timeout, now)) {
-          stopped = Stopped::kCallHung;
-        } else if (!over && now - child.started > std::chrono::duration<double>(child.bound)) {
-          stopped = Stopped::kCheckTooLong;
-        }
-        if (!over && stopped == Stopped::kNo) {
-          ++i;
-          continue;
-        }
-        if (!over) child.process->Kill();
-        CheckResult& result = *results[child.index];
-        Finish(child, over ? &end : nullptr, stopped, result, options.timeout);
-        print(result);
-        running.erase(running.begin() + std::ptrdiff_t(i));
-        ++done;
-        ended = true;
-      }
-      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      argv.insert(argv.end(), childOptions.begin(), childOptions.end());
+      child.process = ChildProcess::Start(argv, child.log, child.inTurn ? "--check-channel" : "");
+    } else {
+      std::error_code unknown;
+      std::uintmax_t size = std::filesystem::file_size(child.log, unknown);
+      run.logFrom = unknown ? 0 : size;
     }
+    run.log = child.log;
+    ++child.given;
+    if (child.inTurn) {
+      std::string request = check->name + '\0' + run.progress + '\0' + run.result + '\0';
+      child.process->Send(request);  // a child that ended is seen ending
+    }
+    run.started = Clock::now();
   };
+  const ChildEnd cleanEnd{true, 0, 0, ""};
 
   // The file must load with its exports before anything else is worth
   // running: when it does not, that one failure says why and the rest are
-  // not run.
+  // not run. The checks that run alone go first, the longest among them.
   std::vector<CheckResult*> rest;
   CheckResult* load = nullptr;
   for (CheckResult& check : report.checks) {
@@ -643,17 +694,112 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
     else
       rest.push_back(&check);
   }
+  if (jobs > 1) {
+    std::stable_partition(rest.begin(), rest.end(),
+                          [](const CheckResult* check) { return RunsAlone(check->name); });
+  }
   CheckResult gate;
   if (load == nullptr) {
     gate.name = kLoadCheck;
     gate.level = "contract";
     load = &gate;
   }
-  run({load});
+  std::deque<CheckResult*> queue = {load};
+  bool opened = false;
+  // Once the file loads, the rest may run.
+  auto open = [&](const std::string& loadStatus) {
+    if (opened || loadStatus != "PASS") return;
+    opened = true;
+    queue.insert(queue.end(), rest.begin(), rest.end());
+  };
+  auto alone = [&](const CheckResult* check) { return childPerCheck || RunsAlone(check->name); };
+  std::vector<Child> children;
+  auto finish = [&](Child& child, const ChildEnd* end, Stopped stopped) {
+    CheckResult& check = *child.check.of;
+    Finish(child.check, end, stopped, check, options.timeout);
+    print(check);
+    if (&check == load) open(check.status);
+  };
+  while (!queue.empty() || !children.empty()) {
+    // One child started at a time, between looks at those running: a start
+    // takes a while (under wine a fifth of a second), and a child that
+    // finished a check waits for its next meanwhile.
+    if (children.size() < jobs && !queue.empty()) {
+      CheckResult* next = queue.front();
+      queue.pop_front();
+      Child child;
+      child.inTurn = !alone(next);
+      give(child, next);
+      children.push_back(std::move(child));
+    }
+    bool moved = false;
+    for (std::size_t i = 0; i < children.size();) {
+      Child& child = children[i];
+      ChildEnd end;
+      Clock::time_point now = Clock::now();
+      // Whether it ended, every 10 ms: under wine each look is a round trip
+      // to the server that every process of the run waits on.
+      bool over = false;
+      if (now - child.lastLook >= std::chrono::milliseconds(10)) {
+        child.lastLook = now;
+        over = child.process->Ended(&end);
+      }
+      if (!over && child.inTurn && !child.closing && std::filesystem::exists(child.check.result)) {
+        // The check is done and the child waits for the next: one that
+        // shares a child, unless this check left the process changed. (A
+        // result not yet whole to this process's view of the file is read
+        // again at the next look.)
+        nlohmann::json result = nlohmann::json::parse(ReadAll(child.check.result), nullptr, false);
+        if (!result.is_discarded()) {
+          if (child.check.of == load) open(result.value("status", ""));
+          auto next = result.contains("left")
+                          ? queue.end()
+                          : std::find_if(queue.begin(), queue.end(),
+                                         [&](const CheckResult* check) { return !alone(check); });
+          if (next != queue.end()) {
+            finish(child, &cleanEnd, Stopped::kNo);
+            CheckResult* check = *next;
+            queue.erase(next);
+            give(child, check);
+            moved = true;
+            ++i;
+            continue;
+          }
+          // Its last: it ends as a child of one check ends, and its check's
+          // result takes in how.
+          child.process->CloseChannel();
+          child.closing = true;
+        }
+      }
+      Stopped stopped = Stopped::kNo;
+      if (!over && CallHung(child.check, options.timeout, now)) {
+        stopped = Stopped::kCallHung;
+      } else if (!over &&
+                 now - child.check.started > std::chrono::duration<double>(child.check.bound)) {
+        stopped = Stopped::kCheckTooLong;
+      }
+      if (!over && stopped == Stopped::kNo) {
+        ++i;
+        continue;
+      }
+      if (!over) child.process->Kill();
+      std::error_code unknown;
+      if (over && child.given > 1 && !std::filesystem::exists(child.check.progress, unknown)) {
+        // It ended between two checks, before it began the one given last,
+        // which a fresh child runs.
+        queue.push_front(child.check.of);
+        children.erase(children.begin() + std::ptrdiff_t(i));
+        moved = true;
+        continue;
+      }
+      finish(child, over ? &end : nullptr, stopped);
+      children.erase(children.begin() + std::ptrdiff_t(i));
+      moved = true;
+    }
+    if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   bool loaded = load->status == "PASS";
-  if (loaded) {
-    run(rest);
-  } else {
+  if (!loaded) {
     for (CheckResult* check : rest) {
       check->status = "NOT RUN";
       check->message =

@@ -1,19 +1,26 @@
-// The validator: every check of a plug-in of this host, each in a process of
-// its own, as one command.
+// The validator: every check of a plug-in of this host, each loading the
+// plug-in afresh in a child process, as one command.
 //
 //   validate PLUGIN [--level contract|behaviour] [--list] [--only REGEX]
 //            [--skip REGEX] [--json FILE] [--junit FILE] [--timeout S]
-//            [--jobs N] [--sequences N] [--events M] [--seed S] [--repeat K]
-//            [--findings DIR] [--force]
+//            [--jobs N] [--child-per-check] [--sequences N] [--events M]
+//            [--seed S] [--repeat K] [--findings DIR] [--force]
 //   replay FILE --plugin PLUGIN [--hang-after S] [--level contract|behaviour]
 //
 // The checks are googletest tests (validator/checks/): suites whose names
 // begin with "Contract" are the contract level, what the host's interface
 // asks of every plug-in; every other suite is the behaviour level, which
-// compares the plug-in with Vantorel and includes the contract. A check runs in a child: the
-// program started again with --run-check NAME; the child keeps its progress
-// in a file (host/progress.h), so that a crash or a hang is reported with
-// the handler and host slot it happened in.
+// compares the plug-in with Vantorel and includes the contract. The checks run
+// in children: the program started again, either with --run-check NAME for
+// one check, or with --check-channel to run checks in turn, each loading the
+// plug-in afresh, each given through the channel. A child keeps each check's
+// progress in a file of the check's own (host/progress.h), so that a crash or
+// a hang is reported with the handler and host slot it happened in; after a
+// crash or a hang, the checks still to run go to a fresh child. A child that
+// runs checks in turn ends after one that leaves the process changed
+// (validator/process_state.h); a check that measures the process, or
+// changes it on purpose, runs in a child of its own
+// (VANTOREL_CHECK_RUNS_ALONE), as every check does with --child-per-check.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +41,8 @@ struct ValidateOptions {
   bool force = false;  // overwrite a results file that this program did not write
   double timeout = 20;
   int jobs = 0;  // 0: one per core
+  // Every check in a child of its own; else a child runs checks in turn.
+  bool childPerCheck = false;
   // The cost budgets, in milliseconds: a call longer than a frame of a
   // 60-frame host fails; a frame handler above frameBudget in any frame is a
   // warning, a failure with --strict (as is every warning).
@@ -45,6 +54,7 @@ struct ValidateOptions {
   std::string runCheck;
   std::string progressFile;
   std::string resultFile;
+  std::string checkChannel;  // the channel a child that runs checks in turn reads
 };
 
 // The exit statuses.

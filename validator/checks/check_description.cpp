@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace validator {
@@ -11,6 +12,22 @@ namespace {
 std::map<std::string, std::string>& Descriptions() {
   static std::map<std::string, std::string> descriptions;
   return descriptions;
+}
+
+std::set<std::string>& Alone() {
+  static std::set<std::string> alone;
+  return alone;
+}
+
+// "Scenarios/ContractScriptedUse.TheFlightKeepsTheContract/default" as
+// "ContractScriptedUse.TheFlightKeepsTheContract": the instantiation before
+// a slash, and the case after one, go.
+std::string Declared(const std::string& check) {
+  std::size_t dot = check.find('.');
+  std::size_t from = check.rfind('/', dot);
+  std::string suite = check.substr(from == std::string::npos ? 0 : from + 1,
+                                   dot - (from == std::string::npos ? 0 : from + 1));
+  return suite + "." + check.substr(dot + 1, check.find('/', dot) - dot - 1);
 }
 
 // "TowCycleTest" and "OnlyARebuildFrameAllocates" as "tow cycle: only a
@@ -46,18 +63,19 @@ CheckDescription::CheckDescription(const char* check, std::string text) {
 }
 
 std::string DescriptionOf(const std::string& check) {
-  // The instantiation before a slash, and the case after one, go.
-  std::size_t dot = check.find('.');
-  std::size_t from = check.rfind('/', dot);
-  std::string suite = check.substr(from == std::string::npos ? 0 : from + 1,
-                                   dot - (from == std::string::npos ? 0 : from + 1));
-  std::string test = check.substr(dot + 1, check.find('/', dot) - dot - 1);
-  auto found = Descriptions().find(suite + "." + test);
+  std::string declared = Declared(check);
+  auto found = Descriptions().find(declared);
   if (found != Descriptions().end()) return found->second;
+  std::size_t dot = declared.find('.');
+  std::string suite = declared.substr(0, dot), test = declared.substr(dot + 1);
   std::string subject = suite;
   if (subject.size() > 4 && subject.compare(subject.size() - 4, 4, "Test") == 0)
     subject.resize(subject.size() - 4);
   return Spelled(subject) + ": " + Spelled(test);
 }
+
+CheckRunsAlone::CheckRunsAlone(const char* check, const char*) { Alone().insert(check); }
+
+bool RunsAlone(const std::string& check) { return Alone().count(Declared(check)) != 0; }
 
 }  // namespace validator

@@ -6,6 +6,15 @@
 //                         "the host's loader takes the file and finds the five exports");
 //
 // A check without one is described by its name, which is a sentence.
+//
+// The validator runs checks in turn in a child process, each loading the
+// plug-in afresh (validator/validator.h). A check that measures the process
+// itself (its memory, its heap, its regions) or changes what the process
+// holds on purpose says so beside it, and runs in a child of its own, started
+// for it and ended after it:
+//
+//   VANTOREL_CHECK_RUNS_ALONE(ContractManyLoads, AThousandLoadsGrow...,
+//                             "it measures the process's growth");
 #pragma once
 
 #include <string>
@@ -22,7 +31,19 @@ class CheckDescription {
 // "ContractScriptedUse.TheFlightKeepsTheContract").
 std::string DescriptionOf(const std::string& check);
 
+class CheckRunsAlone {
+ public:
+  CheckRunsAlone(const char* check, const char* why);
+};
+
+// Whether the check (by its full name, as DescriptionOf takes it) runs in a
+// child of its own.
+bool RunsAlone(const std::string& check);
+
 }  // namespace validator
 
 #define VANTOREL_CHECK_PROVES(Suite, Test, text) \
   static const ::validator::CheckDescription Suite##_##Test##_proves(#Suite "." #Test, text)
+
+#define VANTOREL_CHECK_RUNS_ALONE(Suite, Test, why) \
+  static const ::validator::CheckRunsAlone Suite##_##Test##_alone(#Suite "." #Test, why)

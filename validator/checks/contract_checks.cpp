@@ -242,6 +242,9 @@ VANTOREL_CHECK_PROVES(ContractManyLoads,
                           std::to_string(validator::kHeapGrowthAllowed / 1024) + " KiB of heap, " +
                           std::to_string(validator::kResidentGrowthAllowedKiB) +
                           " KiB resident, no mapped region)");
+VANTOREL_CHECK_RUNS_ALONE(ContractManyLoads,
+                          AThousandLoadsGrowTheProcessWithinItsAllowanceAndUnloadCompletely,
+                          "it measures what the process holds before and after");
 TEST(ContractManyLoads, AThousandLoadsGrowTheProcessWithinItsAllowanceAndUnloadCompletely) {
   constexpr int kWarmUp = 20;
   constexpr int kLoads = 1000;
@@ -289,6 +292,8 @@ VANTOREL_CHECK_PROVES(ContractLongFlight, MemoryDoesNotKeepGrowing,
 // the options window, frames, now and then a key), the host's record cleared
 // as a long flight clears it. The heap at the end against a quarter of the
 // way in: a plug-in that keeps what it allocates grows without end.
+VANTOREL_CHECK_RUNS_ALONE(ContractLongFlight, MemoryDoesNotKeepGrowing,
+                          "it measures the process's heap");
 TEST(ContractLongFlight, MemoryDoesNotKeepGrowing) {
   // Under the sanitizers the heap is not measured: a short flight serves.
   const int kFrames = validator::kSanitized ? 2000 : 20000;

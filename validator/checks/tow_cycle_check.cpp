@@ -8,6 +8,7 @@
 #include "fleet/glider_record.h"
 #include "host/contract_monitor.h"
 #include "runner/vantorel_rules.h"
+#include "validator/checks/check_description.h"
 #include "validator/checks/fleet_test_support.h"
 #include "validator/checks/out_of_memory.h"
 #include "validator/checks/ui_fixture.h"
@@ -473,6 +474,10 @@ std::vector<GliderArray> GliderArraysInTheProcessHeap() {
 
 // The Windows build's plug-in takes its glider array from the system's
 // process heap, and hands it back there on a rebuild.
+// A plug-in may leave its array in the process heap at the unload: the
+// heap must hold none from a check before this one.
+VANTOREL_CHECK_RUNS_ALONE(TowCycleTest, TheGliderArrayIsABlockOfTheProcessHeap,
+                          "it walks the process heap, which keeps what earlier loads left");
 TEST_F(TowCycleTest, TheGliderArrayIsABlockOfTheProcessHeap) {
   EXPECT_TRUE(GliderArraysInTheProcessHeap().empty());
 
