@@ -62,8 +62,12 @@ elif [ "$scope" = plugins ]; then
           "allocating module"$'\t'0$'\t'"$allocating"$'\t')
   [ -z "$calloc" ] || cases+=("calloc plug-in"$'\t'0$'\t'"$calloc"$'\t')
 elif [ "$scope" = few ]; then
+  # Under wine a process start costs a fifth of a second: the checks that
+  # load, boot, use at random and fly a scenario, both before and after the
+  # one that meets the fault.
+  few="--level contract --timeout 1 --only ^Contract(Load|Boot|RandomUse)|/default$"
   for fault in kCrashInHandler kHangInHandler kSlotFromAnotherThread kX87PrecisionChanged; do
-    cases+=("$fault"$'\t'"$(fault_number "$fault")"$'\t'"$faulty"$'\t'"$contract")
+    cases+=("$fault"$'\t'"$(fault_number "$fault")"$'\t'"$faulty"$'\t'"$few")
   done
 else
   echo "validate_both_ways.sh: CASES is faults-odd, faults-even, plugins or few, not $scope" >&2
