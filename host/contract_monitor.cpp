@@ -19,7 +19,8 @@ ContractMonitor::~ContractMonitor() { host_.onEvent = std::move(previous_); }
 void ContractMonitor::Check() {
   // The host keeps a taken-back object's memory, so a write through a stale
   // pointer lands where it can be seen.
-  for (HostObject* glider : host_.objects().Gliders()) {
+  for (const std::unique_ptr<HostObject>& glider : host_.objects().all()) {
+    if (glider->kind != HostObject::Kind::kGlider) continue;
     int word = glider->FirstWordWrittenSinceRelease();
     if (word < 0 || !writtenAfterRelease_.insert(glider->id).second) continue;
     host_.Violation("contract: the plug-in wrote word " + std::to_string(word) + " of " +
@@ -48,7 +49,7 @@ void ContractMonitor::SeeSlot(const HostEvent& event) {
   if (enclosing != nullptr && enclosing->kind == HostEvent::Kind::kExport &&
       enclosing->name != "DLLInit") {
     host_.Violation("contract: host slot " + std::to_string(event.number) + " called during " +
-                    enclosing->name + ", outside the plug-in's callbacks");
+                    std::string(enclosing->name) + ", outside the plug-in's callbacks");
   }
 }
 

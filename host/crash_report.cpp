@@ -97,7 +97,10 @@ void Report(const char* what, std::uintptr_t address, bool hasAddress, std::uint
     }
     if (r->slot >= 0) {
       line.Add("; serving ");
-      line.Add(r->call);
+      char call[progress::kCallTextSize];
+      BoundedText text(call, sizeof call);
+      progress::CallText(*r, text);
+      line.Add(call);
     }
   }
   line.Add("\n");

@@ -3,9 +3,11 @@
 // arguments, in the order they happened.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "abi/records.h"
@@ -51,11 +53,50 @@ struct Arg {
   friend bool operator==(const Arg&, const Arg&) = default;
 };
 
+// A text of bounded size in a buffer of the caller's: what is added past
+// its end is cut, and it is always terminated. It allocates nothing and
+// calls no library function that may lock, so a crash handler can write
+// with it.
+class BoundedText {
+ public:
+  BoundedText(char* buffer, std::size_t size) : buffer_(buffer), size_(size) { buffer_[0] = '\0'; }
+  void Add(std::string_view text);
+  void Add(char c) { Add(std::string_view(&c, 1)); }
+  std::size_t size() const { return used_; }
+  const char* c_str() const { return buffer_; }
+
+ private:
+  char* buffer_;
+  std::size_t size_;  // including the terminating zero
+  std::size_t used_ = 0;
+};
+
+// An argument as plain values, its text not owned: what the text of an
+// argument is made from, whether it is kept in an Arg or in a record that
+// holds no std::string (host/progress.h).
+struct ArgValue {
+  Arg::Kind kind = Arg::Kind::kNull;
+  std::int64_t integer = 0;
+  double real = 0;
+  std::string_view text;
+  vantorel::HostPosition position{};
+  vantorel::HostOrientation orientation{};
+  static ArgValue Of(const Arg& arg) {
+    return {arg.kind, arg.integer, arg.real, arg.text, arg.position, arg.orientation};
+  }
+};
+
+// Arg::ToString's text, added to `out`.
+void AppendArgText(std::string& out, const ArgValue& arg);
+void AppendArgText(BoundedText& out, const ArgValue& arg);
+
 struct HostEvent {
   enum class Kind { kSlot, kCallback, kExport };
   Kind kind = Kind::kSlot;
-  int number = 0;    // slot number, callback entry index, or 0 for an export
-  std::string name;  // the slot's, handler's or export's name
+  int number = 0;  // slot number, callback entry index, or 0 for an export
+  // The slot's, handler's or export's name: a text that lives as long as
+  // the program (the slot list's, the callback list's, a literal).
+  std::string_view name;
   std::vector<Arg> args;
   std::optional<Arg> result;
 
@@ -64,12 +105,20 @@ struct HostEvent {
   // The trace's line for the event: the same object with the frame first,
   // {"frame":N,"kind":...}, without the line's end.
   std::string ToTraceLine(long frame) const;
+  // The same line added to `out`, which keeps its capacity from line to line.
+  void AppendTraceLine(std::string& out, long frame) const;
 };
 
+// The start of HostEvent::ToString's text, "slot 119 SetObjectPosition(",
+// added to `out`: the event's kind and number, and its name.
+void AppendCallStart(BoundedText& out, HostEvent::Kind kind, int number, std::string_view name);
+
+// The slot list's name of a slot, "unexpected" for a number not in it.
+const char* SlotName(int slot);
 // "gldw" for a printable tag, else its hexadecimal value.
 std::string TagText(vantorel::Tag tag);
 // "slot 119: ", how a violation found in a slot's call begins.
 std::string SlotText(int slot);
-std::string JsonQuote(const std::string& text);
+std::string JsonQuote(std::string_view text);
 
 }  // namespace standin

@@ -1,5 +1,6 @@
 #include "host/host_objects.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace standin {
@@ -16,8 +17,11 @@ std::uint32_t HostObject::HostWord(int index) const {
 }
 
 int HostObject::FirstChangedHostWord() const {
+  // HostWord(i) is `pattern ^ i` in a glider, 0 in a window object.
+  const std::uint32_t pattern = HostWord(0);
+  const std::uint32_t step = kind == Kind::kGlider ? ~0u : 0u;
   for (int i = 1; i < 16; ++i) {
-    if (words[i] != HostWord(i)) return i;
+    if (words[i] != (pattern ^ (std::uint32_t(i) & step))) return i;
   }
   return 0;
 }
@@ -77,7 +81,11 @@ void ObjectRegistry::TellListeners(const HostObject& object) {
 ObjectLifecycle::Verdict ObjectRegistry::Advance(
     HostObject& object, int slot, std::int64_t frame,
     const std::function<void(HostObject&)>& takeValues) {
-  ObjectLifecycle::Verdict verdict = object.lifecycle_.Advance(slot, ObjectName(object), frame);
+  // ObjectName's text, made without allocating: few calls need it.
+  char name[24] = "object#";
+  std::to_chars_result end = std::to_chars(name + 7, name + sizeof name, object.id);
+  ObjectLifecycle::Verdict verdict =
+      object.lifecycle_.Advance(slot, std::string_view(name, std::size_t(end.ptr - name)), frame);
   if (!verdict.refused && takeValues) takeValues(object);
   if (!verdict.stepped) return verdict;
   // The host keeps a taken-back object's memory as it stood, so that a

@@ -61,13 +61,13 @@ std::string ObjectLifecycle::PushSoFar(int slot) const {
   return so.empty() ? std::to_string(slot) : so + ", " + std::to_string(slot);
 }
 
-ObjectLifecycle::Verdict ObjectLifecycle::Advance(int slot, const std::string& objectName,
+ObjectLifecycle::Verdict ObjectLifecycle::Advance(int slot, std::string_view objectName,
                                                   std::int64_t frame) {
   Verdict verdict;
   if (slot == slots::kReleaseObject) {
     if (stage_ == ObjectStage::kTakenBack) {
       verdict.refused = true;
-      verdict.violation = SlotText(slot) + objectName +
+      verdict.violation = SlotText(slot) + std::string(objectName) +
                           " taken back a second time (first in frame " +
                           std::to_string(takenBackFrame_) + ")";
       return verdict;
@@ -80,7 +80,7 @@ ObjectLifecycle::Verdict ObjectLifecycle::Advance(int slot, const std::string& o
   }
   if (stage_ == ObjectStage::kTakenBack) {
     verdict.refused = true;
-    verdict.violation = SlotText(slot) + objectName + " was taken back (slot " +
+    verdict.violation = SlotText(slot) + std::string(objectName) + " was taken back (slot " +
                         std::to_string(slots::kReleaseObject) + ") in frame " +
                         std::to_string(takenBackFrame_);
     return verdict;
@@ -88,7 +88,7 @@ ObjectLifecycle::Verdict ObjectLifecycle::Advance(int slot, const std::string& o
   if (slot == slots::kAddObjectToWorld) {
     if (stage_ != ObjectStage::kCreated) {
       verdict.refused = true;
-      verdict.violation = SlotText(slot) + objectName + " is already in the world";
+      verdict.violation = SlotText(slot) + std::string(objectName) + " is already in the world";
       return verdict;
     }
     stage_ = ObjectStage::kInWorld;
@@ -106,7 +106,7 @@ ObjectLifecycle::Verdict ObjectLifecycle::Advance(int slot, const std::string& o
   if (stage_ == ObjectStage::kCreated || hostsAi) {
     verdict.refused = hostsAi;
     verdict.violation =
-        SlotText(slot) + objectName +
+        SlotText(slot) + std::string(objectName) +
         (hostsAi ? " was pushed after its release push handed it to the host's AI"
                  : " was pushed before slot " + std::to_string(slots::kAddObjectToWorld) +
                        " put it into the world");
@@ -124,14 +124,17 @@ void ObjectLifecycle::EndTimeSlice() {
 }
 
 // In the world or pushed: the push goes on, ends, or fits neither push.
-ObjectLifecycle::Verdict ObjectLifecycle::AdvancePush(int slot, const std::string& objectName) {
+ObjectLifecycle::Verdict ObjectLifecycle::AdvancePush(int slot, std::string_view objectName) {
   Verdict verdict;
-  const std::string where = SlotText(slot) + objectName + " (" + StageName(stage_) + ")";
+  // Only for a violation, before the stage changes.
+  auto where = [&] {
+    return SlotText(slot) + std::string(objectName) + " (" + StageName(stage_) + ")";
+  };
   PushProgress next = PushProgress::kFlagged;
   switch (slot) {
     case slots::kSetObjectName:
       if (push_ != PushProgress::kNone && push_ != PushProgress::kFlagged) {
-        verdict.violation = where + " got the push " + PushSoFar(0) + " and no slot " +
+        verdict.violation = where() + " got the push " + PushSoFar(0) + " and no slot " +
                             std::to_string(slots::kSetObjectSpeed) + " before a new push";
       }
       push_ = PushProgress::kNamed;
@@ -166,7 +169,7 @@ ObjectLifecycle::Verdict ObjectLifecycle::AdvancePush(int slot, const std::strin
   }
   if (next == PushProgress::kFlagged) {
     verdict.violation =
-        where + " got the push " + PushSoFar(slot) + ", which is " + PushesThatFit();
+        where() + " got the push " + PushSoFar(slot) + ", which is " + PushesThatFit();
     if (slot == slots::kSetObjectSpeed) next = PushProgress::kNone;
   }
   push_ = next;

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace standin {
 
@@ -72,13 +73,13 @@ class ObjectLifecycle {
 
   // Advances by one call of a state slot (AddObjectToWorld or a push's) or
   // of ReleaseObject, made in `frame`, to the object named `objectName` ("object#1").
-  Verdict Advance(int slot, const std::string& objectName, std::int64_t frame);
+  Verdict Advance(int slot, std::string_view objectName, std::int64_t frame);
   // The end of a time slice: a towed object that got no full push since the
   // last one ended holds.
   void EndTimeSlice();
 
  private:
-  Verdict AdvancePush(int slot, const std::string& objectName);
+  Verdict AdvancePush(int slot, std::string_view objectName);
   // The slot numbers of the push in progress and then `slot`, as the
   // violation shows them.
   std::string PushSoFar(int slot) const;

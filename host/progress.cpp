@@ -82,7 +82,6 @@ bool ReadFile(const std::string& path, Record* record) {
   std::fclose(file);
   if (!read || std::memcmp(record->magic, kMagic, sizeof kMagic) != 0) return false;
   record->handler[sizeof record->handler - 1] = '\0';
-  record->call[sizeof record->call - 1] = '\0';
   record->check[sizeof record->check - 1] = '\0';
   record->crash[sizeof record->crash - 1] = '\0';
   return true;
@@ -142,7 +141,6 @@ void EnterHandler(const char* name, int callback, std::int64_t frame) {
   r.callback = callback;
   r.frame = frame;
   r.slot = -1;
-  r.call[0] = '\0';
   CopyText(r.handler, sizeof r.handler, name);
 }
 
@@ -151,33 +149,91 @@ void LeaveHandler() {
   r.callback = -2;
   r.slot = -1;
   r.handler[0] = '\0';
-  r.call[0] = '\0';
 }
 
-void EnterSlot(int slot, const char* name, const std::uint32_t* words, std::size_t count) {
+void EnterSlot(int slot, const std::uint32_t* words, std::size_t count) {
   Record& r = *active;
   ++r.entries;
   r.slot = slot;
   // The raw argument words until the host has decoded them: decoding reads
   // through the plug-in's pointers, and may be what crashes.
-  int used = std::snprintf(r.call, sizeof r.call, "slot %d %s(raw", slot, name);
-  for (std::size_t i = 0; i < count && used > 0 && std::size_t(used) < sizeof r.call; ++i) {
-    used += std::snprintf(r.call + used, sizeof r.call - std::size_t(used), " 0x%08X",
-                          unsigned(words[i]));
-  }
-  if (used > 0 && std::size_t(used) + 2 < sizeof r.call) {
-    r.call[used] = ')';
-    r.call[used + 1] = '\0';
-  }
+  if (count > kSlotWords) count = kSlotWords;
+  std::memcpy(r.words, words, count * sizeof *words);
+  r.wordCount = std::uint32_t(count);
+  r.args = -1;
 }
 
-void DescribeSlot(const std::string& call) {
-  CopyText(active->call, sizeof active->call, call.c_str());
+void DescribeSlot(std::span<const Arg> args) {
+  Record& r = *active;
+  std::size_t count = args.size() < kSlotArgs ? args.size() : kSlotArgs;
+  std::size_t textUsed = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Arg& arg = args[i];
+    SlotArg& kept = r.arg[i];
+    kept.kind = std::int32_t(arg.kind);
+    kept.integer = arg.integer;
+    switch (arg.kind) {
+      case Arg::Kind::kPosition:
+        kept.values[0] = arg.position.x;
+        kept.values[1] = arg.position.y;
+        kept.values[2] = arg.position.altitude;
+        break;
+      case Arg::Kind::kOrientation:
+        kept.values[0] = arg.orientation.first;
+        kept.values[1] = arg.orientation.heading;
+        kept.values[2] = arg.orientation.third;
+        break;
+      default:
+        kept.values[0] = arg.real;
+    }
+    // Each text begins past the ones before it, and the call's text is
+    // longer than all of them together: what is cut here the call's text
+    // would have cut too.
+    std::size_t length = arg.text.size();
+    if (length > sizeof r.texts - textUsed) length = sizeof r.texts - textUsed;
+    std::memcpy(r.texts + textUsed, arg.text.data(), length);
+    kept.textStart = std::uint16_t(textUsed);
+    kept.textLength = std::uint16_t(length);
+    textUsed += length;
+  }
+  r.args = std::int32_t(count);
 }
 
-void LeaveSlot() {
-  active->slot = -1;
-  active->call[0] = '\0';
+void LeaveSlot() { active->slot = -1; }
+
+void CallText(const Record& record, BoundedText& out) {
+  if (record.slot < 0) return;
+  AppendCallStart(out, HostEvent::Kind::kSlot, record.slot, SlotName(record.slot));
+  if (record.args < 0) {
+    out.Add("raw");
+    std::size_t count = record.wordCount < kSlotWords ? record.wordCount : kSlotWords;
+    for (std::size_t i = 0; i < count; ++i) {
+      char word[11] = {' ', '0', 'x'};
+      for (int digit = 0; digit < 8; ++digit) {
+        word[3 + digit] = "0123456789ABCDEF"[(record.words[i] >> (28 - 4 * digit)) & 0xF];
+      }
+      out.Add(std::string_view(word, sizeof word));
+    }
+  } else {
+    std::size_t count = std::size_t(record.args) < kSlotArgs ? std::size_t(record.args) : kSlotArgs;
+    for (std::size_t i = 0; i < count; ++i) {
+      const SlotArg& kept = record.arg[i];
+      ArgValue value;
+      value.kind = Arg::Kind(kept.kind);
+      value.integer = kept.integer;
+      value.real = kept.values[0];
+      value.position = {kept.values[0], kept.values[1], kept.values[2]};
+      value.orientation = {kept.values[0], kept.values[1], kept.values[2]};
+      std::size_t start = kept.textStart < sizeof record.texts ? kept.textStart : 0;
+      std::size_t length = kept.textLength < sizeof record.texts - start
+                               ? kept.textLength
+                               : sizeof record.texts - start;
+      value.text = std::string_view(record.texts + start, length);
+      if (i > 0) out.Add(", ");
+      AppendArgText(out, value);
+    }
+  }
+  out.Add(')');
 }
 
 std::string Describe(const Record& record) {
@@ -188,7 +244,13 @@ std::string Describe(const Record& record) {
   } else {
     text = "in the host, outside the plug-in's handlers";
   }
-  if (record.slot >= 0) text += ", serving " + std::string(record.call);
+  if (record.slot >= 0) {
+    char call[kCallTextSize];
+    BoundedText out(call, sizeof call);
+    CallText(record, out);
+    text += ", serving ";
+    text += call;
+  }
   return text;
 }
 

@@ -6,24 +6,48 @@
 // (host/crash_report.h) can read it with async-signal-safe calls.
 //
 // Off until MapFile or UseRecord: then each callback entry and each slot
-// entry writes a few fields (a slot's decoded arguments as a short text).
-// While off, every hook is one test of a global pointer.
+// entry writes a few fields: a slot's raw argument words, then its decoded
+// arguments as plain values. Nothing is formatted until the record is
+// read (CallText). While off, every hook is one test of a global pointer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+
+#include "host/host_event.h"
 
 namespace standin::progress {
 
+// A decoded argument of the slot being served, as plain values; a text in
+// the record's texts.
+struct SlotArg {
+  std::int32_t kind;         // Arg::Kind
+  std::uint16_t textStart;   // in Record::texts
+  std::uint16_t textLength;  // cut where the texts end
+  std::int64_t integer;
+  double values[3];  // a real; a position's x, y and altitude; an orientation
+};
+
+inline constexpr std::size_t kSlotWords = 16;
+inline constexpr std::size_t kSlotArgs = 6;  // the most a slot takes, and room
+inline constexpr std::size_t kCallTextSize = 256;
+
 struct Record {
-  char magic[8];               // kMagic once the record is in use
-  std::uint32_t entries;       // handler and slot entries so far
-  std::int32_t callback;       // the callback entry the host is in, -1: an export, -2: none
-  std::int64_t frame;          // the host's frame count at that handler's entry
-  std::int32_t slot;           // the host slot being served, -1: none
-  char handler[40];            // "HandleTimeSlice", "DLLInit", "" when in none
-  char call[256];              // "slot 119 SetObjectPosition(handle#1, (1, 2, 3))"
+  char magic[8];          // kMagic once the record is in use
+  std::uint32_t entries;  // handler and slot entries so far
+  std::int32_t callback;  // the callback entry the host is in, -1: an export, -2: none
+  std::int64_t frame;     // the host's frame count at that handler's entry
+  std::int32_t slot;      // the host slot being served, -1: none
+  char handler[40];       // "HandleTimeSlice", "DLLInit", "" when in none
+  // The slot's call: its raw argument words until the host has decoded
+  // them, then its decoded arguments (args >= 0).
+  std::uint32_t words[kSlotWords];
+  std::uint32_t wordCount;
+  std::int32_t args;  // decoded arguments in arg, -1: only the raw words
+  SlotArg arg[kSlotArgs];
+  char texts[kCallTextSize];   // the texts of arg, one after another
   char check[160];             // what the program runs (a validator check's name)
   char crash[160];             // the signal or exception, written by the crash handler
   std::uintptr_t pluginStart;  // where the loaded plug-in file is mapped
@@ -32,7 +56,7 @@ struct Record {
   std::uint32_t handled;  // handler entries so far: a watchdog sees a call end by it
 };
 
-inline constexpr char kMagic[8] = "VTPROG1";
+inline constexpr char kMagic[8] = "VTPROG2";
 
 // The record in use, or null while progress is not kept.
 extern Record* active;
@@ -56,12 +80,18 @@ void NotePlugin(const void* address, const std::string& path);
 void CopyText(char* field, std::size_t size, const char* text);
 
 // The hooks: a handler's entry and return; a slot's entry (with its raw
-// arguments), its decoded call, and its return.
+// arguments), its decoded arguments, and its return.
 void EnterHandler(const char* name, int callback, std::int64_t frame);
 void LeaveHandler();
-void EnterSlot(int slot, const char* name, const std::uint32_t* words, std::size_t count);
-void DescribeSlot(const std::string& call);
+void EnterSlot(int slot, const std::uint32_t* words, std::size_t count);
+void DescribeSlot(std::span<const Arg> args);
 void LeaveSlot();
+
+// The slot being served, "slot 119 SetObjectPosition(handle#1, (1, 2, 3))"
+// or, before its arguments are decoded, "slot 119 SetObjectPosition(raw
+// 0x00001234 ...)"; cut to kCallTextSize - 1 bytes. Empty when the record
+// serves no slot. Allocates nothing: a crash handler calls it.
+void CallText(const Record& record, BoundedText& out);
 
 // "in HandleTimeSlice (frame 1), serving slot 119 SetObjectPosition(...)"
 std::string Describe(const Record& record);

@@ -57,28 +57,29 @@ void* StandInHost::CreateModelObject(const char* model, std::int32_t reference) 
 
 void StandInHost::StateCall(int slot, void* handle,
                             const std::function<void(HostObject&)>& takeValues) {
-  const std::string where = SlotText(slot);
+  // Only for a violation.
+  auto where = [slot] { return SlotText(slot); };
   HostObject* object = objects_.FindByHandle(handle);
   if (object == nullptr) {
     if (HostObject* byAddress = objects_.FindByAddress(handle)) {
-      Violation(where + ObjectName(*byAddress) + " passed where its handle (object + " +
+      Violation(where() + ObjectName(*byAddress) + " passed where its handle (object + " +
                 std::to_string(vantorel::kObjectHandleOffset) + ") belongs");
     } else {
-      Violation(where + "a handle that is no host object's");
+      Violation(where() + "a handle that is no host object's");
     }
     return;
   }
   object->NoteCall(slot, frame_);
   if (object->kind != HostObject::Kind::kGlider) {
-    Violation(where + ObjectName(*object) + " is a window object, not a glider");
+    Violation(where() + ObjectName(*object) + " is a window object, not a glider");
     return;
   }
   // A call to an object taken back is refused before anything else is
   // looked at: its memory is no longer the plug-in's.
   if (object->stage() != ObjectStage::kTakenBack) {
     if (int word = object->FirstChangedHostWord(); word != 0) {
-      Violation(where + ObjectName(*object) + ": the plug-in changed word " + std::to_string(word) +
-                ", which is the host's");
+      Violation(where() + ObjectName(*object) + ": the plug-in changed word " +
+                std::to_string(word) + ", which is the host's");
     }
   }
   ObjectLifecycle::Verdict verdict = objects_.Advance(*object, slot, frame_, takeValues);
@@ -90,13 +91,14 @@ void StandInHost::AddObjectToWorld(void* handle) {
 }
 
 void StandInHost::SetObjectName(void* handle, const char* name, const char* again) {
-  StateCall(slots::kSetObjectName, handle, [&](HostObject& object) {
-    const std::string where = SlotText(slots::kSetObjectName);
-    if (name == nullptr || again == nullptr) {
-      Violation(where + "a null name for " + ObjectName(object));
+  // Two captures at most, which std::function keeps without allocating.
+  const char* const names[2] = {name, again};
+  StateCall(slots::kSetObjectName, handle, [this, &names](HostObject& object) {
+    if (names[0] == nullptr || names[1] == nullptr) {
+      Violation(SlotText(slots::kSetObjectName) + "a null name for " + ObjectName(object));
       return;
     }
-    object.name = name;
+    object.name = names[0];
   });
 }
 

@@ -98,17 +98,16 @@ std::int32_t StandInHost::QueryRunways(const HostPosition* position, RunwayQuery
 }
 
 bool StandInHost::CheckUserRef(int slot, const ObjectRef* ref) {
-  const std::string where = SlotText(slot);
   if (ref == nullptr) {
-    Violation(where + "a null ObjectRef");
+    Violation(SlotText(slot) + "a null ObjectRef");
     return false;
   }
   if (!userRefFilled_) {
-    Violation(where + "an ObjectRef before " + UserRefSlot() + " filled one");
+    Violation(SlotText(slot) + "an ObjectRef before " + UserRefSlot() + " filled one");
     return false;
   }
   if (std::memcmp(ref, &world_.userAircraftRef, sizeof *ref) != 0) {
-    Violation(where + "an ObjectRef that " + UserRefSlot() + " did not fill");
+    Violation(SlotText(slot) + "an ObjectRef that " + UserRefSlot() + " did not fill");
     return false;
   }
   return true;

@@ -418,6 +418,11 @@ std::int32_t StandInHost::SetUpMenus() {
 
 // --- Record -----------------------------------------------------------------------
 
+HostEvent& StandInHost::NextEvent() {
+  if (eventCount_ == events_.size()) events_.emplace_back();
+  return events_[eventCount_++];
+}
+
 std::size_t StandInHost::BeginEvent(HostEvent event) {
   if (event.kind != HostEvent::Kind::kSlot) {
     callInProgress_.kind = event.kind;
@@ -425,23 +430,42 @@ std::size_t StandInHost::BeginEvent(HostEvent event) {
     callInProgress_.name = event.name;
     hasCallInProgress_ = true;
   }
-  events_.push_back(std::move(event));
-  return events_.size() - 1;
+  HostEvent& next = NextEvent();
+  next.kind = event.kind;
+  next.number = event.number;
+  next.name = event.name;
+  // Into the arguments' room as it is, rather than in place of it.
+  next.args.clear();
+  for (Arg& arg : event.args) next.args.push_back(std::move(arg));
+  next.result = std::move(event.result);
+  return eventCount_ - 1;
 }
 
-void StandInHost::EndEvent(std::size_t index, std::vector<std::optional<Arg>> outputs,
-                           std::optional<Arg> result) {
+std::size_t StandInHost::BeginSlotEvent(int slot, const char* name) {
+  HostEvent& next = NextEvent();
+  next.kind = HostEvent::Kind::kSlot;
+  next.number = slot;
+  next.name = name;
+  next.args.clear();
+  next.result.reset();
+  return eventCount_ - 1;
+}
+
+void StandInHost::EndEvent(std::size_t index, std::optional<Arg> result) {
   HostEvent& event = events_[index];
-  for (std::size_t i = 0; i < outputs.size() && i < event.args.size(); ++i) {
-    if (outputs[i]) event.args[i] = std::move(*outputs[i]);
-  }
   event.result = std::move(result);
   if (onEvent && event.kind != HostEvent::Kind::kCallback) onEvent(event);
 }
 
+void StandInHost::EndEvent(std::size_t index, std::vector<std::optional<Arg>> outputs,
+                           std::optional<Arg> result) {
+  for (std::size_t i = 0; i < outputs.size(); ++i) SetOutput(index, i, std::move(outputs[i]));
+  EndEvent(index, std::move(result));
+}
+
 std::vector<HostEvent> StandInHost::SlotCalls(int slot) const {
   std::vector<HostEvent> calls;
-  for (const HostEvent& event : events_) {
+  for (const HostEvent& event : events()) {
     if (event.kind == HostEvent::Kind::kSlot && (slot < 0 || event.number == slot)) {
       calls.push_back(event);
     }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -124,11 +125,13 @@ class StandInHost {
   // Every event since the load or the last ClearEvents, in the order they
   // began. A long flight reads them after each call into the plug-in and
   // clears them, so that the list holds one call's events at most.
-  const std::vector<HostEvent>& events() const { return events_; }
+  std::span<const HostEvent> events() const { return {events_.data(), eventCount_}; }
   // Only the calls into host slots, optionally only those of one slot.
   std::vector<HostEvent> SlotCalls(int slot = -1) const;
   // REQUIRES: no call into the plug-in in progress (its events are open).
-  void ClearEvents() { events_.clear(); }
+  // The events cleared are kept for reuse, with the room their arguments
+  // took: recording a call allocates nothing once the list is that long.
+  void ClearEvents() { eventCount_ = 0; }
   // The call into the plug-in (a callback or an export, without its
   // arguments) that began last: a slot called now is made from it. Null
   // before the first. Kept apart from events(), so clearing those loses it not.
@@ -162,10 +165,17 @@ class StandInHost {
 
   // Used by the generated slot entries and traps.
   std::size_t BeginEvent(HostEvent event);
+  // A slot's call, its arguments to come; `name` lives as long as the program.
+  std::size_t BeginSlotEvent(int slot, const char* name);
   // Adds an argument to an event begun: a slot's arguments are recorded one
   // by one as they are decoded, so that a crash while decoding one (a bad
   // pointer of the plug-in's) leaves the call with those before it.
   void AddArg(std::size_t index, Arg arg) { events_[index].args.push_back(std::move(arg)); }
+  // What the host filled in through argument `arg`, when it filled something.
+  void SetOutput(std::size_t index, std::size_t arg, std::optional<Arg> output) {
+    if (output && arg < events_[index].args.size()) events_[index].args[arg] = std::move(*output);
+  }
+  void EndEvent(std::size_t index, std::optional<Arg> result);
   void EndEvent(std::size_t index, std::vector<std::optional<Arg>> outputs,
                 std::optional<Arg> result);
   void UnexpectedSlot(int slot);
@@ -216,7 +226,10 @@ class StandInHost {
   World world_;
   UserInterface ui_;
   std::vector<ScreenMessage> messages_;
-  std::vector<HostEvent> events_;
+  std::vector<HostEvent> events_;  // the first eventCount_ are the record's; the rest for reuse
+  std::size_t eventCount_ = 0;
+  // The next event's place, reused when there is one.
+  HostEvent& NextEvent();
   HostEvent callInProgress_;
   bool hasCallInProgress_ = false;
   std::vector<std::string> violations_;

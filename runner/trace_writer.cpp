@@ -36,9 +36,10 @@ void TraceWriter::Write(const standin::HostEvent& event) {
   if (event.kind == standin::HostEvent::Kind::kCallback && event.number == kTimeSliceEntry) {
     ++frame_;
   }
-  std::string line = event.ToTraceLine(frame_);
-  line += '\n';
-  out_->Write(line);
+  line_.clear();
+  event.AppendTraceLine(line_, frame_);
+  line_ += '\n';
+  out_->Write(line_);
 }
 
 void TraceWriter::Flush() {

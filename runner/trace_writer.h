@@ -39,7 +39,8 @@ class TraceWriter {
  private:
   std::string path_;
   std::unique_ptr<FlightOutput> out_;
-  long frame_ = 0;  // the time slices written so far
+  long frame_ = 0;    // the time slices written so far
+  std::string line_;  // the line being written; keeps its room from line to line
 };
 
 }  // namespace runner

@@ -1,5 +1,6 @@
 #include "runner/vantorel_rules.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -111,7 +112,8 @@ void VantorelRules::SeeStage(const HostObject& object, ObjectStage stage) {
     towFrame_ = host_.frame();
     towedThisFrame_.clear();
   }
-  towedThisFrame_.insert(object.id);
+  auto at = std::lower_bound(towedThisFrame_.begin(), towedThisFrame_.end(), object.id);
+  if (at == towedThisFrame_.end() || *at != object.id) towedThisFrame_.insert(at, object.id);
   if (towedThisFrame_.size() == 2) {
     std::string towed;
     for (int id : towedThisFrame_) {

@@ -25,8 +25,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "host/stand_in_host.h"
 
@@ -67,8 +67,8 @@ class VantorelRules {
   // Gliders that had a full push in the current frame, not counting their
   // creation frame, by object id.
   std::int64_t towFrame_ = -1;
-  std::set<int> towedThisFrame_;
-  bool tooManyGliders_ = false;  // flagged once until the count drops again
+  std::vector<int> towedThisFrame_;  // ids, in order; keeps its room from frame to frame
+  bool tooManyGliders_ = false;      // flagged once until the count drops again
 };
 
 }  // namespace runner

@@ -9,6 +9,7 @@
 
 #include "abi/slots.h"
 #include "host/host_event.h"
+#include "host/progress.h"
 
 namespace standin {
 namespace {
@@ -72,6 +73,70 @@ TEST(TraceLine, ReadsBackAsTheRecordedCall) {
   EXPECT_EQ(line.substr(0, 12), "{\"frame\":12,") << line;
   EXPECT_EQ(event.ToJson(), "{" + line.substr(12)) << line;
 }
+
+// The progress record keeps the slot being served as data; the text a crash
+// report shows of it is the record's text of the same call, cut to the
+// record's size, and the raw words before the arguments are decoded.
+struct ServedCase {
+  const char* name;
+  int slot;
+  std::vector<Arg> args;
+};
+
+class ServedSlotTest : public ::testing::TestWithParam<ServedCase> {};
+
+TEST_P(ServedSlotTest, ReadsAsTheRecordedCall) {
+  const ServedCase& c = GetParam();
+  progress::Record* before = progress::active;
+  progress::Record record;
+  progress::UseRecord(&record);
+  const std::uint32_t words[] = {0x12345678, 0xDEADBEEF};
+  progress::EnterSlot(c.slot, words, 2);
+  char text[progress::kCallTextSize];
+  BoundedText raw(text, sizeof text);
+  progress::CallText(record, raw);
+  EXPECT_EQ(std::string(text), "slot " + std::to_string(c.slot) + " " + SlotName(c.slot) +
+                                   "(raw 0x12345678 0xDEADBEEF)");
+
+  progress::DescribeSlot(c.args);
+  HostEvent event;
+  event.number = c.slot;
+  event.name = SlotName(c.slot);
+  event.args = c.args;
+  BoundedText decoded(text, sizeof text);
+  progress::CallText(record, decoded);
+  EXPECT_EQ(std::string(text), event.ToString().substr(0, sizeof text - 1));
+  EXPECT_EQ(progress::Describe(record), "in the host, outside the plug-in's handlers, serving " +
+                                            event.ToString().substr(0, sizeof text - 1));
+
+  progress::LeaveSlot();
+  BoundedText left(text, sizeof text);
+  progress::CallText(record, left);
+  EXPECT_EQ(std::string(text), "");
+  progress::active = before;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ServedSlotTest,
+    ::testing::Values(
+        ServedCase{"Position",
+                   kSetObjectPosition,
+                   {Arg::Object(1, true), Arg::Position({1.5, -0.1, 123.456789012345})}},
+        ServedCase{"Texts", kSetObjectName, {Arg::Foreign(), Arg::Text("GLD1"), Arg::Null()}},
+        ServedCase{"OrientationAndUser",
+                   kGetAircraftOrientation,
+                   {Arg::UserAircraft(), Arg::Orientation({0, 3.14159, -1e-300})}},
+        ServedCase{"FiveArguments",
+                   kSetMenuEntryFlag,
+                   {Arg::OfTag(vantorel::Tag(0x676c6477)), Arg::OfTag(vantorel::Tag(0x01020304)),
+                    Arg::Real(0.1), Arg::Integer(-7), Arg::Text("x\"y")}},
+        // Texts longer than the record: the second begins where the first
+        // ends, and the call's text is cut at the record's size.
+        ServedCase{"LongTexts",
+                   kSetObjectName,
+                   {Arg::Object(2, false), Arg::Text(std::string(200, 'a')),
+                    Arg::Text(std::string(200, 'b'))}}),
+    [](const ::testing::TestParamInfo<ServedCase>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace standin

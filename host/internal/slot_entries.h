@@ -16,8 +16,6 @@
 
 namespace standin {
 
-const char* SlotName(int slot);
-
 // How an argument (or result) of a given type is recorded. Before() decodes
 // the value as the plug-in passes it; After() decodes what the host filled in
 // through an output pointer, and is empty for inputs.
@@ -174,7 +172,7 @@ void EnterSlotProgress(int slot, Args... args) {
     }
   };
   (add(args), ...);
-  progress::EnterSlot(slot, SlotName(slot), words, count);
+  progress::EnterSlot(slot, words, count);
 }
 
 template <int Slot, typename Signature, auto Method>
@@ -182,6 +180,7 @@ struct SlotEntry;
 
 template <int Slot, typename Result, typename... Args, auto Method>
 struct SlotEntry<Slot, Result(Args...), Method> {
+  static_assert(sizeof...(Args) <= progress::kSlotArgs, "the progress record keeps every argument");
   static Result VANTOREL_CDECL Call(Args... args) {
     // On another thread the host touches none of its records or objects,
     // writes none of the plug-in's outputs, and answers 0.
@@ -192,26 +191,31 @@ struct SlotEntry<Slot, Result(Args...), Method> {
     costs::HostScope hostTime;  // the host's own, not the plug-in's call's
     StandInHost& host = StandInHost::Current();
     if (progress::active != nullptr) EnterSlotProgress(Slot, args...);
-    HostEvent event;
-    event.kind = HostEvent::Kind::kSlot;
-    event.number = Slot;
-    event.name = SlotName(Slot);
     // The call is in the record before its arguments are decoded, so that
     // the trace of a flight the plug-in crashes has it.
-    std::size_t index = host.BeginEvent(std::move(event));
+    std::size_t index = host.BeginSlotEvent(Slot, SlotName(Slot));
     (host.AddArg(index, ArgCodec<Args>::Before(host, args)), ...);
-    if (progress::active != nullptr) progress::DescribeSlot(host.events()[index].ToString());
+    if (progress::active != nullptr) progress::DescribeSlot(host.events()[index].args);
     if constexpr (std::is_void_v<Result>) {
       (host.*Method)(args...);
-      host.EndEvent(index, {ArgCodec<Args>::After(host, args)...}, std::nullopt);
+      TakeOutputs(host, index, args...);
+      host.EndEvent(index, std::nullopt);
       if (progress::active != nullptr) progress::LeaveSlot();
     } else {
       Result result = (host.*Method)(args...);
-      host.EndEvent(index, {ArgCodec<Args>::After(host, args)...},
-                    ArgCodec<Result>::Before(host, result));
+      TakeOutputs(host, index, args...);
+      host.EndEvent(index, ArgCodec<Result>::Before(host, result));
       if (progress::active != nullptr) progress::LeaveSlot();
       return result;
     }
+  }
+
+ private:
+  // What the host filled in through the output pointers, in place of what
+  // they pointed at before.
+  static void TakeOutputs(StandInHost& host, std::size_t index, Args... args) {
+    std::size_t i = 0;
+    (host.SetOutput(index, i++, ArgCodec<Args>::After(host, args)), ...);
   }
 };
 

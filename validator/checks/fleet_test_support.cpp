@@ -1,5 +1,6 @@
 #include "validator/checks/fleet_test_support.h"
 
+#include <span>
 #include <stdexcept>
 
 namespace standin::testing {
@@ -71,7 +72,7 @@ std::vector<ScreenMessage> FleetTest::MessagesIn(std::int64_t frame) const {
 
 std::vector<HostEvent> FleetTest::LastFrameCalls(int slot) const {
   std::vector<HostEvent> calls;
-  const std::vector<HostEvent>& events = host.events();
+  std::span<const HostEvent> events = host.events();
   for (std::size_t i = lastFrameStart; i < events.size(); ++i) {
     if (events[i].kind == HostEvent::Kind::kSlot && (slot < 0 || events[i].number == slot)) {
       calls.push_back(events[i]);

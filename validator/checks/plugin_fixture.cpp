@@ -26,7 +26,7 @@ std::string PluginPath() {
 
 void SetPluginPath(const std::string& path) { ChosenPlugin() = path; }
 
-std::string Describe(const std::vector<HostEvent>& events) {
+std::string Describe(std::span<const HostEvent> events) {
   std::string text;
   for (const HostEvent& event : events) text += "  " + event.ToString() + "\n";
   return text.empty() ? "  (none)\n" : text;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ std::string PluginPath();
 void SetPluginPath(const std::string& path);
 
 // One line per event, for failure messages.
-std::string Describe(const std::vector<HostEvent>& events);
+std::string Describe(std::span<const HostEvent> events);
 
 // A loaded plug-in that has not been handed the call table yet.
 class LoadedPluginTest : public ::testing::Test {
