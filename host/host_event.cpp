@@ -86,7 +86,11 @@ void Put(BoundedText& out, std::string_view text) { out.Add(text); }
 template <typename Out>
 void PutInteger(Out& out, std::int64_t value) {
   char buffer[24];
-  std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value);
+  // Most values fit in 32 bits, whose digits take no 64-bit division.
+  std::to_chars_result end =
+      value == std::int32_t(value)
+          ? std::to_chars(buffer, buffer + sizeof buffer, std::int32_t(value))
+          : std::to_chars(buffer, buffer + sizeof buffer, value);
   Put(out, std::string_view(buffer, std::size_t(end.ptr - buffer)));
 }
 
@@ -224,33 +228,30 @@ void PutJsonQuoted(std::string& out, std::string_view text) {
   std::size_t plain = 0;  // the start of the bytes not yet added that need no escape
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    const char* escape = nullptr;
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') continue;
+    out.append(text.data() + plain, i - plain);
+    plain = i + 1;
     switch (c) {
       case '"':
-        escape = "\\\"";
+        out += "\\\"";
         break;
       case '\\':
-        escape = "\\\\";
+        out += "\\\\";
         break;
       case '\n':
-        escape = "\\n";
+        out += "\\n";
         break;
       case '\t':
-        escape = "\\t";
+        out += "\\t";
         break;
-      default:
-        if (c >= 0x20 && c < 0x7F) continue;
-    }
-    out.append(text.substr(plain, i - plain));
-    plain = i + 1;
-    if (escape != nullptr) {
-      out += escape;
-    } else {
-      char code[6] = {'\\', 'u', '0', '0', "0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 0xF]};
-      out.append(code, sizeof code);
+      default: {
+        const char code[6] = {
+            '\\', 'u', '0', '0', "0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 0xF]};
+        out.append(code, sizeof code);
+      }
     }
   }
-  out.append(text.substr(plain));
+  out.append(text.data() + plain, text.size() - plain);
   out += '"';
 }
 

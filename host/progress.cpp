@@ -172,26 +172,24 @@ void DescribeSlot(std::span<const Arg> args) {
     SlotArg& kept = r.arg[i];
     kept.kind = std::int32_t(arg.kind);
     kept.integer = arg.integer;
-    switch (arg.kind) {
-      case Arg::Kind::kPosition:
-        kept.values[0] = arg.position.x;
-        kept.values[1] = arg.position.y;
-        kept.values[2] = arg.position.altitude;
-        break;
-      case Arg::Kind::kOrientation:
-        kept.values[0] = arg.orientation.first;
-        kept.values[1] = arg.orientation.heading;
-        kept.values[2] = arg.orientation.third;
-        break;
-      default:
-        kept.values[0] = arg.real;
+    if (arg.kind == Arg::Kind::kPosition) {
+      kept.values[0] = arg.position.x;
+      kept.values[1] = arg.position.y;
+      kept.values[2] = arg.position.altitude;
+    } else if (arg.kind == Arg::Kind::kOrientation) {
+      kept.values[0] = arg.orientation.first;
+      kept.values[1] = arg.orientation.heading;
+      kept.values[2] = arg.orientation.third;
+    } else {
+      kept.values[0] = arg.real;
     }
     // Each text begins past the ones before it, and the call's text is
     // longer than all of them together: what is cut here the call's text
-    // would have cut too.
+    // would have cut too. The texts are short: copied byte by byte.
     std::size_t length = arg.text.size();
     if (length > sizeof r.texts - textUsed) length = sizeof r.texts - textUsed;
-    std::memcpy(r.texts + textUsed, arg.text.data(), length);
+    const char* text = arg.text.data();
+    for (std::size_t at = 0; at < length; ++at) r.texts[textUsed + at] = text[at];
     kept.textStart = std::uint16_t(textUsed);
     kept.textLength = std::uint16_t(length);
     textUsed += length;
