@@ -270,7 +270,9 @@ static_assert(std::size(kFunctions) == kImportCount);
 void* For(const char*, const char* name, void* current) {
   if (current == nullptr) return nullptr;
   for (const Function& function : kFunctions) {
-    if (std::strcmp(function.name, name) != 0) continue;
+    // The first letter first: a load asks of every import, most of them no
+    // allocation function, and a sanitized strcmp is dear.
+    if (function.name[0] != name[0] || std::strcmp(function.name, name) != 0) continue;
     for (void* replacement : function.replacements) {
       if (replacement == current) return nullptr;
     }

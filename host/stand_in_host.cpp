@@ -447,6 +447,9 @@ std::size_t StandInHost::BeginSlotEvent(int slot, const char* name) {
   next.number = slot;
   next.name = name;
   next.args.clear();
+  // A new event's room at once (few slots take more than four arguments),
+  // rather than growing with each argument.
+  if (next.args.capacity() == 0) next.args.reserve(4);
   next.result.reset();
   return eventCount_ - 1;
 }
