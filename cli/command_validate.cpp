@@ -61,6 +61,9 @@ void AddValidateCommand(CLI::App& app, const std::string& program) {
       ->type_name("MS")
       ->capture_default_str();
   command->add_flag("--strict", options->strict, "a warning fails the run");
+  command->add_flag("--no-page-heap{false}", options->checks.pageHeap,
+                    "the plug-in's blocks from its allocator, not the page heap (for one that "
+                    "allocates millions)");
   CheckNumber(command->add_option("-j,--jobs", options->jobs,
                                   "checks run at once (default, or 0: one per core)"),
               {true, 0})

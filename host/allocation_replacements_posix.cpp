@@ -1,6 +1,7 @@
 // The counting replacements on Linux: the C library's allocation functions,
 // the C++ library's operator new and delete in every form (i386 manglings),
-// and the stand-in process heap's two functions.
+// and the stand-in process heap's two functions; and malloc_usable_size,
+// which must know the page heap's blocks.
 #include "host/internal/allocation_replacements.h"
 
 #if !defined(_WIN32)
@@ -11,7 +12,10 @@
 #include <iterator>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <type_traits>
 
+#include "host/guarded_pages.h"
 #include "host/internal/allocation_forms.h"
 
 namespace standin::allocation_replacements {
@@ -56,6 +60,7 @@ enum Import : int {
   kDeleteArrayAlignedNothrow,
   kProcessHeapAllocate,
   kProcessHeapFree,
+  kMallocUsableSize,
   kImportCount
 };
 
@@ -77,43 +82,54 @@ std::size_t Product(std::size_t count, std::size_t size) {
 
 // --- The C library ---------------------------------------------------------------
 
-template <int V>
-void* Malloc(std::size_t bytes) noexcept {
-  return CAllocation<Allocator::kMalloc>(
-      kMallocBlock, bytes, [&] { return Original<kMalloc, V, void* (*)(std::size_t)>()(bytes); });
-}
+#define VANTOREL_CALLER __builtin_return_address(0)
 
 template <int V>
-void* Calloc(std::size_t count, std::size_t size) noexcept {
-  return CAllocation<Allocator::kCalloc>(kMallocBlock, Product(count, size), [&] {
-    return Original<kCalloc, V, void* (*)(std::size_t, std::size_t)>()(count, size);
+void* Malloc(std::size_t bytes) noexcept {
+  return CAllocation<Allocator::kMalloc>(kMallocBlock, bytes, 0, VANTOREL_CALLER, [&] {
+    return Original<kMalloc, V, void* (*)(std::size_t)>()(bytes);
   });
 }
 
 template <int V>
+void* Calloc(std::size_t count, std::size_t size) noexcept {
+  return CAllocation<Allocator::kCalloc>(
+      kMallocBlock, Product(count, size), 0, VANTOREL_CALLER,
+      [&] { return Original<kCalloc, V, void* (*)(std::size_t, std::size_t)>()(count, size); });
+}
+
+template <int V>
 void* Realloc(void* block, std::size_t bytes) noexcept {
-  return CResize<Allocator::kRealloc>(kMallocBlock, block, bytes, [&] {
+  return CResize<Allocator::kRealloc>(kMallocBlock, block, bytes, VANTOREL_CALLER, [&] {
     return Original<kRealloc, V, void* (*)(void*, std::size_t)>()(block, bytes);
   });
 }
 
 template <int V>
 void* ReallocArray(void* block, std::size_t count, std::size_t size) noexcept {
-  return CResize<Allocator::kReallocArray>(kMallocBlock, block, Product(count, size), [&] {
-    return Original<kReallocArray, V, void* (*)(void*, std::size_t, std::size_t)>()(block, count,
-                                                                                    size);
-  });
+  return CResize<Allocator::kReallocArray>(
+      kMallocBlock, block, Product(count, size), VANTOREL_CALLER, [&] {
+        return Original<kReallocArray, V, void* (*)(void*, std::size_t, std::size_t)>()(
+            block, count, size);
+      });
 }
 
 template <int V>
 void Free(void* block) noexcept {
-  CFree<Allocator::kFree>(kMallocBlock, block,
+  CFree<Allocator::kFree>(kMallocBlock, block, VANTOREL_CALLER,
                           [&] { Original<kFree, V, void (*)(void*)>()(block); });
 }
 
 template <int V>
 int PosixMemalign(void** out, std::size_t alignment, std::size_t bytes) noexcept {
   if (ledger::FailThisOne(Allocator::kPosixMemalign)) return ENOMEM;
+  if (alignment % sizeof(void*) == 0) {
+    if (void* block = ledger::Guarded(Allocator::kPosixMemalign, kMallocBlock, bytes, alignment,
+                                      VANTOREL_CALLER)) {
+      *out = block;
+      return 0;
+    }
+  }
   int result = Original<kPosixMemalign, V, int (*)(void**, std::size_t, std::size_t)>()(
       out, alignment, bytes);
   ledger::Handed(Allocator::kPosixMemalign, kMallocBlock, result == 0 ? *out : nullptr, bytes);
@@ -122,37 +138,73 @@ int PosixMemalign(void** out, std::size_t alignment, std::size_t bytes) noexcept
 
 template <int V>
 void* AlignedAlloc(std::size_t alignment, std::size_t bytes) noexcept {
-  return CAllocation<Allocator::kAlignedAlloc>(kMallocBlock, bytes, [&] {
-    return Original<kAlignedAlloc, V, void* (*)(std::size_t, std::size_t)>()(alignment, bytes);
-  });
+  return CAllocation<Allocator::kAlignedAlloc>(
+      kMallocBlock, bytes, alignment, VANTOREL_CALLER, [&] {
+        return Original<kAlignedAlloc, V, void* (*)(std::size_t, std::size_t)>()(alignment, bytes);
+      });
 }
 
 template <int V>
 void* Memalign(std::size_t alignment, std::size_t bytes) noexcept {
-  return CAllocation<Allocator::kMemalign>(kMallocBlock, bytes, [&] {
+  return CAllocation<Allocator::kMemalign>(kMallocBlock, bytes, alignment, VANTOREL_CALLER, [&] {
     return Original<kMemalign, V, void* (*)(std::size_t, std::size_t)>()(alignment, bytes);
   });
 }
 
 template <int V>
 void* Valloc(std::size_t bytes) noexcept {
-  return CAllocation<Allocator::kValloc>(
-      kMallocBlock, bytes, [&] { return Original<kValloc, V, void* (*)(std::size_t)>()(bytes); });
+  return CAllocation<Allocator::kValloc>(kMallocBlock, bytes, pages::Size(), VANTOREL_CALLER, [&] {
+    return Original<kValloc, V, void* (*)(std::size_t)>()(bytes);
+  });
 }
 
+// pvalloc's block is whole pages, every byte of them the plug-in's: the
+// allocator gives it, unguarded.
 template <int V>
 void* Pvalloc(std::size_t bytes) noexcept {
-  return CAllocation<Allocator::kPvalloc>(
-      kMallocBlock, bytes, [&] { return Original<kPvalloc, V, void* (*)(std::size_t)>()(bytes); });
+  if (ledger::FailThisOne(Allocator::kPvalloc)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  void* block = Original<kPvalloc, V, void* (*)(std::size_t)>()(bytes);
+  ledger::Handed(Allocator::kPvalloc, kMallocBlock, block, bytes);
+  return block;
+}
+
+// Not counted: the page heap's blocks are as large as they were asked.
+template <int V>
+std::size_t MallocUsableSize(void* block) noexcept {
+  if (block != nullptr) {
+    if (std::optional<std::size_t> size = ledger::GuardedSize(block)) return *size;
+  }
+  return Original<kMallocUsableSize, V, std::size_t (*)(void*)>()(block);
 }
 
 // --- operator new and delete, and the stand-in process heap ---------------------
 
 // An allocation that fails by throwing std::bad_alloc: the throwing forms
 // of operator new, and ProcessHeapAllocate.
+// The alignment that an aligned form asks for; 0 for the others.
+template <typename... Rest>
+std::size_t AlignmentOf(Rest... rest) {
+  std::size_t alignment = 0;
+  (
+      [&](auto argument) {
+        if constexpr (std::is_same_v<decltype(argument), std::align_val_t>) {
+          alignment = static_cast<std::size_t>(argument);
+        }
+      }(rest),
+      ...);
+  return alignment;
+}
+
 template <int V, Import I, Allocator A, BlockKind K, typename... Rest>
 void* Throwing(std::size_t bytes, Rest... rest) {
   if (ledger::FailThisOne(A)) throw std::bad_alloc();
+  if (void* block =
+          ledger::Guarded(A, ledger::Kind{K}, bytes, AlignmentOf(rest...), VANTOREL_CALLER)) {
+    return block;
+  }
   void* block;
   try {
     block = Original<I, V, void* (*)(std::size_t, Rest...)>()(bytes, rest...);
@@ -168,6 +220,10 @@ void* Throwing(std::size_t bytes, Rest... rest) {
 template <int V, Import I, Allocator A, BlockKind K, typename... Rest>
 void* Nothrow(std::size_t bytes, Rest... rest) noexcept {
   if (ledger::FailThisOne(A)) return nullptr;
+  if (void* block =
+          ledger::Guarded(A, ledger::Kind{K}, bytes, AlignmentOf(rest...), VANTOREL_CALLER)) {
+    return block;
+  }
   void* block = Original<I, V, void* (*)(std::size_t, Rest...)>()(bytes, rest...);
   ledger::Handed(A, ledger::Kind{K}, block, bytes);
   return block;
@@ -175,8 +231,9 @@ void* Nothrow(std::size_t bytes, Rest... rest) noexcept {
 
 template <int V, Import I, Allocator A, BlockKind K, typename... Rest>
 void Release(void* block, Rest... rest) noexcept {
-  ledger::Released(A, ledger::Kind{K}, block);
-  Original<I, V, void (*)(void*, Rest...)>()(block, rest...);
+  if (ledger::Release(A, ledger::Kind{K}, block, VANTOREL_CALLER) == ledger::Disposal::kAllocator) {
+    Original<I, V, void (*)(void*, Rest...)>()(block, rest...);
+  }
 }
 
 using Nothrow_t = const std::nothrow_t&;
@@ -260,6 +317,7 @@ const Function kFunctions[] = {
      VANTOREL_NEW(kProcessHeapAllocate, Throwing, kProcessHeapAllocate, kProcessHeap)},
     {kProcessHeapFree, "ProcessHeapFree",
      VANTOREL_NEW(kProcessHeapFree, Release, kProcessHeapFree, kProcessHeap)},
+    {kMallocUsableSize, "malloc_usable_size", VANTOREL_VARIANTS(MallocUsableSize)},
 };
 #undef VANTOREL_NEW
 #undef VANTOREL_VARIANTS

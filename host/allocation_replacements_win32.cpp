@@ -1,6 +1,7 @@
 // The counting replacements on Windows: kernel32's heap functions, on any
 // heap, and the C runtime's allocation functions, from whichever of its
-// DLLs a module imports them.
+// DLLs a module imports them; and HeapSize, HeapValidate and _msize, which
+// must know the page heap's blocks.
 #include "host/internal/allocation_replacements.h"
 
 #if defined(_WIN32)
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "host/internal/allocation_forms.h"
@@ -32,12 +34,15 @@ enum Import : int {
   kHeapFree,
   kHeapCreate,
   kHeapDestroy,
+  kHeapSize,
+  kHeapValidate,
   kMalloc,
   kCalloc,
   kRealloc,
   kFree,
   kAlignedMalloc,
   kAlignedFree,
+  kMsize,
   kImportCount
 };
 
@@ -87,9 +92,15 @@ LPVOID HeapFailure(HANDLE heap, DWORD flags) {
   return nullptr;
 }
 
+#define VANTOREL_CALLER __builtin_return_address(0)
+
 template <int V>
 LPVOID WINAPI HeapAllocReplacement(HANDLE heap, DWORD flags, SIZE_T bytes) {
   if (ledger::FailThisOne(Allocator::kHeapAlloc)) return HeapFailure(heap, flags);
+  if (void* block =
+          ledger::Guarded(Allocator::kHeapAlloc, HeapBlock(heap), bytes, 0, VANTOREL_CALLER)) {
+    return block;
+  }
   LPVOID block =
       Original<kHeapAlloc, V, LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T)>()(heap, flags, bytes);
   ledger::Handed(Allocator::kHeapAlloc, HeapBlock(heap), block, bytes);
@@ -98,6 +109,12 @@ LPVOID WINAPI HeapAllocReplacement(HANDLE heap, DWORD flags, SIZE_T bytes) {
 
 template <int V>
 LPVOID WINAPI HeapReAllocReplacement(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) {
+  if (std::optional<void*> guarded =
+          ledger::ResizeGuarded(Allocator::kHeapReAlloc, HeapBlock(heap), block, bytes, 0, false,
+                                (flags & HEAP_REALLOC_IN_PLACE_ONLY) != 0, VANTOREL_CALLER)) {
+    if (*guarded == nullptr) return HeapFailure(heap, flags);
+    return *guarded;
+  }
   if (ledger::FailThisOne(Allocator::kHeapReAlloc)) return HeapFailure(heap, flags);
   LPVOID moved = Original<kHeapReAlloc, V, LPVOID(WINAPI*)(HANDLE, DWORD, LPVOID, SIZE_T)>()(
       heap, flags, block, bytes);
@@ -110,10 +127,33 @@ LPVOID WINAPI HeapReAllocReplacement(HANDLE heap, DWORD flags, LPVOID block, SIZ
   return moved;
 }
 
+// A block the page heap refused (freed twice, or none of any heap's) is
+// named; the call then fails as the system's would, with FALSE.
 template <int V>
 BOOL WINAPI HeapFreeReplacement(HANDLE heap, DWORD flags, LPVOID block) {
-  ledger::Released(Allocator::kHeapFree, HeapBlock(heap), block);
+  switch (ledger::Release(Allocator::kHeapFree, HeapBlock(heap), block, VANTOREL_CALLER)) {
+    case ledger::Disposal::kDone:
+      return TRUE;
+    case ledger::Disposal::kRefused:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    case ledger::Disposal::kAllocator:
+      break;
+  }
   return Original<kHeapFree, V, BOOL(WINAPI*)(HANDLE, DWORD, LPVOID)>()(heap, flags, block);
+}
+
+// Not counted: they must know the page heap's blocks.
+template <int V>
+SIZE_T WINAPI HeapSizeReplacement(HANDLE heap, DWORD flags, LPCVOID block) {
+  if (std::optional<std::size_t> size = ledger::GuardedSize(block)) return *size;
+  return Original<kHeapSize, V, SIZE_T(WINAPI*)(HANDLE, DWORD, LPCVOID)>()(heap, flags, block);
+}
+
+template <int V>
+BOOL WINAPI HeapValidateReplacement(HANDLE heap, DWORD flags, LPCVOID block) {
+  if (block != nullptr && ledger::GuardedSize(block)) return TRUE;
+  return Original<kHeapValidate, V, BOOL(WINAPI*)(HANDLE, DWORD, LPCVOID)>()(heap, flags, block);
 }
 
 template <int V>
@@ -129,7 +169,7 @@ HANDLE WINAPI HeapCreateReplacement(DWORD options, SIZE_T initial, SIZE_T most) 
 
 template <int V>
 BOOL WINAPI HeapDestroyReplacement(HANDLE heap) {
-  ledger::HeapDestroyed(reinterpret_cast<std::uintptr_t>(heap));
+  ledger::HeapDestroyed(reinterpret_cast<std::uintptr_t>(heap), VANTOREL_CALLER);
   {
     std::lock_guard<std::mutex> hold(heapsLock);
     CreatedHeaps().erase(heap);
@@ -141,36 +181,43 @@ BOOL WINAPI HeapDestroyReplacement(HANDLE heap) {
 
 template <int V>
 void* MallocReplacement(std::size_t bytes) {
-  return CAllocation<Allocator::kMalloc>(RuntimeBlock<kMalloc, V>(BlockKind::kMalloc), bytes, [&] {
-    return Original<kMalloc, V, void* (*)(std::size_t)>()(bytes);
-  });
+  return CAllocation<Allocator::kMalloc>(
+      RuntimeBlock<kMalloc, V>(BlockKind::kMalloc), bytes, 0, VANTOREL_CALLER,
+      [&] { return Original<kMalloc, V, void* (*)(std::size_t)>()(bytes); });
 }
 
 template <int V>
 void* CallocReplacement(std::size_t count, std::size_t size) {
   std::size_t bytes = size != 0 && count > SIZE_MAX / size ? SIZE_MAX : count * size;
-  return CAllocation<Allocator::kCalloc>(RuntimeBlock<kCalloc, V>(BlockKind::kMalloc), bytes, [&] {
-    return Original<kCalloc, V, void* (*)(std::size_t, std::size_t)>()(count, size);
-  });
+  return CAllocation<Allocator::kCalloc>(
+      RuntimeBlock<kCalloc, V>(BlockKind::kMalloc), bytes, 0, VANTOREL_CALLER,
+      [&] { return Original<kCalloc, V, void* (*)(std::size_t, std::size_t)>()(count, size); });
 }
 
 template <int V>
 void* ReallocReplacement(void* block, std::size_t bytes) {
   return CResize<Allocator::kRealloc>(
-      RuntimeBlock<kRealloc, V>(BlockKind::kMalloc), block, bytes,
+      RuntimeBlock<kRealloc, V>(BlockKind::kMalloc), block, bytes, VANTOREL_CALLER,
       [&] { return Original<kRealloc, V, void* (*)(void*, std::size_t)>()(block, bytes); });
 }
 
 template <int V>
 void FreeReplacement(void* block) {
-  CFree<Allocator::kFree>(RuntimeBlock<kFree, V>(BlockKind::kMalloc), block,
+  CFree<Allocator::kFree>(RuntimeBlock<kFree, V>(BlockKind::kMalloc), block, VANTOREL_CALLER,
                           [&] { Original<kFree, V, void (*)(void*)>()(block); });
+}
+
+template <int V>
+std::size_t MsizeReplacement(void* block) {
+  if (std::optional<std::size_t> size = ledger::GuardedSize(block)) return *size;
+  return Original<kMsize, V, std::size_t (*)(void*)>()(block);
 }
 
 template <int V>
 void* AlignedMallocReplacement(std::size_t bytes, std::size_t alignment) {
   return CAllocation<Allocator::kAlignedMalloc>(
-      RuntimeBlock<kAlignedMalloc, V>(BlockKind::kAlignedMalloc), bytes, [&] {
+      RuntimeBlock<kAlignedMalloc, V>(BlockKind::kAlignedMalloc), bytes, alignment, VANTOREL_CALLER,
+      [&] {
         return Original<kAlignedMalloc, V, void* (*)(std::size_t, std::size_t)>()(bytes, alignment);
       });
 }
@@ -178,6 +225,7 @@ void* AlignedMallocReplacement(std::size_t bytes, std::size_t alignment) {
 template <int V>
 void AlignedFreeReplacement(void* block) {
   CFree<Allocator::kAlignedFree>(RuntimeBlock<kAlignedFree, V>(BlockKind::kAlignedMalloc), block,
+                                 VANTOREL_CALLER,
                                  [&] { Original<kAlignedFree, V, void (*)(void*)>()(block); });
 }
 
@@ -217,6 +265,8 @@ const Function kFunctions[] = {
     {kHeapFree, From::kKernel, "HeapFree", VANTOREL_VARIANTS(HeapFreeReplacement)},
     {kHeapCreate, From::kKernel, "HeapCreate", VANTOREL_VARIANTS(HeapCreateReplacement)},
     {kHeapDestroy, From::kKernel, "HeapDestroy", VANTOREL_VARIANTS(HeapDestroyReplacement)},
+    {kHeapSize, From::kKernel, "HeapSize", VANTOREL_VARIANTS(HeapSizeReplacement)},
+    {kHeapValidate, From::kKernel, "HeapValidate", VANTOREL_VARIANTS(HeapValidateReplacement)},
     {kMalloc, From::kRuntime, "malloc", VANTOREL_VARIANTS(MallocReplacement)},
     {kCalloc, From::kRuntime, "calloc", VANTOREL_VARIANTS(CallocReplacement)},
     {kRealloc, From::kRuntime, "realloc", VANTOREL_VARIANTS(ReallocReplacement)},
@@ -224,6 +274,7 @@ const Function kFunctions[] = {
     {kAlignedMalloc, From::kRuntime, "_aligned_malloc",
      VANTOREL_VARIANTS(AlignedMallocReplacement)},
     {kAlignedFree, From::kRuntime, "_aligned_free", VANTOREL_VARIANTS(AlignedFreeReplacement)},
+    {kMsize, From::kRuntime, "_msize", VANTOREL_VARIANTS(MsizeReplacement)},
 };
 #undef VANTOREL_VARIANTS
 static_assert(std::size(kFunctions) == kImportCount);

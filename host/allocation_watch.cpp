@@ -1,14 +1,17 @@
 #include "host/allocation_watch.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
+#include "host/crash_report.h"
 #include "host/internal/allocation_ledger.h"
 #include "host/internal/allocation_replacements.h"
 #include "host/internal/module_imports.h"
+#include "host/internal/page_heap.h"
 
 namespace standin {
 
@@ -213,7 +216,8 @@ void Released(Allocator through, Kind kind, const void* block) {
   ledger.live.erase(found);
 }
 
-void HeapDestroyed(std::uintptr_t heap) {
+void HeapDestroyed(std::uintptr_t heap, const void* caller) {
+  page_heap::FreeHeap(heap, caller);
   Ledger& ledger = The();
   std::lock_guard<std::mutex> hold(ledger.lock);
   if (!ledger.active) return;
@@ -225,21 +229,97 @@ void HeapDestroyed(std::uintptr_t heap) {
   });
 }
 
-void Begin() {
+void* Guarded(Allocator through, Kind kind, std::size_t bytes, std::size_t alignment,
+              const void* caller) {
+  if (!Active()) return nullptr;
+  void* block = page_heap::Allocate(through, kind, bytes, alignment, caller);
+  if (block != nullptr) Handed(through, kind, block, bytes);
+  return block;
+}
+
+namespace {
+bool Seen(const void* block) {
+  Ledger& ledger = The();
+  std::lock_guard<std::mutex> hold(ledger.lock);
+  return ledger.active && ledger.live.count(block) != 0;
+}
+
+void CountRefused(Allocator through) {
+  Ledger& ledger = The();
+  std::lock_guard<std::mutex> hold(ledger.lock);
+  if (!ledger.active) return;
+  ++ledger.counts.frees;
+  ++Through(ledger, through).frees;
+  ++ledger.counts.misuses;
+}
+}  // namespace
+
+Disposal Release(Allocator through, Kind kind, const void* block, const void* caller) {
+  if (block == nullptr) return Disposal::kAllocator;
+  switch (page_heap::Free(through, block, Seen(block), caller)) {
+    case page_heap::Freed::kRefused:
+      CountRefused(through);
+      return Disposal::kRefused;
+    case page_heap::Freed::kFreed:
+      Released(through, kind, block);
+      return Disposal::kDone;
+    case page_heap::Freed::kNotOurs:
+      break;
+  }
+  Released(through, kind, block);
+  return Disposal::kAllocator;
+}
+
+std::optional<void*> ResizeGuarded(Allocator through, Kind kind, void* block, std::size_t bytes,
+                                   std::size_t alignment, bool zeroFrees, bool inPlaceOnly,
+                                   const void* caller) {
+  if (!page_heap::Holds(block)) return std::nullopt;
+  std::optional<std::size_t> size = page_heap::SizeOf(block);
+  if (!size) {
+    // Freed already, or a pointer into a block: named as a free would be.
+    Release(through, kind, block, caller);
+    return nullptr;
+  }
+  if (bytes == 0 && zeroFrees) {
+    Release(through, kind, block, caller);
+    return nullptr;
+  }
+  if (inPlaceOnly && bytes != *size) {
+    Failed(through);
+    return nullptr;
+  }
+  if (FailThisOne(through)) return nullptr;
+  void* moved = page_heap::Allocate(through, kind, bytes, alignment, caller);
+  if (moved == nullptr) {
+    Failed(through);
+    return nullptr;
+  }
+  std::memcpy(moved, block, std::min(bytes, *size));
+  page_heap::Free(through, block, true, caller);
+  Released(through, kind, block);
+  Handed(through, kind, moved, bytes);
+  return moved;
+}
+
+std::optional<std::size_t> GuardedSize(const void* block) { return page_heap::SizeOf(block); }
+
+void Begin(bool pageHeap) {
   Ledger& ledger = The();
   std::lock_guard<std::mutex> hold(ledger.lock);
   ledger.active = true;
   ledger.failNext = 0;
   ledger.counts = AllocationCounts{};
   ledger.live.clear();
+  page_heap::Begin(pageHeap);
 }
 
-void End() {
+void End(bool giveBack) {
   Ledger& ledger = The();
   std::lock_guard<std::mutex> hold(ledger.lock);
   ledger.active = false;
   ledger.failNext = 0;
   ledger.live.clear();
+  page_heap::End(giveBack);
 }
 
 void Reset() {
@@ -295,12 +375,59 @@ bool Holds(const std::vector<imports::Module>& modules, const imports::Module& m
 
 }  // namespace
 
+namespace {
+// The sanitizers' allocators, which an entry holds in their builds, check
+// the same faults with finer means of their own: the page heap stays off.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitizerAllocator = true;
+#else
+constexpr bool kSanitizerAllocator = false;
+#endif
+#else
+constexpr bool kSanitizerAllocator = false;
+#endif
+bool pageHeapWanted = true;
+}  // namespace
+
+void AllocationWatch::UsePageHeap(bool on) { pageHeapWanted = on; }
+bool AllocationWatch::PageHeapInUse() { return pageHeapWanted && !kSanitizerAllocator; }
+bool AllocationWatch::PageHeapAvailable() { return !kSanitizerAllocator; }
+
+PageHeapUse AllocationWatch::PageHeap() {
+  return PageHeapUse{page_heap::LiveBytes(), page_heap::OpenBytes(),
+                     page_heap::QuarantinePeakBytes()};
+}
+
+std::vector<AllocationWatch::Block> AllocationWatch::PageHeapBlocksOf(std::uintptr_t heap) {
+  std::vector<Block> blocks;
+  for (const page_heap::LiveBlock& live : page_heap::LiveBlocks()) {
+    if (live.kind.block == ledger::BlockKind::kHeap && live.kind.owner == heap) {
+      blocks.push_back(Block{live.block, live.bytes});
+    }
+  }
+  return blocks;
+}
+
 AllocationWatch::AllocationWatch() : modules_(std::make_unique<Modules>()) {
   if (ledger::Active()) throw std::logic_error("another allocation watch is watching");
   modules_->before = imports::Loaded();
   modules_->loads = imports::Loads();
-  ledger::Begin();
+  crash::AddFaultNamer(&page_heap::NameFault);
+  ledger::Begin(PageHeapInUse());
   watching_ = true;
+}
+
+void AllocationWatch::EnterCall(const char* entry, std::int64_t frame) {
+  if (watching_) page_heap::SetCall(entry, frame);
+}
+
+std::vector<std::string> AllocationWatch::TakeFindings() {
+  if (!watching_) return {};
+  page_heap::CheckSlack();
+  return page_heap::TakeFindings();
 }
 
 AllocationWatch::~AllocationWatch() { Stop(); }
@@ -346,12 +473,17 @@ void AllocationWatch::Stop() {
   if (!watching_) return;
   watching_ = false;
   std::vector<imports::Module> loaded = imports::Loaded();
+  // The page heap's blocks stay where a watched module is still loaded to
+  // use them; otherwise no one holds them any more.
+  bool anyLeft = false;
   for (const Modules::Watched& watched : modules_->watched) {
-    if (Holds(loaded, watched.module)) imports::PutBack(watched.module, watched.replaced);
+    if (!Holds(loaded, watched.module)) continue;
+    imports::PutBack(watched.module, watched.replaced);
+    anyLeft = true;
   }
   modules_->finalCounts = ledger::Counts();
   modules_->finalLiveBlocks = ledger::LiveBlocks();
-  ledger::End();
+  ledger::End(!anyLeft);
 }
 
 const AllocationCounts& AllocationWatch::Counts() {

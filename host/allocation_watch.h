@@ -44,7 +44,12 @@
 //   - an allocation function whose address the plug-in keeps in its data
 //     rather than calling it through its imports, and delay-loaded imports.
 // A free of such a block is an unseen free. It is no misuse: the watch does
-// not know every block the plug-in may hold.
+// not know every block the plug-in may hold, and the allocator frees it.
+// With the page heap on, an unseen free is named "not from this heap" only
+// where no allocator can have given the pointer: it lies inside one of the
+// page heap's blocks or pages, on the freeing thread's stack, or in a
+// module's image. A block from before the watch (a global constructor's) is
+// none of those, and the allocator frees it as before.
 //
 // Threading: the replacements may run on any thread, each reporting its
 // call under one lock; the watch itself is used on the host's thread. One watch at a time
@@ -133,8 +138,42 @@ AllocationCounts operator-(const AllocationCounts& later, const AllocationCounts
 // and no free" when there is none.
 std::string Describe(const AllocationCounts& counts);
 
+// What the page heap holds now, and the most its quarantine held.
+struct PageHeapUse {
+  std::size_t liveBytes = 0;       // asked for the live blocks
+  std::size_t openBytes = 0;       // their pages, open
+  std::size_t quarantinePeak = 0;  // address space the quarantine held at most
+};
+
 class AllocationWatch {
  public:
+  // The page heap: every watched allocation is placed against an
+  // inaccessible page and freed blocks are kept closed for a while, so that
+  // an overrun, a use after free, a second free or a free of what no
+  // allocator gave is named where it happens (host/internal/page_heap.h).
+  // On for the watches begun from now on unless turned off; never in the
+  // sanitizer builds, whose allocators check the same faults themselves.
+  static void UsePageHeap(bool on);
+  static bool PageHeapInUse();
+  static bool PageHeapAvailable();
+  static PageHeapUse PageHeap();
+  // The live blocks that the page heap gave through HeapAlloc or
+  // HeapReAlloc on `heap` (a HANDLE), with their sizes: what a walk of
+  // that heap no longer finds.
+  struct Block {
+    const void* address;
+    std::size_t bytes;
+  };
+  static std::vector<Block> PageHeapBlocksOf(std::uintptr_t heap);
+
+  // The call into the plug-in in progress, named in the page heap's
+  // findings; `frame` < 0 for an export, null entry: none.
+  void EnterCall(const char* entry, std::int64_t frame);
+  // What the page heap found since the last look (a block written past its
+  // end, freed twice, a free of what it did not give), each a sentence that
+  // begins with its kind; the ends of the live blocks are checked first.
+  std::vector<std::string> TakeFindings();
+
   // Begins a watch: notes the modules loaded now, so that those a load adds
   // are told apart. Throws std::logic_error while another watch watches.
   AllocationWatch();
@@ -148,7 +187,10 @@ class AllocationWatch {
   void Watch(void* module);
   // Ends the watch: puts each replaced entry back in the modules still
   // loaded (an unloaded module took its entries with it), and restores the
-  // protection of their pages. The counts stay readable.
+  // protection of their pages. The counts stay readable. The page heap's
+  // blocks are no allocator's: one freed after Stop, by a module still
+  // loaded, is freed wrongly. The host stops the watch once the plug-in
+  // has left; the page heap's pages then go back.
   void Stop();
   bool watching() const { return watching_; }
 

@@ -21,6 +21,7 @@ namespace {
 
 int reportTo = -1;
 AfterReport afterReport = nullptr;
+FaultNamer namers[kFaultNamers] = {};
 
 // Appends text to a fixed buffer; async-signal-safe.
 struct Line {
@@ -58,10 +59,20 @@ struct Line {
 // Writes what killed the process into the record and, when asked, a line:
 // the signal or exception, the address it touched, and the instruction, by
 // its place in the plug-in file when it is the plug-in's.
-void Report(const char* what, std::uintptr_t address, bool hasAddress, std::uintptr_t instruction) {
+void Report(const char* what, std::uintptr_t address, bool hasAddress, std::uintptr_t instruction,
+            bool writes) {
   progress::Record* r = progress::active;
   Line crash;
-  crash.Add(what);
+  char named[sizeof crash.text];
+  for (FaultNamer namer : namers) {
+    if (namer == nullptr || !hasAddress) break;
+    if (!namer(address, writes, instruction, named, sizeof named)) continue;
+    crash.Add(named);
+    hasAddress = false;
+    instruction = 0;
+    break;
+  }
+  if (crash.used == 0) crash.Add(what);
   if (hasAddress) {
     crash.Add(" at address ");
     crash.Hex(address);
@@ -121,7 +132,7 @@ LONG WINAPI Filter(EXCEPTION_POINTERS* pointers) {
   bool access = e->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && e->NumberParameters >= 2;
   auto instruction = reinterpret_cast<std::uintptr_t>(e->ExceptionAddress);
   Report(what, access ? std::uintptr_t(e->ExceptionInformation[1]) : instruction, access,
-         instruction);
+         instruction, access && e->ExceptionInformation[0] == 1);
   if (afterReport != nullptr) afterReport();
   return EXCEPTION_EXECUTE_HANDLER;  // the process ends with the exception's code
 }
@@ -151,11 +162,14 @@ const char* Name(int signal) {
 void Handler(int signal, siginfo_t* info, void* context) {
   bool hasAddress = signal != SIGABRT && signal != SIGTERM && info != nullptr;
   std::uintptr_t instruction = 0;
+  bool writes = false;
   if (hasAddress && context != nullptr) {
-    instruction = std::uintptr_t(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_EIP]);
+    const auto* machine = &static_cast<ucontext_t*>(context)->uc_mcontext;
+    instruction = std::uintptr_t(machine->gregs[REG_EIP]);
+    writes = signal == SIGSEGV && (machine->gregs[REG_ERR] & 2) != 0;  // the page fault's W bit
   }
   Report(Name(signal), hasAddress ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0, hasAddress,
-         instruction);
+         instruction, writes);
   if (afterReport != nullptr) afterReport();
   // Die of the same signal, as without the handler.
   struct sigaction plain {};
@@ -200,6 +214,16 @@ std::string ExceptionName(unsigned long code) {
 }
 
 void SetAfterReport(AfterReport hook) { afterReport = hook; }
+
+void AddFaultNamer(FaultNamer namer) {
+  for (FaultNamer& slot : namers) {
+    if (slot == namer) return;
+    if (slot == nullptr) {
+      slot = namer;
+      return;
+    }
+  }
+}
 
 void Install(int reportFd) {
   reportTo = reportFd;

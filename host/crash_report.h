@@ -10,6 +10,8 @@
 // the line is written with write().
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace standin::crash {
@@ -24,6 +26,16 @@ void Install(int reportFd);
 // the process dies as it would have.
 using AfterReport = void (*)();
 void SetAfterReport(AfterReport hook);
+
+// Names a fault of memory access that the host arranged itself (a closed
+// page of its own): writes into `text` what the access at `address` (a
+// write when `write`) by the instruction at `instruction` did, and answers
+// true; false when the address is none of its. A crash at an address that
+// a namer knows is reported in its words. At most kFaultNamers namers.
+using FaultNamer = bool (*)(std::uintptr_t address, bool write, std::uintptr_t instruction,
+                            char* text, std::size_t size);
+void AddFaultNamer(FaultNamer namer);
+inline constexpr int kFaultNamers = 4;
 
 // The name of a signal ("SIGSEGV") or of a Windows exception code
 // ("EXCEPTION_ACCESS_VIOLATION"), for reports.

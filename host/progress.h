@@ -49,7 +49,7 @@ struct Record {
   SlotArg arg[kSlotArgs];
   char texts[kCallTextSize];   // the texts of arg, one after another
   char check[160];             // what the program runs (a validator check's name)
-  char crash[160];             // the signal or exception, written by the crash handler
+  char crash[320];             // the signal or exception, written by the crash handler
   std::uintptr_t pluginStart;  // where the loaded plug-in file is mapped
   std::uintptr_t pluginEnd;
   char plugin[64];        // its file name

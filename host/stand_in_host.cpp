@@ -126,20 +126,30 @@ class StandInHost::PluginCall {
       : index(host.BeginEvent(ExportEvent(name, std::move(args)))),
         host_(host),
         name_(name),
+        frame_(-1),
         in_(name, -1, host.frame_),
         cost_(name) {
     foreign_calls::SetHostThread();
+    Enter();
   }
   // A callback entry.
   PluginCall(StandInHost& host, int entry, const char* name, std::vector<Arg> args)
       : index(host.BeginCallback(entry, name, std::move(args))),
         host_(host),
         name_(name),
+        frame_(host.frame_),
         in_(name, entry, host.frame_),
         cost_(name) {
     foreign_calls::SetHostThread();
+    Enter();
   }
-  ~PluginCall() { host_.ReportForeignCalls(); }
+  ~PluginCall() {
+    host_.ReportForeignCalls();
+    host_.ReportMemoryFindings();
+    host_.innermostCall_ = outer_;
+    host_.allocations_->EnterCall(outer_ != nullptr ? outer_->name_ : nullptr,
+                                  outer_ != nullptr ? outer_->frame_ : -1);
+  }
   PluginCall(const PluginCall&) = delete;
   PluginCall& operator=(const PluginCall&) = delete;
 
@@ -162,8 +172,17 @@ class StandInHost::PluginCall {
   const std::size_t index;  // the call's event
 
  private:
+  // The page heap names this call in what it finds.
+  void Enter() {
+    outer_ = host_.innermostCall_;
+    host_.innermostCall_ = this;
+    host_.allocations_->EnterCall(name_, frame_);
+  }
+
   StandInHost& host_;
   const char* name_;
+  std::int64_t frame_;  // -1 for an export
+  PluginCall* outer_ = nullptr;
   progress::InHandler in_;
   costs::Scope cost_;
 };
@@ -192,6 +211,10 @@ void StandInHost::ReportForeignCalls() {
               " called from another thread, not the one the host calls the plug-in on; the "
               "host answered 0 and did nothing: it takes calls on its own thread only");
   }
+}
+
+void StandInHost::ReportMemoryFindings() {
+  for (std::string& finding : allocations_->TakeFindings()) Violation(std::move(finding));
 }
 
 void StandInHost::Load(const std::string& path) {
@@ -271,7 +294,10 @@ void StandInHost::Unload() {
   {
     // Unloading runs the plug-in's destructors.
     progress::InHandler in("unload", -1, frame_);
+    allocations_->EnterCall("unload", -1);
     unloaded = library_->Unload(&why);
+    ReportMemoryFindings();
+    allocations_->EnterCall(nullptr, -1);
   }
   // After the unload, so that the plug-in's destructors are watched too.
   allocations_->Stop();

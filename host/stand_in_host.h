@@ -207,6 +207,8 @@ class StandInHost {
   // A violation for each slot called on another thread since the last look,
   // once per slot since the load.
   void ReportForeignCalls();
+  // A violation for each fault the page heap found since the last look.
+  void ReportMemoryFindings();
   // A state call (AddObjectToWorld, SetObjectName, SetObjectPosition,
   // SetObjectOrientation, SetObjectSpeed) to the glider with this handle:
   // adds it to the glider's history, checks it, advances the glider's life
@@ -232,6 +234,7 @@ class StandInHost {
   HostEvent& NextEvent();
   HostEvent callInProgress_;
   bool hasCallInProgress_ = false;
+  PluginCall* innermostCall_ = nullptr;
   std::vector<std::string> violations_;
   long violationsNotKept_ = 0;
   std::set<int> unansweredSlots_;

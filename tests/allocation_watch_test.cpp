@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -26,6 +27,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -154,6 +156,51 @@ TEST_P(AllocationWayTest, IsCountedThroughItsFunctionAndNothingElse) {
   EXPECT_EQ(watch->LiveBlocks(), 0u);
 }
 
+// Whether the page at `address` is closed: neither readable nor writable.
+bool IsClosed(const void* address) {
+#if defined(_WIN32)
+  MEMORY_BASIC_INFORMATION region{};
+  if (VirtualQuery(address, &region, sizeof region) != sizeof region) return false;
+  return region.State != MEM_COMMIT || region.Protect == PAGE_NOACCESS;
+#else
+  // The kernel reads it for write(): a closed page is EFAULT.
+  int ends[2];
+  if (pipe(ends) != 0) return false;
+  bool closed = write(ends[1], address, 1) < 0 && errno == EFAULT;
+  close(ends[0]);
+  close(ends[1]);
+  return closed;
+#endif
+}
+
+// With the page heap, each way's block (but pvalloc's whole pages, which
+// the allocator gives) ends where a closed page begins (valloc's, aligned
+// to a page, at the pattern before it), comes zero-filled, is the module's
+// to its last byte, and once freed is closed too.
+TEST_P(AllocationWayTest, ItsBlockEndsAtAClosedPageAndGoesBackCleanly) {
+  if (!AllocationWatch::PageHeapInUse()) GTEST_SKIP() << "the page heap is off in this build";
+  const WayCase& c = GetParam();
+  auto* block = static_cast<unsigned char*>(allocate(c.way, kBytes));
+  ASSERT_NE(block, nullptr);
+  bool againstThePage = true;
+#if !defined(_WIN32)
+  if (c.way == Way::kPvalloc) {
+    release(c.release, block, kBytes);
+    return;
+  }
+  againstThePage = c.way != Way::kValloc;
+#endif
+  if (againstThePage) {
+    EXPECT_EQ((reinterpret_cast<std::uintptr_t>(block) + kBytes) % 4096, 0u);
+    EXPECT_TRUE(IsClosed(block + kBytes));
+  }
+  EXPECT_EQ(std::count(block, block + kBytes, 0), std::ptrdiff_t(kBytes));
+  std::fill(block, block + kBytes, 0x5A);
+  release(c.release, block, kBytes);
+  EXPECT_EQ(watch->TakeFindings(), std::vector<std::string>{});
+  EXPECT_TRUE(IsClosed(block)) << "a freed block is kept closed";
+}
+
 TEST_P(AllocationWayTest, FailsAsItsFunctionFailsWhenAskedTo) {
   const WayCase& c = GetParam();
   AllocationCounts before = watch->Counts();
@@ -267,6 +314,70 @@ TEST_F(AllocationWatchTest, AReallocIsAFreeOfTheOldBlockAndAnAllocationOfTheNew)
   EXPECT_EQ(watch->LiveBlocks(), 0u);
 }
 
+// What the page heap names, each in one sentence that begins with its kind,
+// and what it leaves to the allocator: a block of the host's, given before
+// the module freed it (as a global constructor's would be).
+TEST_F(AllocationWatchTest, ThePageHeapNamesEachMisuseOfItsBlocks) {
+  if (!AllocationWatch::PageHeapInUse()) GTEST_SKIP() << "the page heap is off in this build";
+  // The instructions are named by module and offset; where the module's
+  // function ends in a jump to free (MinGW's), that is its caller's.
+  const std::string given =
+      "the 20-byte block that malloc gave outside any call into the plug-in at ";
+  auto* block = static_cast<unsigned char*>(allocate(Way::kMalloc, 20));
+  int onTheStack[4] = {};
+  struct Case {
+    const char* what;
+    std::function<void()> misuse;
+    std::string expected;
+    std::string also;
+  };
+  const Case cases[] = {
+      {"a byte written past the end", [&] { block[20] = 1; }, "past the end by 1 byte: " + given,
+       " was written after its end, found after a call into the plug-in"},
+      {"a pointer into the block freed", [&] { release(Release::kFree, block + 8, 0); },
+       "not from this heap: 0x", ", 8 bytes into " + given},
+      {"a place on the stack freed", [&] { release(Release::kFree, onTheStack, 0); },
+       "not from this heap: 0x", ", a place on the stack; free outside any call"},
+      {"the block freed twice",
+       [&] {
+         release(Release::kFree, block, 20);
+         release(Release::kFree, block, 20);
+       },
+       "freed twice: " + given, ", freed by free outside any call into the plug-in at "},
+  };
+  for (const Case& c : cases) {
+    c.misuse();
+    std::vector<std::string> findings = watch->TakeFindings();
+    ASSERT_EQ(findings.size(), 1u) << c.what << ": " << ::testing::PrintToString(findings);
+    EXPECT_EQ(findings[0].rfind(c.expected, 0), 0u) << c.what << ": " << findings[0];
+    EXPECT_NE(findings[0].find(c.also), std::string::npos) << c.what << ": " << findings[0];
+  }
+  // The host's own block, which the watch never saw, goes to its allocator.
+  AllocationCounts before = watch->Counts();
+  release(Release::kFree, std::malloc(32), 32);
+  EXPECT_EQ(watch->TakeFindings(), std::vector<std::string>{});
+  EXPECT_EQ(Since(before).unseenFrees, 1u);
+}
+
+// A resize moves the block to a new place against its closed page, with
+// its bytes, and closes the old one.
+TEST_F(AllocationWatchTest, AResizeInThePageHeapKeepsTheBytesAndClosesTheOldBlock) {
+  if (!AllocationWatch::PageHeapInUse()) GTEST_SKIP() << "the page heap is off in this build";
+  auto* block = static_cast<unsigned char*>(allocate(Way::kMalloc, 24));
+  for (int i = 0; i < 24; ++i) block[i] = static_cast<unsigned char>(i);
+  auto* grown = static_cast<unsigned char*>(resize(block, 5000));
+  ASSERT_NE(grown, nullptr);
+  for (int i = 0; i < 24; ++i) ASSERT_EQ(grown[i], i) << "byte " << i;
+  EXPECT_EQ(std::count(grown + 24, grown + 5000, 0), 5000 - 24);
+  EXPECT_TRUE(IsClosed(block));
+  auto* shrunk = static_cast<unsigned char*>(resize(grown, 16));
+  ASSERT_NE(shrunk, nullptr);
+  EXPECT_EQ(shrunk[15], 15);
+  EXPECT_TRUE(IsClosed(shrunk + 16));
+  release(Release::kFree, shrunk, 16);
+  EXPECT_EQ(watch->TakeFindings(), std::vector<std::string>{});
+}
+
 TEST_F(AllocationWatchTest, TheHostsOwnAllocationsAreNotCounted) {
   AllocationCounts before = watch->Counts();
   std::free(std::malloc(10));
@@ -279,7 +390,21 @@ TEST_F(AllocationWatchTest, TheHostsOwnAllocationsAreNotCounted) {
   EXPECT_TRUE(Since(before).none()) << Describe(Since(before));
 }
 
-TEST_F(AllocationWatchTest, TheEntriesAreAsTheyWereOnceTheWatchStops) {
+// The module, watched without the page heap: a block of the page heap's
+// is no allocator's, so one that outlives the watch may not be freed.
+class AllocationWatchWithoutPageHeapTest : public AllocationWatchTest {
+ protected:
+  void SetUp() override {
+    AllocationWatch::UsePageHeap(false);
+    AllocationWatchTest::SetUp();
+  }
+  void TearDown() override {
+    AllocationWatchTest::TearDown();
+    AllocationWatch::UsePageHeap(true);
+  }
+};
+
+TEST_F(AllocationWatchWithoutPageHeapTest, TheEntriesAreAsTheyWereOnceTheWatchStops) {
   EXPECT_NE(mallocAddress(), mallocBefore) << "the import entry of malloc was left";
 #if !defined(_WIN32)
   EXPECT_EQ(MappingsOf(VANTOREL_ALLOCATING_MODULE_FILE), mappingsBefore);

@@ -61,25 +61,29 @@ class FaultyPluginTest : public LoadedPluginTest {
   }
 };
 
-class FaultTest : public FaultyPluginTest, public ::testing::WithParamInterface<FaultCase> {};
+class FaultTest : public FaultyPluginTest, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  // The fault committed, and its one violation found by its catcher.
+  void ExpectCaught() {
+    const FaultCase& c = GetParam();
+    std::unique_ptr<ContractMonitor> monitor;
+    std::unique_ptr<runner::VantorelRules> rules;
+    if (c.catcher == Catcher::kMonitor) monitor = std::make_unique<ContractMonitor>(host);
+    if (c.catcher == Catcher::kVantorelRules) rules = std::make_unique<runner::VantorelRules>(host);
+    Boot(c.fault);
+    Run();
+    if (monitor) monitor->Check();
+    if (rules) rules->Check();
+    ASSERT_EQ(host.violations().size(), 1u) << Describe(host.events());
+    EXPECT_NE(host.violations()[0].find(c.expected), std::string::npos)
+        << "expected \"" << c.expected << "\", got \"" << host.violations()[0] << "\"";
+    EXPECT_NE(host.violations()[0].find(c.also), std::string::npos)
+        << "expected \"" << c.also << "\", got \"" << host.violations()[0] << "\"";
+    expectedViolations = 1;
+  }
+};
 
-TEST_P(FaultTest, TheHostCatchesIt) {
-  const FaultCase& c = GetParam();
-  std::unique_ptr<ContractMonitor> monitor;
-  std::unique_ptr<runner::VantorelRules> rules;
-  if (c.catcher == Catcher::kMonitor) monitor = std::make_unique<ContractMonitor>(host);
-  if (c.catcher == Catcher::kVantorelRules) rules = std::make_unique<runner::VantorelRules>(host);
-  Boot(c.fault);
-  Run();
-  if (monitor) monitor->Check();
-  if (rules) rules->Check();
-  ASSERT_EQ(host.violations().size(), 1u) << Describe(host.events());
-  EXPECT_NE(host.violations()[0].find(c.expected), std::string::npos)
-      << "expected \"" << c.expected << "\", got \"" << host.violations()[0] << "\"";
-  EXPECT_NE(host.violations()[0].find(c.also), std::string::npos)
-      << "expected \"" << c.also << "\", got \"" << host.violations()[0] << "\"";
-  expectedViolations = 1;
-}
+TEST_P(FaultTest, TheHostCatchesIt) { ExpectCaught(); }
 
 INSTANTIATE_TEST_SUITE_P(FaultyPlugin, FaultTest,
                          ::testing::Values(Caught(Fault::kAddressForHandle, Catcher::kHost),
@@ -112,6 +116,25 @@ const FaultCase kCallFaults[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(CallFaults, FaultTest, ::testing::ValuesIn(kCallFaults),
+                         CaseName<FaultCase>);
+
+// The faults of its own memory that the page heap names without a crash.
+// Without the page heap (the sanitizer builds) the sanitizer's allocator
+// would end the test at the fault.
+class MemoryFaultTest : public FaultTest {
+ protected:
+  void SetUp() override {
+    if (!AllocationWatch::PageHeapInUse()) GTEST_SKIP() << "the page heap is off in this build";
+    FaultTest::SetUp();
+  }
+};
+
+TEST_P(MemoryFaultTest, TheHostCatchesIt) { ExpectCaught(); }
+
+INSTANTIATE_TEST_SUITE_P(MemoryFaults, MemoryFaultTest,
+                         ::testing::Values(Caught(Fault::kWritePastTheEnd, Catcher::kHost),
+                                           Caught(Fault::kFreeTwice, Catcher::kHost),
+                                           Caught(Fault::kFreeNotFromTheHeap, Catcher::kHost)),
                          CaseName<FaultCase>);
 
 class CallFaultTest : public FaultTest {};

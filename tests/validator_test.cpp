@@ -167,6 +167,46 @@ INSTANTIATE_TEST_SUITE_P(
         Failed(Fault::kSlotFromAnotherThread, kRandomUse)),
     [](const auto& param) { return std::string(param.param.name); });
 
+// The faults of the plug-in's own memory, named by the page heap at the
+// call (FAIL) or at the instruction, where the process ends (CRASHED); the
+// reason is the JSON's too. The sanitizer builds leave the page heap off.
+class ValidatorMemoryFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ValidatorMemoryFaultTest, IsNamedAtTheContractLevelAndInTheJson) {
+  if (validator::kSanitized) GTEST_SKIP() << "the page heap is off under the sanitizers";
+  const FaultCase& c = GetParam();
+  Outcome run = Validator(
+      "validate " + Faulty() + " --level contract --only '" + c.only + "' --sequences 2 --json -",
+      c.fault, false);
+  EXPECT_EQ(run.status, 1) << run.output;
+  nlohmann::json results = nlohmann::json::parse(run.output, nullptr, false);
+  ASSERT_FALSE(results.is_discarded()) << run.output;
+  std::string message;
+  for (const auto& check : results["checks"]) {
+    if (check["name"] == "ContractRandomUse.BoundedRandomSequencesKeepTheContract") {
+      EXPECT_EQ(check["status"], c.status) << check;
+      message = check["message"];
+    }
+  }
+  EXPECT_NE(message.find(c.expected), std::string::npos)
+      << "expected \"" << c.expected << "\", got:\n"
+      << message;
+  EXPECT_NE(message.find(c.also), std::string::npos) << "expected \"" << c.also << "\", got:\n"
+                                                     << message;
+}
+
+FaultCase Crashed(const faulty::ExpectedMessage& message) {
+  return {message.name, message.fault, kRandomUse, "CRASHED", message.text, message.also};
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryFaults, ValidatorMemoryFaultTest,
+                         ::testing::Values(Failed(Fault::kWritePastTheEnd, kRandomUse),
+                                           Failed(Fault::kFreeTwice, kRandomUse),
+                                           Failed(Fault::kFreeNotFromTheHeap, kRandomUse),
+                                           Crashed(faulty::kExpectedMemoryCrashes[0]),
+                                           Crashed(faulty::kExpectedMemoryCrashes[1])),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 TEST(Validator, WithoutAFaultEveryContractCheckPasses) {
   Outcome run = Validator("validate " + Faulty() + " --level contract");
   EXPECT_EQ(run.status, 0) << run.output;

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <string>
 
+#include "host/allocation_watch.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 // after windows.h, whose types it uses
@@ -44,6 +46,8 @@ MemoryUse MeasureMemoryUse() {
   struct mallinfo2 heap = mallinfo2();
   use.heapBytes = std::int64_t(heap.uordblks + heap.hblkhd);
 #endif
+  // The page heap's blocks are the plug-in's heap too.
+  use.heapBytes += std::int64_t(standin::AllocationWatch::PageHeap().liveBytes);
   return use;
 }
 

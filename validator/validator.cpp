@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "host/allocation_watch.h"
 #include "host/crash_report.h"
 #include "host/plugin_library.h"
 #include "host/program_location.h"
@@ -162,6 +163,7 @@ class CheckRunner {
     standin::crash::Install(2);
     standin::testing::SetPluginPath(options.plugin);
     Options() = options.checks;
+    standin::AllocationWatch::UsePageHeap(options.checks.pageHeap);
     InitRegistry();
     // The child's output is the plug-in's and the host's own; its results
     // go to the result files.
@@ -277,6 +279,7 @@ std::string ShapingOptions(const ValidateOptions& options) {
   if (options.frameBudget != defaults.frameBudget)
     text += " --frame-budget " + SecondsText(options.frameBudget);
   if (options.strict) text += " --strict";
+  if (!checks.pageHeap) text += " --no-page-heap";
   if (options.timeout != defaults.timeout) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", options.timeout);
@@ -634,13 +637,14 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
     std::fflush(out);
   };
   // The options every child is given, after its plug-in.
-  const std::vector<std::string> childOptions = {
+  std::vector<std::string> childOptions = {
       "--sequences", std::to_string(checkOptions.sequences),
       "--events",    std::to_string(checkOptions.events),
       "--seed",      std::to_string(checkOptions.seed),
       "--repeat",    std::to_string(checkOptions.repeat),
       "--findings",  checkOptions.findings,
       "--program",   checkOptions.program};
+  if (!checkOptions.pageHeap) childOptions.push_back("--no-page-heap");
   // The sanitizers' leak check runs as a process ends, and names its leaks
   // in the exit status of the check whose child it was.
   const bool childPerCheck = options.childPerCheck || kSanitized;

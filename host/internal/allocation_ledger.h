@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "host/allocation_watch.h"
 
@@ -45,13 +46,40 @@ void Failed(Allocator through);
 // `block` given back through `through`, which releases blocks of `kind`.
 // Null is nothing.
 void Released(Allocator through, Kind kind, const void* block);
-// Every live block of the heap `heap` went with it (HeapDestroy).
-void HeapDestroyed(std::uintptr_t heap);
+// Every live block of the heap `heap` went with it (HeapDestroy at `caller`).
+void HeapDestroyed(std::uintptr_t heap, const void* caller);
+
+// The page heap's part (host/internal/page_heap.h). `caller` is the
+// instruction after the plug-in's call of the allocation function.
+//
+// A block of the page heap's for an allocation through `through`, counted
+// as handed out; null when it gives none (off, or no room): the allocator
+// is asked then, and its block reported with Handed. `alignment` 0: the
+// allocator's own.
+void* Guarded(Allocator through, Kind kind, std::size_t bytes, std::size_t alignment,
+              const void* caller);
+// What became of a block freed through `through`, counted.
+enum class Disposal {
+  kAllocator,  // the allocator frees it (none of the page heap's)
+  kDone,       // the page heap took it back
+  kRefused,    // freed twice, or no allocator's: named, and left alone
+};
+Disposal Release(Allocator through, Kind kind, const void* block, const void* caller);
+// A resize of `block` (not null) when the page heap holds it: the new block,
+// or null when it failed (counted) or was refused (named). Of 0 bytes, when
+// `zeroFrees`, the block is freed and null returned. `inPlaceOnly`: only a
+// resize to the same size succeeds. Nothing when the page heap does not
+// hold it: the allocator resizes it.
+std::optional<void*> ResizeGuarded(Allocator through, Kind kind, void* block, std::size_t bytes,
+                                   std::size_t alignment, bool zeroFrees, bool inPlaceOnly,
+                                   const void* caller);
+// The size of a live block of the page heap's.
+std::optional<std::size_t> GuardedSize(const void* block);
 
 // For the watch.
-void Begin();  // a watch begins: counts and live blocks cleared
-void End();    // it ends: reports change nothing
-void Reset();  // the counts cleared, failures off, live blocks kept
+void Begin(bool pageHeap);  // a watch begins: counts and live blocks cleared
+void End(bool giveBack);  // it ends: reports change nothing; the page heap's pages back when asked
+void Reset();             // the counts cleared, failures off, live blocks kept
 void FailNext(std::uint32_t count);
 const AllocationCounts& Counts();
 std::size_t LiveBlocks();

@@ -11,6 +11,16 @@
 
 namespace faulty {
 
+#if defined(_WIN32)
+#define FAULTY_FILE "vantorel_faulty_plugin.dll"
+#define FAULTY_ALLOCATE "HeapAlloc"
+#define FAULTY_FREE "HeapFree"
+#else
+#define FAULTY_FILE "vantorel_faulty_plugin.so"
+#define FAULTY_ALLOCATE "malloc"
+#define FAULTY_FREE "free"
+#endif
+
 struct ExpectedMessage {
   Fault fault;
   const char* name;  // the fault's test case name
@@ -65,6 +75,30 @@ inline constexpr ExpectedMessage kExpectedMessages[] = {
      "(flush-to-zero set)"},
     {Fault::kSlotFromAnotherThread, "SlotFromAnotherThread",
      "host slot 359 GetKeyBinding called from another thread"},
+    // Its own memory, caught by the page heap when the call returns or at
+    // the free; the instructions' offsets depend on the build.
+    {Fault::kWritePastTheEnd, "WritePastTheEnd",
+     "past the end by 4 bytes: the 60-byte block that malloc gave in HandleTimeSlice (frame 1) "
+     "at " FAULTY_FILE "+0x",
+     " was written after its end, found when HandleTimeSlice (frame 1) returned"},
+    {Fault::kFreeTwice, "FreeTwice",
+     "freed twice: the 60-byte block that " FAULTY_ALLOCATE " gave in HandleTimeSlice (frame 1) "
+     "at " FAULTY_FILE "+0x",
+     "; " FAULTY_FREE " in HandleTimeSlice (frame 1) at " FAULTY_FILE "+0x"},
+    {Fault::kFreeNotFromTheHeap, "FreeNotFromTheHeap", "not from this heap: 0x",
+     ", a place in a module's image (" FAULTY_FILE "+0x"},
+};
+
+// The faults of its own memory that fault at the instruction, and end the
+// process with the crash named.
+inline constexpr ExpectedMessage kExpectedMemoryCrashes[] = {
+    {Fault::kWriteOverTheGuard, "WriteOverTheGuard",
+     "past the end by 5 bytes: a write to the 60-byte block that malloc gave in HandleTimeSlice "
+     "(frame 1) at " FAULTY_FILE "+0x",
+     "; instruction " FAULTY_FILE "+0x"},
+    {Fault::kWriteAfterFree, "WriteAfterFree",
+     "after free: a write to the 60-byte block that malloc gave in HandleTimeSlice (frame 1) at ",
+     ", freed by free in HandleTimeSlice (frame 1) at " FAULTY_FILE "+0x"},
 };
 
 // The table's entry for a fault. REQUIRES: the table has one.

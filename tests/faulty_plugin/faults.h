@@ -42,6 +42,13 @@ enum class Fault : std::uint32_t {
   kGrowsEveryFrame,        // every HandleTimeSlice allocates 256 bytes it never frees
   kNoisyInfo,              // DLLInit fills its information record with control bytes and
                            // bytes that are not UTF-8, the version without a terminator
+  // Its own memory, in the fault frame's time slice, of a 60-byte block (an
+  // array of three 20-byte records) from malloc:
+  kWritePastTheEnd,     // a word written just past the end (within its alignment)
+  kWriteOverTheGuard,   // a word written 4 bytes past the end (past its alignment)
+  kWriteAfterFree,      // a word written after free
+  kFreeTwice,           // freed twice (on Windows a block of HeapAlloc's, by HeapFree)
+  kFreeNotFromTheHeap,  // free of a pointer into its own static data
   kFaultCount
 };
 

@@ -14,6 +14,10 @@
 #include <ctime>
 #include <thread>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "abi/callbacks.h"
 #include "abi/host_tags.h"
 #include "host/checked_call.h"  // VANTOREL_NAKED
@@ -92,6 +96,8 @@ void* PlacedGlider() {
   PushState(object);
   return object;
 }
+
+void CommitMemoryFault();
 
 // Each fault happens in the first frame (or the chosen one); the host has the next frame to see
 // what it could not see at once.
@@ -204,6 +210,66 @@ void CommitFault() {
     case Fault::kSlot5BeforeCallbacks:
     case Fault::kNoisyInfo:
     case Fault::kFaultCount:
+      break;
+    case Fault::kWritePastTheEnd:
+    case Fault::kWriteOverTheGuard:
+    case Fault::kWriteAfterFree:
+    case Fault::kFreeTwice:
+    case Fault::kFreeNotFromTheHeap:
+      CommitMemoryFault();
+      break;
+  }
+}
+
+// The array of three 20-byte records of the memory faults.
+constexpr std::size_t kArrayBytes = 60;
+// What kFreeNotFromTheHeap hands to free.
+std::uint32_t notABlock[4];
+
+// A pointer the compiler cannot follow, so that it leaves the fault as written.
+template <typename T>
+T* Opaque(T* pointer) {
+  T* volatile hidden = pointer;
+  return hidden;
+}
+
+void CommitMemoryFault() {
+  switch (chosenFault) {
+    case Fault::kWritePastTheEnd: {
+      auto* array = Opaque(static_cast<std::uint8_t*>(std::malloc(kArrayBytes)));
+      *reinterpret_cast<volatile std::uint32_t*>(array + kArrayBytes) = 0;
+      break;  // kept: the host looks when the call returns
+    }
+    case Fault::kWriteOverTheGuard: {
+      auto* array = Opaque(static_cast<std::uint8_t*>(std::malloc(kArrayBytes)));
+      *reinterpret_cast<volatile std::uint32_t*>(array + kArrayBytes + 4) = 0;
+      break;
+    }
+    case Fault::kWriteAfterFree: {
+      auto* array = static_cast<std::uint32_t*>(std::malloc(kArrayBytes));
+      auto* kept = Opaque(array);
+      std::free(array);
+      static_cast<volatile std::uint32_t*>(kept)[2] = 1;
+      break;
+    }
+    case Fault::kFreeTwice: {
+#if defined(_WIN32)
+      void* array = HeapAlloc(GetProcessHeap(), 0, kArrayBytes);
+      void* kept = Opaque(array);
+      HeapFree(GetProcessHeap(), 0, array);
+      HeapFree(GetProcessHeap(), 0, kept);
+#else
+      void* array = std::malloc(kArrayBytes);
+      void* kept = Opaque(array);
+      std::free(array);
+      std::free(kept);
+#endif
+      break;
+    }
+    case Fault::kFreeNotFromTheHeap:
+      std::free(Opaque(static_cast<void*>(notABlock)));
+      break;
+    default:
       break;
   }
 }

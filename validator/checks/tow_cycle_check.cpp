@@ -444,29 +444,45 @@ struct GliderArray {
   std::size_t records;
 };
 
-// The host does not know where the plug-in keeps its glider array, but it
-// can walk the process heap: the array is the busy block that is one to
-// three whole records, named "GLD1", "GLD2", ... in order.
-std::vector<GliderArray> GliderArraysInTheProcessHeap() {
+// Whether a block of `bytes` holds one to three whole glider records, named
+// "GLD1", "GLD2", ... in order.
+bool HoldsGliders(const void* block, std::size_t bytes) {
   constexpr std::size_t kRecord = sizeof(vantorel::GliderRecord);
   constexpr std::size_t kName = offsetof(vantorel::GliderRecord, name);
+  if (bytes == 0 || bytes % kRecord != 0 || bytes / kRecord > 3) return false;
+  const char* records = static_cast<const char*>(block);
+  for (std::size_t i = 0; i < bytes / kRecord; ++i) {
+    if (std::strcmp(records + i * kRecord + kName, ("GLD" + std::to_string(i + 1)).c_str()) != 0)
+      return false;
+  }
+  return true;
+}
+
+// The host does not know where the plug-in keeps its glider array, but it
+// can walk the process heap: the array is the busy block that holds glider
+// records. With the page heap on, the blocks asked of the process heap are
+// the page heap's, and it is those that are walked.
+std::vector<GliderArray> GliderArraysInTheProcessHeap() {
+  constexpr std::size_t kRecord = sizeof(vantorel::GliderRecord);
   constexpr std::size_t kMost = 16;
   std::vector<GliderArray> arrays;
   arrays.reserve(kMost);  // nothing allocates while the heap is locked
   HANDLE heap = GetProcessHeap();
+  if (AllocationWatch::PageHeapInUse()) {
+    for (const AllocationWatch::Block& block :
+         AllocationWatch::PageHeapBlocksOf(reinterpret_cast<std::uintptr_t>(heap))) {
+      if (HoldsGliders(block.address, block.bytes))
+        arrays.push_back(GliderArray{block.address, block.bytes / kRecord});
+    }
+    return arrays;
+  }
   HeapLock(heap);
   PROCESS_HEAP_ENTRY entry{};
   while (HeapWalk(heap, &entry) && arrays.size() < kMost) {
     if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) == 0) continue;
     std::size_t bytes = HeapSize(heap, 0, entry.lpData);
-    if (bytes == 0 || bytes % kRecord != 0 || bytes / kRecord > 3) continue;
-    const char* records = static_cast<const char*>(entry.lpData);
-    bool named = true;
-    for (std::size_t i = 0; i < bytes / kRecord && named; ++i) {
-      named =
-          std::strcmp(records + i * kRecord + kName, ("GLD" + std::to_string(i + 1)).c_str()) == 0;
-    }
-    if (named) arrays.push_back(GliderArray{entry.lpData, bytes / kRecord});
+    if (HoldsGliders(entry.lpData, bytes))
+      arrays.push_back(GliderArray{entry.lpData, bytes / kRecord});
   }
   HeapUnlock(heap);
   return arrays;
@@ -486,7 +502,10 @@ TEST_F(TowCycleTest, TheGliderArrayIsABlockOfTheProcessHeap) {
   std::vector<GliderArray> arrays = GliderArraysInTheProcessHeap();
   ASSERT_EQ(arrays.size(), 1u);
   EXPECT_EQ(arrays[0].records, 2u);
-  EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, arrays[0].block));
+  // A block of the page heap's is no block of the system's heap to validate.
+  if (!AllocationWatch::PageHeapInUse()) {
+    EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, arrays[0].block));
+  }
 
   RequestCount(3);
   Frame();
