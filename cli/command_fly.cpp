@@ -23,6 +23,7 @@
 #include "runner/flight.h"
 #include "runner/flight_summary.h"
 #include "runner/html_report.h"
+#include "runner/interruption.h"
 #include "runner/output_file.h"
 #include "runner/plot.h"
 #include "runner/report.h"
@@ -208,10 +209,11 @@ std::string ResultTable(const std::vector<FlightOutcome>& flights) {
     if (f.record) {
       int given = ExpectationCount(f.record->scenario);
       int met = given - int(f.record->failures.size());
-      out +=
-          Padded(given == 0 ? "none given" : std::to_string(met) + " of " + std::to_string(given),
-                 12) +
-          "  " + std::to_string(f.record->violations.size()) + "\n";
+      std::string counted = given == 0 ? "none given"
+                            : !f.record->stopped.empty()
+                                ? "not checked"
+                                : std::to_string(met) + " of " + std::to_string(given);
+      out += Padded(counted, 12) + "  " + std::to_string(f.record->violations.size()) + "\n";
     } else {
       out += f.error + "\n";
     }
@@ -257,6 +259,7 @@ FlightOutcome FlyOne(const Planned& planned, const FlyOptions& options, const st
     flight.handleCrashes = true;
     flight.hangSeconds = HangAfterSeconds(options.hangAfter);
     flight.vantorelRules = options.level != "contract";
+    flight.stopWhenInterrupted = true;
     flight.onStopped = [&](const FlightRecord& record, int status) {
       WriteStopped(record, status, planned, options, before);
     };
@@ -275,8 +278,13 @@ FlightOutcome FlyOne(const Planned& planned, const FlyOptions& options, const st
     std::FILE* human = HumanFd(options) == 1 ? stdout : stderr;
     std::fputs((options.quiet ? ResultLine(record) : log).c_str(), human);
     std::fflush(human);
-    outcome.status = record.ok() ? kExitMet : kExitNotMet;
+    outcome.status = !record.stopped.empty() ? kExitInterrupted
+                     : record.ok()           ? kExitMet
+                                             : kExitNotMet;
     outcome.record = std::move(record);
+  } catch (const NoSpaceError& error) {
+    outcome.status = kExitNoSpace;
+    outcome.error = error.what();
   } catch (const FlightError& error) {
     outcome.status = kExitBadInput;
     outcome.error = error.what();
@@ -307,8 +315,11 @@ int RunFly(const FlyOptions& options) {
   std::vector<Planned> plan = Plan(options, windows);
   CheckWindowFolder(windows);
 
+  // Ctrl-C stops the flight at the end of its frame; the scenarios after it
+  // are not flown, and what was flown is written.
+  CatchInterrupts();
   std::vector<FlightOutcome> flights;
-  for (std::size_t i = 0; i < plan.size(); ++i) {
+  for (std::size_t i = 0; i < plan.size() && !Interrupted(); ++i) {
     if (i > 0 && !options.quiet) std::fputs("\n", HumanFd(options) == 1 ? stdout : stderr);
     flights.push_back(FlyOne(plan[i], options, windows, flights));
   }

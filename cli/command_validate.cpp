@@ -20,7 +20,10 @@ void AddValidateCommand(CLI::App& app, const std::string& program) {
       "  0  every check passed\n"
       "  1  a check did not pass (failed, crashed, timed out or ran past its\n"
       "     bound), the plug-in did not load, or --strict and a warning\n"
-      "  2  bad input: options, plug-in or output file, named\n");
+      "  2  bad input: options, plug-in or output file, named\n"
+      "  5  no space: a results file could not be written whole\n"
+      "  130  interrupted (Ctrl-C): the checks run so far are written, the rest\n"
+      "     not run\n");
   command->allow_windows_style_options(false);
   command->add_option("PLUGIN", options->plugin, "the plug-in file (.so, or .dll on Windows)")
       ->required()

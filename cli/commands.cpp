@@ -120,6 +120,9 @@ int RunReportingBadInput(const std::function<int()>& run) {
     PrintError(error.what());
   } catch (const standin::WindowFileError& error) {
     PrintError(error.what());
+  } catch (const runner::NoSpaceError& error) {
+    PrintError(error.what());
+    return runner::kExitNoSpace;
   } catch (const runner::FileError& error) {
     PrintError(error.what());
   } catch (const runner::FlightError& error) {

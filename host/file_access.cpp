@@ -21,6 +21,7 @@ namespace {
 #if defined(_WIN32)
 constexpr int kReadFlags = _O_RDONLY | _O_BINARY;
 constexpr int kWriteFlags = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY;
+constexpr int kCreateFlags = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
 int Open(const std::string& path, int flags) {
   return _open(path.c_str(), flags, _S_IREAD | _S_IWRITE);
 }
@@ -40,6 +41,7 @@ bool IsFolder(const std::string& path) {
 #else
 constexpr int kReadFlags = O_RDONLY | O_LARGEFILE;
 constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_TRUNC | O_LARGEFILE;
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_LARGEFILE;
 int Open(const std::string& path, int flags) { return open(path.c_str(), flags, 0666); }
 ssize_t ReadSome(int fd, char* into, std::size_t size) { return read(fd, into, size); }
 ssize_t WriteSome(int fd, const char* from, std::size_t size) { return write(fd, from, size); }
@@ -73,14 +75,16 @@ bool ReadAll(int fd, std::string* text, std::string* reason) {
   }
 }
 
-bool WriteAll(int fd, const std::string& text, std::string* reason) {
+bool WriteAll(int fd, const std::string& text, std::string* reason, int* error = nullptr) {
   const char* from = text.data();
   std::size_t left = text.size();
   while (left > 0) {
     auto written = WriteSome(fd, from, left);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
-      *reason = FileReason(written < 0 ? errno : ENOSPC);
+      int number = written < 0 ? errno : ENOSPC;
+      *reason = FileReason(number);
+      if (error != nullptr) *error = number;
       return false;
     }
     from += written;
@@ -104,6 +108,12 @@ std::string FileReason(int errnoValue) {
 #endif
     case ENOSPC:
       return "no space left on the device";
+#if defined(EDQUOT)
+    case EDQUOT:
+      return "the disk quota is full";
+#endif
+    case EFBIG:
+      return "the file is larger than this process may write";
     case EISDIR:
       return "is a folder";
     case ENOTDIR:
@@ -145,22 +155,47 @@ bool ReadStandardInput(std::string* text, std::string* reason) {
 #endif
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& text, std::string* reason) {
+bool IsNoSpace(int errnoValue) {
+#if defined(EDQUOT)
+  if (errnoValue == EDQUOT) return true;
+#endif
+  return errnoValue == ENOSPC || errnoValue == EFBIG;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& text, std::string* reason,
+                    int* error) {
+  int ignored = 0;
+  if (error == nullptr) error = &ignored;
+  *error = 0;
   if (IsFolder(path)) {
+    *error = EISDIR;
     *reason = FileReason(EISDIR);
     return false;
   }
   int fd = Open(path, kWriteFlags);
   if (fd < 0) {
+    *error = errno;
     *reason = FileReason(errno);
     return false;
   }
-  bool ok = WriteAll(fd, text, reason);
+  bool ok = WriteAll(fd, text, reason, error);
   if (Close(fd) != 0 && ok) {
+    *error = errno;
     *reason = FileReason(errno);
     ok = false;
   }
   return ok;
+}
+
+bool CreateNewFile(const std::string& path, std::string* reason, int* error) {
+  int fd = Open(path, kCreateFlags);
+  if (fd < 0) {
+    *error = errno;
+    *reason = FileReason(errno);
+    return false;
+  }
+  Close(fd);
+  return true;
 }
 
 bool WriteStandardOutput(const std::string& text, std::string* reason) {

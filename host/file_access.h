@@ -25,8 +25,15 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* reas
 bool ReadStandardInput(std::string* text, std::string* reason);
 
 // Creates or truncates the file and writes `text`; every write and the
-// close are checked, so that a full disk is told.
-bool WriteWholeFile(const std::string& path, const std::string& text, std::string* reason);
+// close are checked, so that a full disk is told. `error`, when given, gets
+// the errno value of what failed.
+bool WriteWholeFile(const std::string& path, const std::string& text, std::string* reason,
+                    int* error = nullptr);
+// Creates the file, which must not be there yet, empty.
+bool CreateNewFile(const std::string& path, std::string* reason, int* error);
+// Whether the errno value says there is no room for what is written: the
+// disk or the quota is full, or the process's file size limit is reached.
+bool IsNoSpace(int errnoValue);
 bool WriteStandardOutput(const std::string& text, std::string* reason);
 
 }  // namespace standin

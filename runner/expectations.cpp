@@ -45,14 +45,20 @@ std::vector<std::string> CheckExpectations(const Scenario& scenario, const Fligh
       fail(glider.line, "no glider " + glider.name + " at the end");
       continue;
     }
+    // One expectation, one failure, however many of its parts are not met.
+    std::vector<std::string> wrong;
     if (found->state != glider.state) {
-      fail(glider.line, glider.name + " is " + GliderStateName(found->state) +
-                            " at the end, expected " + GliderStateName(glider.state));
+      wrong.push_back(std::string(GliderStateName(found->state)) + " at the end, expected " +
+                      GliderStateName(glider.state));
     }
     if (glider.minHeight && found->height < *glider.minHeight) {
-      fail(glider.line,
-           glider.name + Printf(" is %.1f m above the ground at the end, expected at least %.1f",
-                                found->height, *glider.minHeight));
+      wrong.push_back(Printf("%.1f m above the ground%s, expected at least %.1f", found->height,
+                             wrong.empty() ? " at the end" : "", *glider.minHeight));
+    }
+    if (!wrong.empty()) {
+      std::string what = glider.name + " is " + wrong[0];
+      if (wrong.size() > 1) what += ", and " + wrong[1];
+      fail(glider.line, what);
     }
   }
   if (expected.gliderCount) {

@@ -11,8 +11,9 @@
 
 namespace runner {
 
-// The expectations the flight did not meet, each "FILE:LINE: what", in the
-// order of the scenario's expectations; none when it met them all.
+// The expectations the flight did not meet, one entry each, "FILE:LINE:
+// what" (every part of it that is not met), in the order of the scenario's
+// expectations; none when it met them all.
 std::vector<std::string> CheckExpectations(const Scenario& scenario, const FlightRecord& record);
 
 }  // namespace runner

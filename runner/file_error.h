@@ -13,4 +13,12 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An output that could not be written whole for want of room: the disk or
+// the quota is full, or a file size limit is reached. Not bad input, and
+// its own exit status (kExitNoSpace).
+class NoSpaceError : public FileError {
+ public:
+  using FileError::FileError;
+};
+
 }  // namespace runner

@@ -20,6 +20,7 @@
 #include "runner/flight_guard.h"
 #include "runner/flight_log.h"
 #include "runner/flight_output.h"
+#include "runner/interruption.h"
 #include "runner/printf.h"
 #include "runner/report.h"
 #include "runner/shown_text.h"
@@ -387,6 +388,8 @@ void Flight::WriteOutStopped(const std::string& lastLine, int status) {
   record.frames = long(host_.frame());
   record.endTime = now_;
   record.stopped = lastLine.substr(lastLine.find(": ") + 2);
+  log_.EndStateAsOfLastFrame(record);
+  record.analysis = analysis_.SoFar();
   record.violations = host_.violations();
   record.violationsNotKept = host_.violationsNotKept();
   options_.onStopped(record, status);
@@ -432,6 +435,11 @@ FlightRecord Flight::Run() {
   Flush();
   long flushedSecond = 0;
   for (long frame = 1; frame <= frames; ++frame) {
+    if (options_.stopWhenInterrupted && Interrupted()) {
+      frames = frame - 1;
+      record_.stopped = "interrupted at frame " + std::to_string(frames);
+      break;
+    }
     double start = double(frame - 1) / scenario_.frameRate;
     SetClock(start);
     while (next < scenario_.actions.size() && scenario_.actions[next].time <= start + 1e-9) {
@@ -454,7 +462,9 @@ FlightRecord Flight::Run() {
   }
   record_.frames = frames;
   record_.endTime = now_;
-  for (const UserAction& action : scenario_.actionsAfterEnd) {
+  if (!record_.stopped.empty()) log_.Note("Flight stopped: " + record_.stopped);
+  for (const UserAction& action :
+       record_.stopped.empty() ? scenario_.actionsAfterEnd : std::vector<UserAction>{}) {
     log_.Note("not done: the action of " + scenario_.file + ":" + std::to_string(action.line) +
               ", at " + Printf("%g", action.time) + " s, comes after the flight's end");
   }
@@ -469,7 +479,8 @@ FlightRecord Flight::Run() {
   record_.violations = host_.violations();
   record_.unanswered = host_.UnansweredText();
   record_.violationsNotKept = host_.violationsNotKept();
-  record_.failures = CheckExpectations(scenario_, record_);
+  // An interrupted flight's expectations are not checked: it did not end.
+  if (record_.stopped.empty()) record_.failures = CheckExpectations(scenario_, record_);
   trace_.Close();
   if (report_ != nullptr && !report_->Flush()) {
     throw FileError("cannot write the flight log: " + report_->reason());

@@ -40,6 +40,10 @@ struct FlightOptions {
   // host's contract: for the project's plug-in, not for another's.
   bool vantorelRules = true;
   double hangSeconds = 10;
+  // Ctrl-C (runner/interruption.h) stops the flight after the frame it came
+  // in: the plug-in is ended and unloaded as at the end, and the record says
+  // "interrupted at frame N" in `stopped`, its expectations not checked.
+  bool stopWhenInterrupted = false;
   // With handleCrashes: called once the log and trace are written out after
   // a crash or a hang, with the record of what was flown up to there
   // (FlightRecord::stopped says what stopped it) and the exit status the

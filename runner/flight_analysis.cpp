@@ -407,6 +407,15 @@ void FlightAnalysis::Finish(FlightRecord& record) {
   out_ = FlightFindings{};
 }
 
+FlightFindings FlightAnalysis::SoFar() const {
+  FlightFindings found = out_;
+  std::stable_sort(found.findings.begin(), found.findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.time < b.time; });
+  std::stable_sort(found.tows.begin(), found.tows.end(),
+                   [](const TowGeometry& a, const TowGeometry& b) { return a.start < b.start; });
+  return found;
+}
+
 double SettledLag(const std::vector<LagPoint>& lag) {
   double largest = 0;
   bool caughtUp = false;

@@ -98,6 +98,9 @@ class FlightAnalysis {
   // into the record: its analysis, and, without a listener, a line in its
   // log for each finding.
   void Finish(FlightRecord& record);
+  // What was found up to now, in time order, for a flight that stopped
+  // before its end; the open tows and spells are left out.
+  FlightFindings SoFar() const;
 
  private:
   struct Tow {

@@ -254,6 +254,8 @@ void FlightLog::EndFrame(const HostPosition& towPlane) {
     point.phase = phase;
     AddPoint(track->points, point, thinning_[object->id],
              [](const GliderPoint& a, const GliderPoint& b) { return a.phase == b.phase; });
+    lastFrame_[object->id] = {object->position, object->orientation, object->speed,
+                              StateOf(*track)};
   }
   // A run of one message goes on only in the next frame.
   if (lastMessageFrame_ < host_.frame()) messageRunOpen_ = false;
@@ -317,6 +319,25 @@ void FlightLog::ReleaseAll() {
   ReleaseLines(std::numeric_limits<double>::infinity());
 }
 
+GliderState FlightLog::StateOf(const GliderTrack& track) const {
+  // The phase of the last point: a glider taken back keeps the one it
+  // showed last.
+  TowPhase phase = track.points.empty() ? TowPhase::kLinedUp : track.points.back().phase;
+  switch (phase) {
+    case TowPhase::kLinedUp:
+      return GliderState::kLinedUp;
+    case TowPhase::kTowed:
+      return GliderState::kTowed;
+    case TowPhase::kHolding:
+      return GliderState::kHolding;
+    case TowPhase::kFree:
+      break;
+  }
+  const standin::AiFlight::Phase* ai = host_.aiFlight().PhaseOf(track.objectId);
+  return ai != nullptr && *ai == standin::AiFlight::Phase::kGliding ? GliderState::kFlying
+                                                                    : GliderState::kLanded;
+}
+
 void FlightLog::Finish() {
   for (GliderTrack& track : record_.gliders) {
     if (const HostObject* object = host_.objects().FindById(track.objectId)) {
@@ -326,26 +347,19 @@ void FlightLog::Finish() {
       track.height =
           object->position.altitude - scenario_.GroundAt(object->position.x, object->position.y);
     }
-    // The phase of the last point: a glider taken back keeps the one it
-    // showed last.
-    TowPhase phase = track.points.empty() ? TowPhase::kLinedUp : track.points.back().phase;
-    const standin::AiFlight::Phase* ai = host_.aiFlight().PhaseOf(track.objectId);
-    switch (phase) {
-      case TowPhase::kLinedUp:
-        track.state = GliderState::kLinedUp;
-        break;
-      case TowPhase::kTowed:
-        track.state = GliderState::kTowed;
-        break;
-      case TowPhase::kHolding:
-        track.state = GliderState::kHolding;
-        break;
-      case TowPhase::kFree:
-        track.state = ai != nullptr && *ai == standin::AiFlight::Phase::kGliding
-                          ? GliderState::kFlying
-                          : GliderState::kLanded;
-        break;
-    }
+    track.state = StateOf(track);
+  }
+}
+
+void FlightLog::EndStateAsOfLastFrame(FlightRecord& record) const {
+  for (GliderTrack& track : record.gliders) {
+    auto end = lastFrame_.find(track.objectId);
+    if (end == lastFrame_.end()) continue;
+    track.position = end->second.position;
+    track.orientation = end->second.orientation;
+    track.speed = end->second.speed;
+    track.height = track.position.altitude - scenario_.GroundAt(track.position.x, track.position.y);
+    track.state = end->second.state;
   }
 }
 

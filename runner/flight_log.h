@@ -69,6 +69,11 @@ class FlightLog {
   void EndFrame(const vantorel::HostPosition& towPlane);
   // At the end of the flight: every glider's final state.
   void Finish();
+  // For a flight that stopped before its end (a crash or a hang, on the
+  // flight guard's thread): every live glider of `record` as the last frame
+  // flown left it, as Finish would have put it then. Reads nothing of the
+  // host, whose thread is in the plug-in.
+  void EndStateAsOfLastFrame(FlightRecord& record) const;
   // After the last call into the plug-in: every line out.
   void ReleaseAll();
 
@@ -131,6 +136,15 @@ class FlightLog {
   Thinning towThinning_;
   std::map<int, Thinning> thinning_;    // by object id
   std::map<int, TrackPoint> lastSeen_;  // by object id: where the last frame left it
+  // By object id: how the last frame left each live glider.
+  struct EndState {
+    vantorel::HostPosition position{};
+    vantorel::HostOrientation orientation{};
+    double speed = 0;
+    GliderState state = GliderState::kLinedUp;
+  };
+  std::map<int, EndState> lastFrame_;
+  GliderState StateOf(const GliderTrack& track) const;
 };
 
 }  // namespace runner

@@ -111,6 +111,8 @@ bool FlightOutput::Close() {
 
 std::string FlightOutput::reason() const { return standin::FileReason(error_); }
 
+bool FlightOutput::noSpace() const { return standin::IsNoSpace(error_); }
+
 void FlightOutput::WriteOutAll() {
   for (FlightOutput* output : outputs) {
     if (output != nullptr && output->fd_ >= 0) output->Flush();

@@ -39,6 +39,8 @@ class FlightOutput {
   int fd() const { return fd_; }
   // Why a write failed, once one has ("no space left on the device").
   std::string reason() const;
+  // Whether what failed was for want of room (standin::IsNoSpace).
+  bool noSpace() const;
 
   // Writes out the buffer of every output that exists. Async-signal-safe.
   static void WriteOutAll();

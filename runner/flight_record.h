@@ -151,9 +151,10 @@ struct FlightRecord {
   // level); without them, only what holds for any plug-in of this host.
   bool vantorelRules = true;
 
-  // When the plug-in crashed or hung: what stopped the flight ("the plug-in
-  // crashed: SIGSEGV ..."). The record then holds what was flown up to
-  // there, and its expectations were not checked.
+  // When the plug-in crashed or hung, or Ctrl-C stopped the flight: what
+  // stopped it ("the plug-in crashed: SIGSEGV ...", "interrupted at frame
+  // 1200"). The record then holds what was flown up to there, and its
+  // expectations were not checked.
   std::string stopped;
 
   bool ok() const { return stopped.empty() && violations.empty() && failures.empty(); }

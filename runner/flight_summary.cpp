@@ -107,6 +107,10 @@ const char* ResultName(int status) {
       return "crashed";
     case kExitPluginHung:
       return "hung";
+    case kExitNoSpace:
+      return "no space";
+    case kExitInterrupted:
+      return "interrupted";
   }
   return "failed";
 }

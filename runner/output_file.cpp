@@ -3,9 +3,16 @@
 #include "host/file_access.h"
 #include "runner/trace_writer.h"
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace runner {
 
@@ -55,6 +62,24 @@ bool SameFile(const std::string& a, const std::string& b) {
   return !error && first == second;
 }
 
+// A name beside `path` for the file that becomes it: of this process, and
+// new for each write.
+fs::path Beside(const fs::path& path) {
+  static std::atomic<int> count{0};
+#if defined(_WIN32)
+  int pid = _getpid();
+#else
+  int pid = int(getpid());
+#endif
+  return path.parent_path() / ("." + path.filename().string() + "." + std::to_string(pid) + "-" +
+                               std::to_string(count++) + ".part");
+}
+
+[[noreturn]] void Throw(const std::string& message, int error) {
+  if (standin::IsNoSpace(error)) throw NoSpaceError(message);
+  throw FileError(message);
+}
+
 }  // namespace
 
 void CheckOutputsApart(const std::vector<RunFile>& inputs, const std::vector<RunFile>& outputs) {
@@ -96,8 +121,21 @@ void CheckOutputPath(const std::string& option, const std::string& path,
     throw FileError(named + "there is no folder " + folder.string());
   }
   fs::file_status status = fs::status(file, error);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    throw FileError(named + "that is not a file");
+  }
+  // The file is written beside its name and renamed into place: the folder
+  // must take a new file.
+  fs::path probe = Beside(file);
+  std::string reason;
+  int number = 0;
+  if (!standin::CreateNewFile(probe.string(), &reason, &number)) {
+    Throw(named + "cannot make a file in " +
+              (folder.empty() ? "the current folder" : folder.string()) + ": " + reason,
+          number);
+  }
+  fs::remove(probe, error);
   if (!fs::exists(status)) return;
-  if (!fs::is_regular_file(status)) throw FileError(named + "that is not a file");
   bool otherKind = (extension == ".svg" && WrittenByTheRunner(file, kEarlierPictureStart)) ||
                    (extension == ".json" && WrittenByTheRunner(file, kValidateJsonStart));
   bool ours = extension == ".jsonl" ? IsTrace(file) : WrittenByTheRunner(file, start);
@@ -110,9 +148,24 @@ void CheckOutputPath(const std::string& option, const std::string& path,
 
 void WriteOutputFile(const std::string& path, const std::string& text) {
   std::string reason;
-  bool ok = path == kStandardOutputPath ? standin::WriteStandardOutput(text, &reason)
-                                        : standin::WriteWholeFile(path, text, &reason);
-  if (!ok) throw FileError(path + ": cannot write the file: " + reason);
+  if (path == kStandardOutputPath) {
+    if (!standin::WriteStandardOutput(text, &reason)) {
+      throw FileError(path + ": cannot write the file: " + reason);
+    }
+    return;
+  }
+  fs::path part = Beside(path);
+  int number = 0;
+  std::error_code error;
+  if (!standin::WriteWholeFile(part.string(), text, &reason, &number)) {
+    fs::remove(part, error);
+    Throw(path + ": cannot write the file: " + reason, number);
+  }
+  fs::rename(part, path, error);
+  if (error) {
+    fs::remove(part, error);
+    throw FileError(path + ": cannot write the file: " + error.message());
+  }
 }
 
 }  // namespace runner

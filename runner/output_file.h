@@ -39,8 +39,9 @@ inline constexpr const char* kJunitStart =
 
 // Throws FileError unless `path` may be written as a file of the kind
 // whose extension is `extension` (".svg", ".jsonl", ".json", ".html", ".xml"): the
-// name ends in it, its folder exists, and it is not a folder nor a file that
-// the runner did not write (unless `force`). An empty file may be written.
+// name ends in it, its folder exists and a file can be made in it, and it is
+// not a folder nor a file that the runner did not write (unless `force`). An
+// empty file may be written.
 // `option` names the option for the message ("--plot").
 void CheckOutputPath(const std::string& option, const std::string& path,
                      const std::string& extension, bool force);
@@ -50,7 +51,11 @@ void CheckOutputName(const std::string& option, const std::string& path,
                      const std::string& extension);
 
 // Writes `text` to the file, or to standard output for kStandardOutputPath;
-// throws FileError, with the system's reason, when it cannot.
+// throws FileError, with the system's reason, when it cannot (NoSpaceError
+// when for want of room). The text goes to a file of its own beside `path`
+// first, which is renamed to `path` once it is whole: a reader never finds
+// half a file under the name, and a file there before stays as it was when
+// the write fails.
 inline constexpr const char* kStandardOutputPath = "-";
 void WriteOutputFile(const std::string& path, const std::string& text);
 

@@ -75,6 +75,9 @@ std::string FormatReportTail(const FlightRecord& r) {
   int expected = ExpectationCount(s);
   if (expected == 0) {
     out += "Expectations: none given\n";
+  } else if (!r.stopped.empty()) {
+    out += Printf("Expectations: %d given, not checked: the flight stopped before its end\n",
+                  expected);
   } else if (r.failures.empty()) {
     out += Printf("Expectations: all %d met\n", int(expected));
   } else {
@@ -95,6 +98,8 @@ std::string ResultLine(const FlightRecord& r) {
   std::string expectations;
   if (expected == 0) {
     expectations = "no expectations given";
+  } else if (!r.stopped.empty()) {
+    expectations = "expectations not checked";
   } else if (failed == 0) {
     expectations = expected == 1 ? "the expectation met"
                                  : "all " + std::to_string(expected) + " expectations met";
@@ -106,8 +111,8 @@ std::string ResultLine(const FlightRecord& r) {
   std::string contract = violations == 0   ? "no contract violation"
                          : violations == 1 ? "1 contract violation"
                                            : std::to_string(violations) + " contract violations";
-  return r.scenario.file + ": " + (r.ok() ? "met" : "not met") + " (" + expectations + ", " +
-         contract + ")\n";
+  std::string result = !r.stopped.empty() ? r.stopped : r.ok() ? "met" : "not met";
+  return r.scenario.file + ": " + result + " (" + expectations + ", " + contract + ")\n";
 }
 
 namespace {

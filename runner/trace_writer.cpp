@@ -44,16 +44,21 @@ void TraceWriter::Write(const standin::HostEvent& event) {
 
 void TraceWriter::Flush() {
   if (out_ != nullptr && !out_->Flush()) {
-    throw FileError(path_ + ": cannot write the trace: " + out_->reason());
+    std::string message = path_ + ": cannot write the trace: " + out_->reason();
+    if (out_->noSpace()) throw NoSpaceError(message);
+    throw FileError(message);
   }
 }
 
 void TraceWriter::Close() {
   if (out_ == nullptr) return;
   bool ok = out_->Close();
-  std::string reason = out_->reason();
+  std::string message = path_ + ": cannot write the trace: " + out_->reason();
+  bool noSpace = out_->noSpace();
   out_.reset();
-  if (!ok) throw FileError(path_ + ": cannot write the trace: " + reason);
+  if (ok) return;
+  if (noSpace) throw NoSpaceError(message);
+  throw FileError(message);
 }
 
 }  // namespace runner

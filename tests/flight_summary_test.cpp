@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "runner/exit_status.h"
+#include "runner/expectations.h"
 #include "runner/flight_summary.h"
+#include "runner/report.h"
 #include "runner/scenario_parser.h"
 
 namespace runner {
@@ -90,6 +92,61 @@ TEST(FlightSummary, NullsWhatTheFlightDidNotHave) {
   EXPECT_TRUE(flight["largest_heading_jump"].is_null());
   EXPECT_TRUE(flight["lag_time_constant"].is_null());
   EXPECT_EQ(flight["tows"], Json::array());
+}
+
+// Expectations are counted, not the reasons they were not met: a glider
+// expected flying above 300 m that is towed at 12 m is one expectation not
+// met, and an expectation met counts as met beside it.
+TEST(FlightSummary, CountsExpectationsNotTheReasonsTheyFailed) {
+  struct Case {
+    const char* name;
+    const char* expect;  // the scenario's expectations
+    GliderState state;   // GLD1's at the end
+    double height;
+    int met;
+    std::vector<std::string> failed;
+  };
+  const Case cases[] = {
+      {"one expectation wrong two ways",
+       "expect glider GLD1 flying above 300\nexpect gliders 1\n",
+       GliderState::kTowed,
+       12,
+       1,
+       {"count.scn:2: GLD1 is towed at the end, expected flying, and 12.0 m above the ground, "
+        "expected at least 300.0"}},
+      {"one wrong one way",
+       "expect glider GLD1 flying above 300\nexpect gliders 1\n",
+       GliderState::kFlying,
+       12,
+       1,
+       {"count.scn:2: GLD1 is 12.0 m above the ground at the end, expected at least 300.0"}},
+      {"two wrong",
+       "expect glider GLD1 flying above 300\nexpect gliders 2\n",
+       GliderState::kTowed,
+       500,
+       0,
+       {"count.scn:2: GLD1 is towed at the end, expected flying",
+        "count.scn:3: expected 2 gliders at the end, there are 1"}},
+      {"all met", "expect glider GLD1 towed\nexpect gliders 1\n", GliderState::kTowed, 0, 2, {}},
+  };
+  for (const Case& c : cases) {
+    FlightRecord r;
+    r.scenario = ParseScenario(std::string("aircraft 0 0 heading 0\n") + c.expect, "count.scn");
+    GliderTrack gld1;
+    gld1.name = "GLD1";
+    gld1.state = c.state;
+    gld1.height = c.height;
+    r.gliders = {gld1};
+    r.failures = CheckExpectations(r.scenario, r);
+    EXPECT_EQ(r.failures, c.failed) << c.name;
+    Json flight = ReadBack({FlightOutcome{"count.scn", kExitNotMet, r, ""}}, kExitNotMet);
+    EXPECT_EQ(flight["flights"][0]["expectations"]["met"], c.met) << c.name;
+    std::string counted = c.failed.empty()
+                              ? "all 2 expectations met"
+                              : std::to_string(c.failed.size()) + " of 2 expectations not met";
+    EXPECT_NE(ResultLine(r).find(counted), std::string::npos)
+        << c.name << ": expected '" << counted << "' in " << ResultLine(r);
+  }
 }
 
 }  // namespace

@@ -98,6 +98,33 @@ for row in "${cases[@]}"; do
   fi
 done
 
+# The summary and the report of a crashed flight hold the state and the
+# findings as of the last frame flown: the glider where frame 39 left it,
+# 390 m on and 300 m up, heading 180, and the findings the log printed.
+# Its number: its place in the enum of tests/faulty_plugin/faults.h.
+fault=$(awk '/enum class Fault/{on = 1; n = 0; next} on && /^ *k[A-Za-z0-9]+,/{
+  if ($1 == "kCrashWithAGliderAloft,") {print n; exit}; n++}' "$(dirname "$0")/faulty_plugin/faults.h")
+VANTOREL_FAULT=$fault VANTOREL_FAULT_FRAME=40 timeout 60 ${emulator:+"$emulator"} "$runner" \
+  --plugin "$faulty" --json "$work/aloft.json" --report "$work/aloft.html" "$work/flight.scn" \
+  >"$work/aloft.log" 2>"$work/aloft.err"
+got=$?
+logged=$(grep -c "finding: " "$work/aloft.log")
+ok=1
+[ "$got" -eq 3 ] || { fail "glider aloft: exit status $got, expected 3"; ok=0; }
+[ "$logged" -gt 0 ] || { fail "glider aloft: the log printed no finding"; ok=0; }
+for want in '"position": [' '390.0,' '300.0' '"heading": 180,' '"height": 300.0,' \
+  '"largest_heading_jump": {'; do
+  tr -d ' \n' <"$work/aloft.json" | grep -qF -- "$(tr -d ' \n' <<<"$want")" ||
+    { fail "glider aloft: the summary has no '$want'"; ok=0; }
+done
+listed=$(grep -c '"kind": ' "$work/aloft.json")
+[ "$listed" -eq "$logged" ] ||
+  { fail "glider aloft: the summary lists $listed findings, the log printed $logged"; ok=0; }
+unlisted=$(sed -n 's/.*"not_listed": \([0-9]*\).*/\1/p' "$work/aloft.json")
+grep -qF "$((logged + ${unlisted:-0})) findings." "$work/aloft.html" ||
+  { fail "glider aloft: the report does not count the findings the log printed"; ok=0; }
+[ "$ok" -eq 0 ] || echo "ok: glider aloft -> 3, the summary and report as of frame 39, $logged findings"
+
 # The frame-rate sweep flies under the same guard: a crash or a hang in one
 # of its flights ends it with the same status and line.
 # name | fault number | exit status | on standard error

@@ -9,11 +9,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/faulty_plugin/expected_messages.h"
 #include "tests/faulty_plugin/faults.h"
@@ -138,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                   VANTOREL_SEGV("0x00000000"), "in HandleTimeSlice (frame 1)"},
         FaultCase{"HangInHandler", Fault::kHangInHandler, kRandomUse, "TIMEOUT",
                   "no end after 2 s, in HandleTimeSlice (frame 1)"},
-        FaultCase{"SlowFrame", Fault::kSlowFrame, kRandomUse,
+        // The budget is judged on the calls of the checks run beside it.
+        FaultCase{"SlowFrame", Fault::kSlowFrame, "ContractRandomUse|ContractCost.NoCall",
                   "FAIL     ContractCost.NoCallTakesLongerThanAFrame", "HandleTimeSlice took ",
                   "longer than the budget of 16.6667 ms"}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -321,6 +325,65 @@ TEST(Validator, AFileWithoutItsExportsIsOneFailureAndTheRestAreNotRun) {
       << only.output;
 }
 
+// --only and --skip choose what is printed, run and counted, the check that
+// runs first to see the file load and the budgets judged after the others
+// among them.
+struct ChoiceCase {
+  const char* name;
+  std::string options;
+  std::vector<std::string> printed;  // the checks printed, in order, each PASS
+};
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
+class ValidatorChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(ValidatorChoiceTest, PrintsRunsAndCountsOnlyTheChecksChosen) {
+  const ChoiceCase& c = GetParam();
+  Outcome run = Validator("validate " + Faulty() + " " + c.options + " -j 1");
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> printed;
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* status : {"PASS ", "WARN ", "FAIL ", "SKIP ", "CRASHED ", "NOT RUN "}) {
+      if (line.rfind(status, 0) != 0) continue;
+      std::size_t name = line.find_first_not_of(' ', std::strlen(status));
+      printed.push_back(line.substr(name, line.find(' ', name) - name));
+    }
+  }
+  EXPECT_EQ(printed, c.printed) << run.output;
+  std::string counts = "contract: " + std::to_string(c.printed.size()) + " passed, 0 failed\n";
+  EXPECT_NE(run.output.find(counts), std::string::npos) << "no '" << counts << "' in:\n"
+                                                        << run.output;
+}
+
+const char* const kBootInfo = "ContractBoot.DLLInitWritesTheInfoRecordWithinItsBounds";
+const char* const kBootEntries = "ContractBoot.DLLInitLeavesTheHostsOwnCallbackEntries";
+const char* const kBootSlot5 = "ContractBoot.EveryHandlerIsInPlaceBeforeDLLInitCallsSlot5";
+const char* const kCallBudget = "ContractCost.NoCallTakesLongerThanAFrame";
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ValidatorChoiceTest,
+    ::testing::Values(
+        ChoiceCase{"OneSuite", "--only '^ContractBoot'", {kBootInfo, kBootEntries, kBootSlot5}},
+        ChoiceCase{"OneSuiteLessOne",
+                   "--only '^ContractBoot' --skip InfoRecord",
+                   {kBootEntries, kBootSlot5}},
+        ChoiceCase{"ACheckAndABudget",
+                   "--only 'ContractBoot.DLLInitLeaves|ContractCost.NoCall'",
+                   {kBootEntries, kCallBudget}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// --list shows what a run with the same choice would run.
+TEST(Validator, ListsOnlyTheChecksChosen) {
+  Outcome run = Validator("validate " + Faulty() + " --list --only '^ContractBoot'");
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* name : {kBootInfo, kBootEntries, kBootSlot5}) {
+    EXPECT_NE(run.output.find(name), std::string::npos) << run.output;
+  }
+  EXPECT_EQ(run.output.find("ContractCost"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("ContractLoad"), std::string::npos) << run.output;
+}
+
 // --timeout bounds each call into the plug-in, not the check: a round of
 // random use far longer than the limit, whose every call returns at once,
 // passes.
@@ -339,7 +402,7 @@ TEST(Validator, TakesABareFileNameEitherSpellingAndJsonOnStandardOutput) {
   std::string command = "cd " + plugin.parent_path().string() + " && " +
                         std::string(faulty::kFaultVariable) + "=0 " + VANTOREL_VALIDATE_PROGRAM +
                         " validate " + plugin.filename().string() +
-                        " --level behavior --only ContractLoad --json - 2>/dev/null";
+                        " --level behavior --only 'ContractLoad|ContractCost' --json - 2>/dev/null";
   std::FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
@@ -510,10 +573,10 @@ TEST(ValidatorMutant, WithoutAMutationEveryCheckPasses) {
 TEST(Validator, WritesTheResultsAsJsonAndJunit) {
   std::string json = TempPath("validator_results.json");
   std::string junit = TempPath("validator_results.xml");
-  Outcome run =
-      Validator("validate " + Faulty() + " --only 'ContractLoad|ContractRandomUse' --json " + json +
-                    " --junit " + junit,
-                Fault::kCrashInHandler);
+  Outcome run = Validator("validate " + Faulty() +
+                              " --only 'ContractLoad|ContractRandomUse|ContractCost' --json " +
+                              json + " --junit " + junit,
+                          Fault::kCrashInHandler);
   ASSERT_EQ(run.status, 1) << run.output;
 
   std::ifstream jsonFile(json);

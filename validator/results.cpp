@@ -25,6 +25,8 @@ bool Write(const std::string& path, const std::string& text, std::string* why) {
   }
   try {
     runner::WriteOutputFile(path, text);
+  } catch (const runner::NoSpaceError&) {
+    throw;  // its own exit status
   } catch (const runner::FileError& error) {
     *why = error.what();
     return false;

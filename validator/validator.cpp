@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -19,7 +20,9 @@
 #include "host/plugin_library.h"
 #include "host/program_location.h"
 #include "host/progress.h"
+#include "runner/exit_status.h"
 #include "runner/flight_guard.h"
+#include "runner/interruption.h"
 #include "runner/output_file.h"
 #include "validator/checks/check_description.h"
 #include "validator/checks/plugin_fixture.h"
@@ -94,10 +97,26 @@ struct Planned {
   std::string level;
 };
 
-std::vector<Planned> SelectChecks(const ValidateOptions& options) {
+// Which checks a run has: those of its level that --only and --skip leave
+// in. The same for the googletest checks and the budgets judged after them,
+// for running, printing, counting and --list alike. Throws std::regex_error.
+class Choice {
+ public:
+  explicit Choice(const ValidateOptions& options)
+      : options_(options), only_(options.only), skip_(options.skip.empty() ? "$^" : options.skip) {}
+  bool Has(const std::string& name, const std::string& level) const {
+    if (options_.level == "contract" && level != "contract") return false;
+    if (!options_.only.empty() && !std::regex_search(name, only_)) return false;
+    return options_.skip.empty() || !std::regex_search(name, skip_);
+  }
+
+ private:
+  const ValidateOptions& options_;
+  std::regex only_, skip_;
+};
+
+std::vector<Planned> SelectChecks(const ValidateOptions& options, const Choice& choice) {
   InitRegistry();
-  std::regex only(options.only.empty() ? "" : options.only);
-  std::regex skip(options.skip.empty() ? "$^" : options.skip);
   std::vector<Planned> checks;
   ::testing::UnitTest& registry = *::testing::UnitTest::GetInstance();
   for (int i = 0; i < registry.total_test_suite_count(); ++i) {
@@ -106,9 +125,7 @@ std::vector<Planned> SelectChecks(const ValidateOptions& options) {
     if (options.level == "contract" && level != "contract") continue;
     for (int j = 0; j < suite.total_test_count(); ++j) {
       std::string name = std::string(suite.name()) + "." + suite.GetTestInfo(j)->name();
-      if (!options.only.empty() && !std::regex_search(name, only)) continue;
-      if (!options.skip.empty() && std::regex_search(name, skip)) continue;
-      checks.push_back({name, level});
+      if (choice.Has(name, level)) checks.push_back({name, level});
     }
   }
   return checks;
@@ -559,30 +576,38 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
   if (!options.checkChannel.empty()) return RunChecksInTurn(options);
 
   std::vector<Planned> planned;
+  std::optional<Choice> choice;
   try {
-    planned = SelectChecks(options);
+    choice.emplace(options);
+    planned = SelectChecks(options, *choice);
   } catch (const std::regex_error& error) {
     std::fprintf(stderr, "validate: --only or --skip is no regular expression: %s\n", error.what());
     return kBadInput;
   }
+  const bool callBudget = choice->Has(kCallBudgetCheck, "contract");
+  const bool frameBudget = choice->Has(kFrameBudgetCheck, "contract");
   if (options.list) {
     for (const Planned& check : planned) {
       std::printf("%-9s %s\n          %s\n", check.level.c_str(), check.name.c_str(),
                   DescriptionOf(check.name).c_str());
     }
-    std::printf("%-9s %s\n          %s\n", "contract", kCallBudgetCheck,
-                "after the others: no call into the plug-in took longer than a frame of a "
-                "60-frame host (--call-budget)");
-    std::printf("%-9s %s\n          %s\n", "contract", kFrameBudgetCheck,
-                "after the others: HandleTimeSlice stayed within the frame budget in every "
-                "frame (--frame-budget; a warning unless --strict)");
+    if (callBudget) {
+      std::printf("%-9s %s\n          %s\n", "contract", kCallBudgetCheck,
+                  "after the others: no call into the plug-in took longer than a frame of a "
+                  "60-frame host (--call-budget)");
+    }
+    if (frameBudget) {
+      std::printf("%-9s %s\n          %s\n", "contract", kFrameBudgetCheck,
+                  "after the others: HandleTimeSlice stayed within the frame budget in every "
+                  "frame (--frame-budget; a warning unless --strict)");
+    }
     return kAllPassed;
   }
   if (std::string why = CheckPluginFile(options.plugin); !why.empty()) {
     std::fprintf(stderr, "validate: %s: %s\n", options.plugin.c_str(), why.c_str());
     return kBadInput;
   }
-  if (planned.empty()) {
+  if (planned.empty() && !callBudget && !frameBudget) {
     std::fprintf(stderr, "validate: no check matches\n");
     return kBadInput;
   }
@@ -593,11 +618,15 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
     if (!options.junit.empty())
       runner::CheckOutputPath("--junit", options.junit, ".xml", options.force);
     if (!options.checks.findings.empty()) CheckFindingsFolder(options.checks.findings);
+  } catch (const runner::NoSpaceError& error) {
+    std::fprintf(stderr, "validate: %s\n", error.what());
+    return runner::kExitNoSpace;
   } catch (const runner::FileError& error) {
     std::fprintf(stderr, "validate: %s\n", error.what());
     return kBadInput;
   }
 
+  runner::CatchInterrupts();
   std::filesystem::path folder = MakeRunFolder();
   CheckOptions checkOptions = options.checks;
   if (checkOptions.program.empty()) checkOptions.program = command.substr(0, command.rfind(' '));
@@ -721,10 +750,18 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
   auto finish = [&](Child& child, const ChildEnd* end, Stopped stopped) {
     CheckResult& check = *child.check.of;
     Finish(child.check, end, stopped, check, options.timeout);
-    print(check);
+    // The load check run only to see that the file loads is printed when
+    // it fails.
+    if (&check != &gate || check.status != "PASS") print(check);
     if (&check == load) open(check.status);
   };
   while (!queue.empty() || !children.empty()) {
+    // Ctrl-C: the children end, and the checks not done are not run.
+    if (runner::Interrupted()) {
+      for (Child& child : children) child.process->Kill();
+      children.clear();
+      break;
+    }
     // One child started at a time, between looks at those running: a start
     // takes a while (under wine a fifth of a second), and a child that
     // finished a check waits for its next meanwhile.
@@ -796,14 +833,28 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
         moved = true;
         continue;
       }
+      // A child that Ctrl-C ended is not judged: the loop stops next.
+      if (runner::Interrupted()) break;
       finish(child, over ? &end : nullptr, stopped);
       children.erase(children.begin() + std::ptrdiff_t(i));
       moved = true;
     }
     if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  const bool interrupted = runner::Interrupted();
+  if (interrupted) {
+    for (CheckResult& check : report.checks) {
+      if (!check.status.empty()) continue;
+      check.status = "NOT RUN";
+      check.message = "interrupted (Ctrl-C)";
+    }
+    if (load->status.empty()) {
+      load->status = "NOT RUN";
+      load->message = "interrupted (Ctrl-C)";
+    }
+  }
   bool loaded = load->status == "PASS";
-  if (!loaded) {
+  if (!interrupted && !loaded) {
     for (CheckResult* check : rest) {
       check->status = "NOT RUN";
       check->message =
@@ -811,14 +862,16 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
     }
   }
   // A check run only to see that the file loads is reported when it failed.
-  if (load == &gate && !loaded) report.checks.insert(report.checks.begin(), gate);
+  if (load == &gate && !loaded && !interrupted) report.checks.insert(report.checks.begin(), gate);
 
   // What the calls cost over every check, and the budgets they are held to.
   for (const CheckResult& check : report.checks) {
     for (const auto& [entry, cost] : check.costs) report.costs[entry].Merge(cost);
   }
-  if (loaded) {
+  const bool stoppedEarly = interrupted;
+  if (loaded && !stoppedEarly) {
     for (CheckResult& budget : JudgeCosts(report.costs, options)) {
+      if (!(budget.name == kCallBudgetCheck ? callBudget : frameBudget)) continue;
       budget.reproduce = command + " " + Quote(options.plugin) + shaping;
       print(budget);
       report.checks.push_back(std::move(budget));
@@ -850,7 +903,12 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
     if (counts.notRun > 0) std::fprintf(out, ", %d not run", counts.notRun);
     std::fprintf(out, "\n");
   };
-  if (!loaded && !rest.empty()) {
+  if (stoppedEarly) {
+    std::size_t ran = 0;
+    for (const CheckResult& check : report.checks) ran += check.status != "NOT RUN" ? 1 : 0;
+    std::fprintf(out, "interrupted (Ctrl-C) after %zu of %zu checks; the rest not run\n", ran,
+                 report.checks.size());
+  } else if (!loaded && !rest.empty()) {
     std::fprintf(out, "%zu checks not run: they need the plug-in loaded\n", rest.size());
   }
   line("contract", contract);
@@ -869,14 +927,20 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
     std::filesystem::remove_all(folder, ignored);
   }
   std::string why;
-  if (!options.json.empty() && !WriteJson(report, options.json, &why)) {
-    std::fprintf(stderr, "validate: %s\n", why.c_str());
-    return kBadInput;
+  try {
+    if (!options.json.empty() && !WriteJson(report, options.json, &why)) {
+      std::fprintf(stderr, "validate: %s\n", why.c_str());
+      return kBadInput;
+    }
+    if (!options.junit.empty() && !WriteJunit(report, options.junit, &why)) {
+      std::fprintf(stderr, "validate: %s\n", why.c_str());
+      return kBadInput;
+    }
+  } catch (const runner::NoSpaceError& error) {
+    std::fprintf(stderr, "validate: %s\n", error.what());
+    return runner::kExitNoSpace;
   }
-  if (!options.junit.empty() && !WriteJunit(report, options.junit, &why)) {
-    std::fprintf(stderr, "validate: %s\n", why.c_str());
-    return kBadInput;
-  }
+  if (stoppedEarly) return runner::kExitInterrupted;
   return failed == 0 && loaded ? kAllPassed : kSomeFailed;
 }
 

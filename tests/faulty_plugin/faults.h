@@ -44,11 +44,13 @@ enum class Fault : std::uint32_t {
                            // bytes that are not UTF-8, the version without a terminator
   // Its own memory, in the fault frame's time slice, of a 60-byte block (an
   // array of three 20-byte records) from malloc:
-  kWritePastTheEnd,     // a word written just past the end (within its alignment)
-  kWriteOverTheGuard,   // a word written 4 bytes past the end (past its alignment)
-  kWriteAfterFree,      // a word written after free
-  kFreeTwice,           // freed twice (on Windows a block of HeapAlloc's, by HeapFree)
-  kFreeNotFromTheHeap,  // free of a pointer into its own static data
+  kWritePastTheEnd,        // a word written just past the end (within its alignment)
+  kWriteOverTheGuard,      // a word written 4 bytes past the end (past its alignment)
+  kWriteAfterFree,         // a word written after free
+  kFreeTwice,              // freed twice (on Windows a block of HeapAlloc's, by HeapFree)
+  kFreeNotFromTheHeap,     // free of a pointer into its own static data
+  kCrashWithAGliderAloft,  // a glider 300 m up, 10 m further on and its heading turned
+                           // half round every frame, then a crash in the fault frame
   kFaultCount
 };
 

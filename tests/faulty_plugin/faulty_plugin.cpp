@@ -209,6 +209,7 @@ void CommitFault() {
     case Fault::kUnsetCallback:       // DLLInit commits these
     case Fault::kSlot5BeforeCallbacks:
     case Fault::kNoisyInfo:
+    case Fault::kCrashWithAGliderAloft:  // HandleTimeSlice commits it
     case Fault::kFaultCount:
       break;
     case Fault::kWritePastTheEnd:
@@ -285,7 +286,33 @@ int FaultFrame() {
 // What kGrowsEveryFrame keeps, the last block of it reachable.
 void* volatile kept = nullptr;
 
+// kCrashWithAGliderAloft's glider, moved in every frame before the crash.
+void* aloft = nullptr;
+
+void MoveAloft() {
+  if (aloft == nullptr) {
+    aloft = NewGlider();
+    if (aloft == nullptr) return;
+    host::AddObjectToWorld(HandleOf(aloft));
+  }
+  host::SetObjectName(HandleOf(aloft), "GLD1", "GLD1");
+  const HostPosition at{10.0 * frame, 20.0, 300.0};
+  const HostOrientation heading{0.0, frame % 2 == 0 ? 0.0 : 3.14159, 0.0};
+  const float speed = 80;
+  host::SetObjectPosition(HandleOf(aloft), &at);
+  host::SetObjectOrientation(HandleOf(aloft), &heading);
+  host::SetObjectSpeed(HandleOf(aloft), &speed);
+}
+
 void VANTOREL_CDECL HandleTimeSlice() {
+  if (chosenFault == Fault::kCrashWithAGliderAloft) {
+    if (++frame < FaultFrame()) {
+      MoveAloft();
+    } else {
+      *static_cast<volatile std::int32_t*>(nullptr) = 1;
+    }
+    return;
+  }
   if (++frame == FaultFrame()) CommitFault();
   if (chosenFault == Fault::kGrowsEveryFrame) {
     void* block = std::malloc(256);
