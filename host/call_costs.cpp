@@ -79,6 +79,8 @@ void EntryCost::Merge(const EntryCost& other) {
   times.Merge(other.times);
 }
 
+double EntryCost::Median() const { return std::min(times.Quantile(0.5), largest); }
+
 void Enable(bool on) { enabled = on; }
 bool Enabled() { return enabled; }
 const Costs& Recorded() { return AllCosts(); }

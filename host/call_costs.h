@@ -52,6 +52,9 @@ struct EntryCost {
   Histogram times;
 
   void Merge(const EntryCost& other);
+  // The median call's time: its bucket's upper edge, but never above the
+  // longest call, which a bucket's edge may be when there are few calls.
+  double Median() const;
 };
 
 // By entry name ("HandleTimeSlice", "DLLInit", ...).

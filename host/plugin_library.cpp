@@ -1,5 +1,6 @@
 #include "host/plugin_library.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -41,6 +42,86 @@ constexpr char kElfMagic[] =
     "ELF";
 constexpr char kDosMagic[] = "MZ";
 
+// Little-endian fields of a file read in part.
+class FileBytes {
+ public:
+  FileBytes(std::ifstream& in, std::uint64_t size) : in_(in), size_(size) {}
+  std::uint64_t size() const { return size_; }
+  // The bytes at `at`, or false when the file ends before them.
+  bool Read(std::uint64_t at, void* into, std::size_t count) {
+    if (at > size_ || count > size_ - at) return false;
+    in_.clear();
+    in_.seekg(std::streamoff(at));
+    in_.read(static_cast<char*>(into), std::streamsize(count));
+    return std::size_t(in_.gcount()) == count;
+  }
+  std::uint32_t U32(const unsigned char* at) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, at, 4);
+    return value;
+  }
+  std::uint16_t U16(const unsigned char* at) {
+    std::uint16_t value = 0;
+    std::memcpy(&value, at, 2);
+    return value;
+  }
+
+ private:
+  std::ifstream& in_;
+  std::uint64_t size_;
+};
+
+std::string CutShort(const char* kind, std::uint64_t size, std::uint64_t needed) {
+  return std::string("not a complete ") + kind + " file: it ends at byte " + std::to_string(size) +
+         ", its headers need " + std::to_string(needed);
+}
+
+#if !defined(_WIN32)
+// The bytes a 32-bit ELF file's headers say it has: the program and
+// section header tables and every segment's bytes in the file, which the
+// loader maps (a mapping past the file's end faults when it is touched).
+// Empty when the file has them all.
+std::string WhyElfIsCutShort(FileBytes& file, const unsigned char* head) {
+  std::uint64_t phoff = file.U32(head + 28), shoff = file.U32(head + 32);
+  std::uint16_t phentsize = file.U16(head + 42), phnum = file.U16(head + 44);
+  std::uint16_t shentsize = file.U16(head + 46), shnum = file.U16(head + 48);
+  std::uint64_t needed = 52;
+  needed = std::max(needed, phoff + std::uint64_t(phentsize) * phnum);
+  if (shoff != 0) needed = std::max(needed, shoff + std::uint64_t(shentsize) * shnum);
+  if (phentsize >= 32 && phoff + std::uint64_t(phentsize) * phnum <= file.size()) {
+    for (std::uint16_t i = 0; i < phnum; ++i) {
+      unsigned char entry[32];
+      if (!file.Read(phoff + std::uint64_t(i) * phentsize, entry, sizeof entry)) break;
+      std::uint32_t type = file.U32(entry), offset = file.U32(entry + 4);
+      std::uint32_t fileSize = file.U32(entry + 16);
+      if (type != 0) needed = std::max(needed, std::uint64_t(offset) + fileSize);
+    }
+  }
+  return needed > file.size() ? CutShort("ELF", file.size(), needed) : "";
+}
+
+#else
+// The same for a PE file: its headers and every section's raw data.
+std::string WhyPeIsCutShort(FileBytes& file, std::uint32_t pe) {
+  unsigned char header[24];
+  if (!file.Read(pe, header, sizeof header)) return CutShort("PE", file.size(), pe + 24);
+  std::uint16_t sections = file.U16(header + 6), optional = file.U16(header + 20);
+  std::uint64_t table = std::uint64_t(pe) + 24 + optional;
+  std::uint64_t needed = table + std::uint64_t(sections) * 40;
+  unsigned char sizes[64] = {};
+  if (optional >= 64 && file.Read(pe + 24, sizes, sizeof sizes)) {
+    needed = std::max<std::uint64_t>(needed, file.U32(sizes + 60));  // SizeOfHeaders
+  }
+  for (std::uint16_t i = 0; i < sections && needed <= file.size(); ++i) {
+    unsigned char section[40];
+    if (!file.Read(table + std::uint64_t(i) * 40, section, sizeof section)) break;
+    std::uint32_t rawSize = file.U32(section + 16), rawAt = file.U32(section + 20);
+    if (rawSize != 0) needed = std::max(needed, std::uint64_t(rawAt) + rawSize);
+  }
+  return needed > file.size() ? CutShort("PE", file.size(), needed) : "";
+}
+#endif
+
 }  // namespace
 
 // dlopen searches the library path for a name without a slash, and
@@ -71,6 +152,7 @@ std::string PluginLibrary::WhyNotAPlugin(const std::string& path) {
   unsigned char head[512] = {};
   in.read(reinterpret_cast<char*>(head), sizeof head);
   std::size_t got = std::size_t(in.gcount());
+  FileBytes file(in, std::filesystem::file_size(path, error));
 #if defined(_WIN32)
   if (StartsWith(head, got, kElfMagic, 4)) {
     return "a Linux shared object, not a Windows DLL: this Windows build of vantorel-host loads "
@@ -87,6 +169,7 @@ std::string PluginLibrary::WhyNotAPlugin(const std::string& path) {
   std::memcpy(&characteristics, head + pe + 22, 2);
   if (machine != 0x14C) return "not a 32-bit x86 DLL";
   if ((characteristics & 0x2000) == 0) return "a program, not a DLL";
+  return WhyPeIsCutShort(file, pe);
 #else
   if (StartsWith(head, got, kDosMagic, 2)) {
     return "a Windows file (a DLL?), not a Linux shared object: this Linux build of "
@@ -100,8 +183,8 @@ std::string PluginLibrary::WhyNotAPlugin(const std::string& path) {
   std::memcpy(&machine, head + 18, 2);
   if (machine != 3) return "not a 32-bit x86 ELF file";
   if (type != 3) return "not a shared object";
+  return WhyElfIsCutShort(file, head);
 #endif
-  return "";
 }
 
 std::unique_ptr<PluginLibrary> PluginLibrary::Open(const std::string& path) {

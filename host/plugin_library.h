@@ -28,10 +28,12 @@ class PluginLibrary {
   // file in the current folder.
   static std::string FileToLoad(const std::string& path);
 
-  // Why the file cannot be a plug-in of this build, read from its first
-  // bytes before the loader is given it ("no such file", "a Windows DLL:
-  // ..."); empty when it looks like one. The loader's own messages say
-  // little of this ("invalid ELF header", "Bad EXE format").
+  // Why the file cannot be a plug-in of this build, read from its headers
+  // before the loader is given it ("no such file", "a Windows DLL: ...",
+  // "not a complete ELF file: it ends at byte 3000, its headers need
+  // 9412"); empty when it looks like one. The loader's own messages say
+  // little of this ("invalid ELF header", "Bad EXE format"), and a file cut
+  // short would be mapped beyond its end, which faults when touched.
   static std::string WhyNotAPlugin(const std::string& path);
 
   ~PluginLibrary();  // unloads, if Unload has not been called

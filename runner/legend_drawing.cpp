@@ -150,7 +150,16 @@ double DrawSide(std::ostringstream& svg, const FlightRecord& r, double top) {
          " font-size=\"12\" font-weight=\"bold\"");
     Text(svg, x + 22, y + 15, what, " font-size=\"11\" fill=\"#5f6368\"");
     y += 14;
-    if (y > top + 700) break;
+    // The legend's room ends here: the gliders not shown are counted.
+    if (y > top + 700 && i + 1 < r.gliders.size()) {
+      y += 20;
+      std::size_t more = r.gliders.size() - i - 1;
+      Text(svg, x, y,
+           "and " + std::to_string(more) + " more glider" + (more == 1 ? "" : "s") +
+               " (the report lists them all)",
+           " font-size=\"12\" fill=\"#5f6368\"");
+      break;
+    }
   }
   y += 30;
   Text(svg, x, y,

@@ -6,13 +6,17 @@
 
 namespace runner {
 
-std::string ShownText(std::string_view bytes) {
+namespace {
+
+// Bytes of well-formed UTF-8 kept, every other byte as \xNN; with `all`,
+// control bytes and backslashes too.
+std::string Escaped(std::string_view bytes, bool all) {
   std::string out;
   out.reserve(bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
     unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
+    if (c < 0x80 && (!all || (c >= 0x20 && c < 0x7F && c != '\\'))) {
       out += char(c);
       ++i;
       continue;
@@ -29,5 +33,11 @@ std::string ShownText(std::string_view bytes) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string ShownText(std::string_view bytes) { return Escaped(bytes, true); }
+
+std::string WellFormedText(std::string_view bytes) { return Escaped(bytes, false); }
 
 }  // namespace runner

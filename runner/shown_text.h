@@ -14,4 +14,9 @@ namespace runner {
 // everywhere and no two texts read alike.
 std::string ShownText(std::string_view bytes);
 
+// `bytes` with only its bytes that are not part of well-formed UTF-8
+// written as \xNN: for text that may hold control bytes and backslashes
+// (a file name, a path on Windows) but must be UTF-8, as markup must.
+std::string WellFormedText(std::string_view bytes);
+
 }  // namespace runner

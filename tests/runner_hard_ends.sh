@@ -64,6 +64,27 @@ interrupt_when() {
   got=$?
 }
 
+# A plug-in file cut short is bad input, named before it is mapped, in
+# every command that loads it: the loader would map its segments beyond the
+# file's end, and the first touch of them would crash the host.
+head -c 3000 "$plugin" >"$work/cut-short.${plugin##*.}"
+cut=$work/cut-short.${plugin##*.}
+kind=ELF
+[ -z "$emulator" ] || kind=PE
+commands=(
+  "fly|--plugin|$cut"
+  "fly --info|--info|--plugin|$cut"
+  "validate|validate|$cut"
+  "replay|replay|$scenario|--plugin|$cut"
+)
+for row in "${commands[@]}"; do
+  IFS='|' read -r -a words <<<"$row"
+  "${run[@]}" "${words[@]:1}" >"$work/cut-short.log" 2>&1
+  expect "${words[0]}, a plug-in file cut short" 2 \
+    "not a complete $kind file: it ends at byte 3000, its headers need " \
+    "$work/cut-short.log" $?
+done
+
 if [ -z "$emulator" ]; then
   # Ctrl-C in validate: the children end, the temporary folder goes, the
   # results of the checks run so far are written whole, the rest not run.

@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 
+#include "host/text_input.h"
 #include "runner/html_report.h"
 #include "runner/plot.h"
 #include "runner/plot_parts.h"
@@ -254,6 +255,64 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "findings, by their numbers", true}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// More gliders than the legend has room for: those it cannot show are
+// counted, so that none goes missing without a word.
+TEST(FlightPlot, TheLegendCountsTheGlidersItHasNoRoomFor) {
+  for (std::size_t gliders : {2u, 40u}) {
+    FlightRecord r = MadeUpFlight();
+    while (r.gliders.size() < gliders) {
+      GliderTrack g = r.gliders[1];
+      g.objectId = int(r.gliders.size()) + 1;
+      g.name = "GLD" + std::to_string(g.objectId);
+      r.gliders.push_back(g);
+    }
+    std::string svg = RenderPlot(r);
+    std::smatch more;
+    std::size_t counted = 0;
+    if (std::regex_search(svg, more, std::regex(">and ([0-9]+) more gliders? "))) {
+      counted = std::stoul(more[1]);
+    }
+    std::size_t named = 0;
+    for (const GliderTrack& g : r.gliders) {
+      named +=
+          svg.find(" font-size=\"12\" font-weight=\"bold\">" + g.name + "<") != std::string::npos
+              ? 1
+              : 0;
+    }
+    EXPECT_EQ(named + counted, gliders) << named << " named and " << counted << " counted";
+    EXPECT_EQ(counted > 0, gliders == 40u) << gliders << " gliders, " << counted << " counted";
+  }
+}
+
+// Text from outside the runner that is no UTF-8 (a scenario file named in
+// Latin-1, a glider name of the plug-in's bytes) makes neither the picture
+// nor the report ill-formed: its bytes are shown as \xNN.
+TEST(FlightPlot, TextThatIsNoUtf8IsShownEscapedInThePictureAndTheReport) {
+  FlightRecord r = MadeUpFlight();
+  r.scenario.file = "caf\xe9.scn";
+  r.scenario.title = "";
+  r.gliders[1].name = "GL\xff\x01";
+  r.log.push_back({1, "screen shows \"\xc3\x28\""});
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {{"picture", RenderPlot(r)}, {"report", RenderHtmlReport(r)}};
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < c.text.size();) {
+      unsigned char byte = static_cast<unsigned char>(c.text[i]);
+      std::size_t n =
+          byte < 0x80 ? 1 : standin::Utf8CharacterLength(std::string_view(c.text).substr(i));
+      ASSERT_GT(n, 0u) << c.name << ": a byte of no UTF-8 at " << i << ": "
+                       << c.text.substr(i > 40 ? i - 40 : 0, 80);
+      ASSERT_TRUE(byte >= 0x20 || byte == '\n' || byte == '\t')
+          << c.name << ": a control byte at " << i;
+      i += n;
+    }
+    EXPECT_NE(c.text.find("caf\\xe9.scn"), std::string::npos) << c.name;
+  }
+}
 
 // A fleet built twice: the subtitle counts the two gliders the user chose,
 // not the four glider objects.

@@ -45,7 +45,7 @@ nlohmann::json CostsToJson(const standin::costs::Costs& costs) {
     }
     json[entry] = {{"calls", cost.calls},
                    {"allocations", cost.allocations},
-                   {"median seconds", cost.times.Quantile(0.5)},
+                   {"median seconds", cost.Median()},
                    {"largest seconds", cost.largest},
                    {"buckets", buckets}};
   }

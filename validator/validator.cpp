@@ -539,7 +539,7 @@ std::vector<CheckResult> JudgeCosts(const standin::costs::Costs& costs,
                     kTimeKind + " in one frame, above the frame budget of " +
                     SecondsText(options.frameBudget * kWallClockAllowance) +
                     " ms (--frame-budget); the median frame took " +
-                    Readable(slice->second.times.Quantile(0.5));
+                    Readable(slice->second.Median());
   }
   return results;
 }
@@ -560,7 +560,7 @@ void PrintCosts(std::FILE* out, const standin::costs::Costs& costs) {
     std::fprintf(out, "  %-22s %12llu %12llu %10s %10s\n", entry.c_str(),
                  static_cast<unsigned long long>(cost.calls),
                  static_cast<unsigned long long>(cost.allocations),
-                 Readable(cost.times.Quantile(0.5)).c_str(), Readable(cost.largest).c_str());
+                 Readable(cost.Median()).c_str(), Readable(cost.largest).c_str());
   }
 }
 
