@@ -373,6 +373,32 @@ INSTANTIATE_TEST_SUITE_P(
                    {kBootEntries, kCallBudget}}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// A behaviour check that a plug-in other than Vantorel stops short (it has
+// no such menu entry, no such key) says what Vantorel would have done and
+// what the plug-in did, never the test framework's words.
+TEST(Validator, ABehaviourCheckStoppedShortSaysWhatVantorelWouldHaveDone) {
+  struct Case {
+    const char* check;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"^UiTest.FirstSelectionOpensOneVisibleWindowWithTheThreeCounts$",
+       "Vantorel adds the entry 'gldw' to the menu 'plug' in SetUpMenus, which this check "
+       "chooses; this plug-in does not: the menu bar has no entry 'gldw' in a menu 'plug'"},
+      {"^KeyEventTest.KeysAreIgnoredWithoutAskingTheHostWhileNoGlidersAreRequested$",
+       "Vantorel registers the key command 'atch' with a key bound to it, which this check "
+       "presses; this plug-in does not: no key is bound to 'atch'"},
+      {"^Scenarios/ScriptedUse.TheFlightMeetsItsScenarioAndVantorelsRules/menu_counts$",
+       "Vantorel offers what the scenario's actions choose; this plug-in does not: "},
+  };
+  for (const Case& c : cases) {
+    Outcome run = Validator("validate " + Faulty() + " --only '" + c.check + "'");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(c.expected), std::string::npos) << c.check << ":\n" << run.output;
+    EXPECT_EQ(run.output.find("C++ exception"), std::string::npos) << run.output;
+  }
+}
+
 // --list shows what a run with the same choice would run.
 TEST(Validator, ListsOnlyTheChecksChosen) {
   Outcome run = Validator("validate " + Faulty() + " --list --only '^ContractBoot'");

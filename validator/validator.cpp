@@ -131,12 +131,64 @@ std::vector<Planned> SelectChecks(const ValidateOptions& options, const Choice& 
   return checks;
 }
 
+// What the user interface or a scenario's action needed, as the text of
+// the error that stopped the check says it (host/ui_driver.cpp, the
+// flight's FlightError), and what Vantorel does there; empty for another
+// error.
+struct Needed {
+  std::regex error;
+  const char* vantorel;  // $1, $2: the error's groups
+};
+const std::vector<Needed>& NeededTable() {
+  static const std::vector<Needed> table = {
+      {std::regex("^the menu bar has no entry ('[^']*') in a menu ('[^']*')$"),
+       "Vantorel adds the entry $1 to the menu $2 in SetUpMenus, which this check chooses"},
+      {std::regex("^no key is bound to ('[^']*')$"),
+       "Vantorel registers the key command $1 with a key bound to it, which this check presses"},
+      {std::regex("^there is no window ('[^']*')$"),
+       "Vantorel opens the window $1 when its menu entry is chosen, which this check uses"},
+      {std::regex("^the window ('[^']*') is hidden$"),
+       "Vantorel shows the window $1 when its menu entry is chosen, which this check uses"},
+      {std::regex("^the window ('[^']*') has no pop-up list ('[^']*')$"),
+       "Vantorel's window $1 has the pop-up list $2, which this check uses"},
+      {std::regex("^the pop-up list ('[^']*') shows no item .*$"),
+       "Vantorel's pop-up list $1 shows the item this check chooses"},
+      {std::regex("^the window ('[^']*') has no button ('[^']*')$"),
+       "Vantorel's window $1 has the button $2, which this check presses"},
+      {std::regex("^.*:[0-9]+: (the menu|no open window|no key|no key command).*$"),
+       "Vantorel offers what the scenario's actions choose"},
+  };
+  return table;
+}
+
+// A check stopped by an error rather than by a failed expectation: what
+// Vantorel would have done there, and what the plug-in did, in place of
+// googletest's words about an exception.
+std::string StoppedByAnError(const std::string& message, const std::string& level) {
+  static const std::regex thrown(
+      "^C\\+\\+ exception with description \"([\\s\\S]*)\" thrown in the test body\\.?\\s*$");
+  std::smatch found;
+  if (!std::regex_match(message, found, thrown)) return message;
+  std::string error = found[1];
+  if (level == "behaviour") {
+    for (const Needed& needed : NeededTable()) {
+      std::smatch part;
+      if (std::regex_match(error, part, needed.error)) {
+        return part.format(needed.vantorel) + "; this plug-in does not: " + error;
+      }
+    }
+    return "the check stopped where Vantorel would have gone on: " + error;
+  }
+  return "the check stopped on an error: " + error;
+}
+
 // Takes the first failure of the check, and its notes.
 class FirstFailure : public ::testing::EmptyTestEventListener {
  public:
+  explicit FirstFailure(std::string level) : level_(std::move(level)) {}
   void OnTestPartResult(const ::testing::TestPartResult& result) override {
     if (!(result.failed() || result.skipped()) || !message.empty()) return;
-    message = result.message();
+    message = StoppedByAnError(result.message(), level_);
     // ADD_FAILURE() and FAIL() put a line of their own first.
     if (message.rfind("Failed\n", 0) == 0) message.erase(0, 7);
     if (result.file_name() != nullptr) {
@@ -160,6 +212,9 @@ class FirstFailure : public ::testing::EmptyTestEventListener {
   std::string message, where, note;
   std::string warning;  // what a check that passed found worth a word
   bool skipped = false, ran = false;
+
+ private:
+  std::string level_;
 };
 
 // Writes a check's result where the validator reads it, whole or not at all:
@@ -199,7 +254,8 @@ class CheckRunner {
     standin::progress::SetCheck(name.c_str());
     GTEST_FLAG_SET(filter, name);
     ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
-    auto* failure = new FirstFailure;
+    std::string suite = name.substr(0, name.find('.'));
+    auto* failure = new FirstFailure(Level(suite));
     listeners.Append(failure);
     standin::costs::Clear();
     standin::costs::Enable(true);
@@ -559,8 +615,8 @@ void PrintCosts(std::FILE* out, const standin::costs::Costs& costs) {
   for (const auto& [entry, cost] : costs) {
     std::fprintf(out, "  %-22s %12llu %12llu %10s %10s\n", entry.c_str(),
                  static_cast<unsigned long long>(cost.calls),
-                 static_cast<unsigned long long>(cost.allocations),
-                 Readable(cost.Median()).c_str(), Readable(cost.largest).c_str());
+                 static_cast<unsigned long long>(cost.allocations), Readable(cost.Median()).c_str(),
+                 Readable(cost.largest).c_str());
   }
 }
 
