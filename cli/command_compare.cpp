@@ -1,6 +1,6 @@
 // vantorel-host compare A.jsonl B.jsonl: two traces of a scenario, line for
 // line, value for value; prints where they part first, with the lines
-// around it, and every difference.
+// around it, the count of differences and the first 20 of them (--max).
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
@@ -23,7 +23,8 @@ struct CompareOptions {
   std::string second;
   std::vector<std::string> labels;
   std::string name;
-  std::size_t listed = 0;
+  std::size_t listed = 20;
+  bool quiet = false;
 };
 
 int RunCompare(const CompareOptions& options) {
@@ -38,7 +39,13 @@ int RunCompare(const CompareOptions& options) {
     std::string name =
         options.name.empty() ? options.first + " and " + options.second : options.name;
     trace_compare::Comparison comparison = trace_compare::Compare(name, a, b, options.listed);
-    std::fputs(comparison.report.c_str(), stdout);
+    if (options.quiet) {
+      // The verdict alone: the report's first line.
+      std::string first = comparison.report.substr(0, comparison.report.find('\n') + 1);
+      std::fputs(first.c_str(), stdout);
+    } else {
+      std::fputs(comparison.report.c_str(), stdout);
+    }
     return comparison.same ? kExitMet : kExitNotMet;
   } catch (const std::runtime_error& error) {
     PrintError(error.what());
@@ -52,7 +59,7 @@ void AddCompareCommand(CLI::App& app) {
   auto options = std::make_shared<CompareOptions>();
   CLI::App* command = app.add_subcommand(
       "compare",
-      "Compare two traces (fly --trace) line for line and list every difference:\n"
+      "Compare two traces (fly --trace) line for line and list the differences:\n"
       "texts, tags, objects and integers exactly, reals within 1e-9 of their size");
   command->add_option("first", options->first, "the first trace (-: standard input)")
       ->required()
@@ -66,9 +73,10 @@ void AddCompareCommand(CLI::App& app) {
   command->add_option("--name", options->name, "what the traces are of, for the report")
       ->type_name("TEXT");
   CheckNumber(
-      command->add_option("--max", options->listed, "list at most N differences (default 0: all)"),
+      command->add_option("--max", options->listed, "list at most N differences (20; 0: all)"),
       {true, 0, false, 1e9})
       ->type_name("N");
+  AddQuietFlag(command, &options->quiet, "the verdict line alone, no differences listed");
   command->footer(runner::kExitStatusHelp);
   SetRun(command, [options] { return RunCompare(*options); });
 }

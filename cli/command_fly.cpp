@@ -40,11 +40,10 @@ namespace fs = std::filesystem;
 
 // The scenario file's own limits.
 const NumberLimits kFrameRates{true, 1, false, 1000};
-const NumberLimits kDurations{false, 0, true, 86400};
 
 struct FlyOptions {
   std::vector<std::string> scenarios;
-  std::string plugin = standin::BesideProgram(VANTOREL_DEFAULT_PLUGIN);
+  std::string plugin = DefaultPlugin();
   std::string windows;
   std::string plot;
   std::string trace;
@@ -52,12 +51,12 @@ struct FlyOptions {
   std::string json;
   std::optional<double> frameRate;
   std::optional<double> duration;
-  std::string hangAfter = "10";
+  std::string hangAfter = kDefaultHangAfter;
   std::string airports;
   bool info = false;
   bool force = false;
   bool quiet = false;
-  std::string level = "behaviour";  // or "contract": Vantorel's own rules not checked
+  std::string level = kDefaultLevel;  // or "contract": Vantorel's own rules not checked
 };
 
 int PrintInfo(const std::string& path) {
@@ -87,13 +86,7 @@ void CheckWindowFolder(const std::string& folder) {
 // Actions after a shorter end are not done: the flight's log names them.
 void ApplyOverrides(const FlyOptions& options, Scenario& scenario) {
   if (options.frameRate) scenario.frameRate = int(*options.frameRate);
-  if (options.duration) {
-    scenario.end = *options.duration;
-    auto late = std::stable_partition(scenario.actions.begin(), scenario.actions.end(),
-                                      [&](const UserAction& a) { return a.time <= *scenario.end; });
-    scenario.actionsAfterEnd.assign(late, scenario.actions.end());
-    scenario.actions.erase(late, scenario.actions.end());
-  }
+  if (options.duration) SetDuration(scenario, *options.duration);
 }
 
 // What one scenario's flight writes: with several scenarios, each output
@@ -341,8 +334,9 @@ void AddFlyCommand(CLI::App& app) {
       "Fly scenarios through the stand-in host, one after another\n"
       "(the built-in demo flight when none is given); the command when none is named");
   // As on the top level, which hands fly every call that names no command
-  // (`vantorel-host --quiet --version`).
-  fly->set_version_flag("--version", std::string("vantorel-host ") + VANTOREL_VERSION);
+  // (`vantorel-host --quiet --version`); not one of fly's own, so not in its help.
+  fly->set_version_flag("-V,--version", std::string("vantorel-host ") + VANTOREL_VERSION)
+      ->group("");
   fly->add_option("scenarios", options->scenarios,
                   "scenario files (see scenarios/README.md); -: standard input")
       ->type_name("SCENARIO");
@@ -372,13 +366,7 @@ void AddFlyCommand(CLI::App& app) {
       kFrameRates)
       ->type_name("N")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  CheckNumber(
-      fly->add_option("--duration", options->duration,
-                      "seconds a flight lasts instead of the scenario's: " + Expected(kDurations) +
-                          ";\nshorter, the actions after the end are not done"),
-      kDurations)
-      ->type_name("S")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  AddDurationOption(fly, &options->duration);
   AddHangAfterOption(fly, &options->hangAfter);
   AddAirportsOption(fly, &options->airports);
   AddLevelOption(fly, &options->level,
@@ -386,7 +374,7 @@ void AddFlyCommand(CLI::App& app) {
                  "not Vantorel; behaviour (or behavior): and Vantorel's own rules");
   fly->add_flag("--info", options->info, "print the plug-in's information record and stop");
   AddForceFlag(fly, &options->force);
-  fly->add_flag("--quiet,-q", options->quiet, "no flight log: the result line and errors only");
+  AddQuietFlag(fly, &options->quiet, "no flight log: the result line and errors only");
   fly->footer(
       "With several scenarios, each picture, trace and report gets the scenario's name before\n"
       "its extension (--plot out/flight.svg writes out/flight.default.svg, ...). An\n"

@@ -1,6 +1,7 @@
-// vantorel-host replay FILE --plugin PLUGIN: plays a saved script of random
-// use (a finding of validate, validator/host_script.h) against a plug-in,
-// every host call printed.
+// vantorel-host replay FILE [--plugin PLUGIN]: plays a saved script of
+// random use (a finding of validate, validator/host_script.h) against a
+// plug-in (this build's unless named), every host call printed, and ends
+// with its verdict.
 #include <CLI/CLI.hpp>
 #include <memory>
 
@@ -24,21 +25,21 @@ void AddReplayCommand(CLI::App& app) {
   command->allow_windows_style_options(false);
   command->add_option("FILE", *file, "the script (a finding of validate)")
       ->required()
-      ->type_name("");
-  command->add_option("--plugin", *plugin, "the plug-in file")->required()->type_name("PLUGIN");
-  auto hangAfter = std::make_shared<double>(10);
-  command
-      ->add_option("--hang-after", *hangAfter,
-                   "a call into the plug-in still running after S seconds of wall\n"
-                   "time is a hang (10; 0: wait for ever)")
-      ->type_name("S")
-      ->check(CLI::NonNegativeNumber);
-  auto level = std::make_shared<std::string>("contract");
+      ->type_name("FILE");
+  *plugin = DefaultPlugin();
+  AddPluginOption(command, plugin.get());
+  auto hangAfter = std::make_shared<std::string>();
+  AddHangAfterOption(command, hangAfter.get());
+  auto level = std::make_shared<std::string>();
   AddLevelOption(command, level.get(),
-                 "contract: the host's contract alone; behaviour (or behavior):\n"
-                 "and Vantorel's own rules, for a finding of the behaviour level");
-  SetRun(command, [file, plugin, hangAfter, level] {
-    return validator::RunReplay(*file, *plugin, *hangAfter, *level);
+                 "contract: the host's contract alone, for a finding of the contract\n"
+                 "level; behaviour (or behavior): and Vantorel's own rules");
+  auto quiet = std::make_shared<bool>(false);
+  AddQuietFlag(command, quiet.get(), "no host calls printed: the violations and the verdict");
+  SetRun(command, [file, plugin, hangAfter, level, quiet] {
+    return RunReportingBadInput([&] {
+      return validator::RunReplay(*file, *plugin, HangAfterSeconds(*hangAfter), *level, *quiet);
+    });
   });
 }
 

@@ -34,12 +34,12 @@ struct SurveyCommandOptions {
   std::uint32_t seed = 1;
   bool all = false;
   std::string scenario;
-  std::string plugin = standin::BesideProgram(VANTOREL_DEFAULT_PLUGIN);
+  std::string plugin = DefaultPlugin();
   std::string windows;
   std::string json;
   std::string report;
-  std::string hangAfter = "10";
-  std::string level = "behaviour";
+  std::string hangAfter = kDefaultHangAfter;
+  std::string level = kDefaultLevel;
   bool inProcess = false;
   bool force = false;
   bool quiet = false;
@@ -179,11 +179,13 @@ void AddSurveyCommand(CLI::App& app) {
   command->add_flag("--in-process", options->inProcess,
                     "fly every end in this process (a crash ends the survey)");
   AddForceFlag(command, &options->force);
-  command->add_flag("--quiet,-q", options->quiet, "no table: the counts only");
+  AddQuietFlag(command, &options->quiet, "no table: the counts only");
   command->footer(
       "Each end is flown with a fresh load of the plug-in, in a child process (except\n"
       "with --in-process, and on Windows): a crash or a hang at one end is reported\n"
-      "with the airport and the end, and the survey goes on.\n\n" +
+      "with the airport and the end, and the survey goes on.\n\n"
+      "Example:\n"
+      "  vantorel-host survey --near EDDF --radius 30 --report survey.html\n\n" +
       std::string(runner::kExitStatusHelp));
   SetRun(command, [options, radius] {
     return RunReportingBadInput([&] { return RunSurveyCommand(*options, radius->count() > 0); });

@@ -5,9 +5,10 @@
 // --report writes the table, the lag and every rate's flight as one page.
 #include <CLI/CLI.hpp>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "cli/commands.h"
-#include "host/program_location.h"
 #include "host/stand_in_host.h"
 #include "runner/exit_status.h"
 #include "runner/output_file.h"
@@ -24,13 +25,17 @@ namespace {
 struct SweepCommandOptions {
   std::string scenario;
   std::string frameRates = "20,30,60,120,240";
-  std::string plugin = standin::BesideProgram(VANTOREL_DEFAULT_PLUGIN);
+  std::string plugin = DefaultPlugin();
   std::string windows;
   std::string plot;
   std::string report;
-  std::string hangAfter = "10";
+  std::string trace;
+  std::string json;
+  std::optional<double> duration;
+  std::string hangAfter = kDefaultHangAfter;
   std::string airports;
   bool force = false;
+  bool quiet = false;
 };
 
 int RunSweepCommand(const SweepCommandOptions& options) {
@@ -40,13 +45,33 @@ int RunSweepCommand(const SweepCommandOptions& options) {
   // as in fly, rather than killing it without a word or waiting for ever.
   sweep.flight.handleCrashes = true;
   sweep.flight.hangSeconds = HangAfterSeconds(options.hangAfter);
+  // Every output, before anything flies.
+  std::vector<RunFile> outputs = {{"--plot", options.plot}, {"--report", options.report}};
+  if (!options.trace.empty()) CheckOutputName("--trace", options.trace, ".jsonl");
+  for (int rate : sweep.frameRates) {
+    outputs.push_back({"--trace", SweepTracePath(options.trace, rate)});
+  }
+  if (options.json != kStandardOutputPath) outputs.push_back({"--json", options.json});
+  CheckOutputsApart({{"the scenario", options.scenario}, {"the plug-in", options.plugin}}, outputs);
   if (!options.plot.empty()) CheckOutputPath("--plot", options.plot, ".svg", options.force);
   if (!options.report.empty()) {
     CheckOutputPath("--report", options.report, ".html", options.force);
   }
+  for (int rate : sweep.frameRates) {
+    if (!options.trace.empty()) {
+      CheckOutputPath("--trace", SweepTracePath(options.trace, rate), ".jsonl", options.force);
+    }
+  }
+  if (!options.json.empty() && options.json != kStandardOutputPath) {
+    CheckOutputPath("--json", options.json, ".json", options.force);
+  }
   sweep.scenario = LoadScenario(options.scenario);
   ResolveScenarioAirport(sweep.scenario,
                          options.airports.empty() ? DefaultAirportFile() : options.airports);
+  if (options.duration) SetDuration(sweep.scenario, *options.duration);
+  sweep.tracePath = options.trace;
+  sweep.jsonPath = options.json;
+  sweep.quiet = options.quiet;
   sweep.flight.plugin = options.plugin;
   sweep.flight.windowFolder = options.windows;
   if (sweep.flight.windowFolder.empty()) {
@@ -83,9 +108,23 @@ void AddSweepCommand(CLI::App& app) {
                    "write the table, the lag and every rate's flight as one HTML page")
       ->type_name("FILE.html")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  command
+      ->add_option("--trace", options->trace,
+                   "write each rate's host calls as JSON Lines, the rate before the\n"
+                   "extension (trace.jsonl: trace.20.jsonl, trace.30.jsonl, ...)")
+      ->type_name("FILE.jsonl")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  command
+      ->add_option("--json", options->json,
+                   "write a summary for programs, a flight a rate, as fly --json does\n"
+                   "(-: standard output, and the table goes to standard error)")
+      ->type_name("FILE.json")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  AddDurationOption(command, &options->duration);
   AddHangAfterOption(command, &options->hangAfter);
   AddAirportsOption(command, &options->airports);
   AddForceFlag(command, &options->force);
+  AddQuietFlag(command, &options->quiet, "no table: the result line and errors only");
   command->footer(kExitStatusHelp);
   SetRun(command,
          [options] { return RunReportingBadInput([&] { return RunSweepCommand(*options); }); });

@@ -13,6 +13,7 @@ namespace cli {
 
 void AddValidateCommand(CLI::App& app, const std::string& program) {
   auto options = std::make_shared<validator::ValidateOptions>();
+  auto hangAfter = std::make_shared<std::string>();
   CLI::App* command =
       app.add_subcommand("validate", "Run every check of a plug-in, each loading it afresh.");
   command->footer(
@@ -25,32 +26,37 @@ void AddValidateCommand(CLI::App& app, const std::string& program) {
       "  130  interrupted (Ctrl-C): the checks run so far are written, the rest\n"
       "     not run\n");
   command->allow_windows_style_options(false);
-  command->add_option("PLUGIN", options->plugin, "the plug-in file (.so, or .dll on Windows)")
-      ->required()
-      ->type_name("");
+  options->plugin = DefaultPlugin();
+  CLI::Option* named = AddPluginOption(command, &options->plugin);
+  command
+      ->add_option("PLUGIN", options->plugin,
+                   "the plug-in file, .so or .dll (default: this build's); --plugin FILE too")
+      ->type_name("PLUGIN")
+      ->excludes(named);
   AddLevelOption(command, &options->level,
                  "contract: what the host asks of every plug-in; behaviour (or\n"
                  "behavior): the contract and Vantorel's own behaviour");
   command->add_flag("--list", options->list,
-                    "list the checks, each with its level and what it proves, and exit");
+                    "list the checks, each with its level and what it proves, and exit\n"
+                    "(no plug-in needed)");
   command->add_option("--only", options->only, "run only the checks whose name matches REGEX")
       ->type_name("REGEX");
   command->add_option("--skip", options->skip, "leave out the checks whose name matches REGEX")
       ->type_name("REGEX");
   command
       ->add_option("--json", options->json,
-                   "write the results as JSON to FILE (-: standard output)")
-      ->type_name("FILE");
-  command->add_option("--junit", options->junit, "write the results as JUnit XML to FILE")
-      ->type_name("FILE");
+                   "write the results as JSON to FILE (-: standard output, and the\n"
+                   "lines go to standard error)")
+      ->type_name("FILE.json");
+  command
+      ->add_option("--junit", options->junit,
+                   "write the results as JUnit XML to FILE (-: standard output, as --json)")
+      ->type_name("FILE.xml");
   command->add_flag("--force", options->force,
                     "overwrite a --json or --junit file that vantorel-host did not write");
   const NumberLimits positive{false, 0, true};
-  CheckNumber(command->add_option("--timeout", options->timeout,
-                                  "seconds one call into the plug-in may take before it is a hang"),
-              positive)
-      ->type_name("S")
-      ->capture_default_str();
+  // --timeout was its name here once, and is taken still.
+  AddHangAfterOption(command, hangAfter.get(), "--timeout");
   CheckNumber(
       command->add_option("--call-budget", options->callBudget,
                           "milliseconds of CPU one call may take: longer fails (a frame at 60/s)"),
@@ -67,6 +73,8 @@ void AddValidateCommand(CLI::App& app, const std::string& program) {
   command->add_flag("--no-page-heap{false}", options->checks.pageHeap,
                     "the plug-in's blocks from its allocator, not the page heap (for one that "
                     "allocates millions)");
+  AddQuietFlag(command, &options->quiet,
+               "no line for a check that passed: the others, the cost table and the counts");
   CheckNumber(command->add_option("-j,--jobs", options->jobs,
                                   "checks run at once (default, or 0: one per core)"),
               {true, 0})
@@ -107,8 +115,11 @@ void AddValidateCommand(CLI::App& app, const std::string& program) {
   command->add_option("--check-channel", options->checkChannel)->group("");
   command->add_option("--program", options->checks.program)->group("");
   std::string shown = program + " validate";
-  SetRun(command, [options, program, shown] {
-    return validator::RunValidate(*options, validator::ProgramPath(program.c_str()), shown);
+  SetRun(command, [options, program, shown, hangAfter] {
+    return RunReportingBadInput([&] {
+      options->timeout = HangAfterSeconds(*hangAfter);
+      return validator::RunValidate(*options, validator::ProgramPath(program.c_str()), shown);
+    });
   });
 }
 

@@ -1,17 +1,19 @@
 #include "cli/commands.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 #include "host/plugin_library.h"
+#include "host/program_location.h"
 #include "host/window_file.h"
 #include "runner/exit_status.h"
 #include "runner/file_error.h"
 #include "runner/flight.h"
 #include "runner/scenario_airports.h"
+#include "runner/scenario.h"
 #include "runner/scenario_parser.h"
 #include "runner/sweep.h"
 
@@ -25,12 +27,30 @@ void SetRun(CLI::App* command, std::function<int()> run) {
   command->callback([run = std::move(run)] { throw CLI::RuntimeError(run()); });
 }
 
-void PrintError(const char* text) { std::fprintf(stderr, "vantorel-host: %s\n", text); }
+namespace {
+std::string& Command() {
+  static std::string name = "fly";
+  return name;
+}
+}  // namespace
 
-void AddPluginOptions(CLI::App* command, std::string* plugin, std::string* windows) {
-  command->add_option("--plugin", *plugin, "the plug-in file (default: this build's)")
+void SetCommandName(const std::string& name) { Command() = name; }
+const std::string& CommandName() { return Command(); }
+std::string MessagePrefix() { return "vantorel-host " + Command() + ": "; }
+
+void PrintError(const char* text) { std::fprintf(stderr, "%s%s\n", MessagePrefix().c_str(), text); }
+
+std::string DefaultPlugin() { return standin::BesideProgram(VANTOREL_DEFAULT_PLUGIN); }
+
+CLI::Option* AddPluginOption(CLI::App* command, std::string* plugin) {
+  return command
+      ->add_option("--plugin", *plugin, "the plug-in file, .so or .dll (default: this build's)")
       ->type_name("FILE")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+void AddPluginOptions(CLI::App* command, std::string* plugin, std::string* windows) {
+  AddPluginOption(command, plugin);
   command
       ->add_option("--windows", *windows,
                    "the folder of window description files (default: the host's)")
@@ -38,13 +58,37 @@ void AddPluginOptions(CLI::App* command, std::string* plugin, std::string* windo
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
-void AddHangAfterOption(CLI::App* command, std::string* seconds) {
+void AddHangAfterOption(CLI::App* command, std::string* seconds, const std::string& alias) {
+  *seconds = kDefaultHangAfter;
+  // Checked as it is read, in the name it was given by.
+  auto checked = [](const std::string& name) {
+    return CLI::Validator(
+        [name](std::string& text) -> std::string {
+          try {
+            HangAfterSeconds(text);
+          } catch (const BadInput&) {
+            throw CLI::ConversionError(name + " " + text +
+                                       ": expected a number of seconds, 0 or more");
+          }
+          return {};
+        },
+        "");
+  };
   command
       ->add_option("--hang-after", *seconds,
-                   "a call into the plug-in still running after S seconds of wall\n"
-                   "time is a hang (10; 0: wait for ever)")
+                   std::string("a call into the plug-in still running after S seconds of wall\n"
+                               "time is a hang (") +
+                       kDefaultHangAfter + "; 0: wait for ever)")
       ->type_name("S")
+      ->check(checked("--hang-after"))
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  if (!alias.empty()) {
+    command->add_option(alias, *seconds)
+        ->type_name("S")
+        ->check(checked(alias))
+        ->group("")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  }
 }
 
 double HangAfterSeconds(const std::string& text) {
@@ -54,6 +98,10 @@ double HangAfterSeconds(const std::string& text) {
     throw BadInput("--hang-after " + text + ": expected a number of seconds, 0 or more");
   }
   return value;
+}
+
+void AddQuietFlag(CLI::App* command, bool* quiet, const std::string& help) {
+  command->add_flag("-q,--quiet", *quiet, help);
 }
 
 std::string Number(double value) {
@@ -103,6 +151,24 @@ void AddAirportsOption(CLI::App* command, std::string* airports) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
+CLI::Option* AddDurationOption(CLI::App* command, std::optional<double>* seconds) {
+  return CheckNumber(command->add_option("--duration", *seconds,
+                                         "seconds a flight lasts instead of the scenario's: " +
+                                             Expected(kDurations) +
+                                             ";\nshorter, the actions after the end are not done"),
+                     kDurations)
+      ->type_name("S")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+void SetDuration(runner::Scenario& scenario, double seconds) {
+  scenario.end = seconds;
+  auto late = std::stable_partition(scenario.actions.begin(), scenario.actions.end(),
+                                    [&](const runner::UserAction& a) { return a.time <= seconds; });
+  scenario.actionsAfterEnd.assign(late, scenario.actions.end());
+  scenario.actions.erase(late, scenario.actions.end());
+}
+
 void AddForceFlag(CLI::App* command, bool* force) {
   command->add_flag("--force", *force, "overwrite output files that the runner did not write");
 }
@@ -134,14 +200,22 @@ int RunReportingBadInput(const std::function<int()>& run) {
 }
 
 void AddLevelOption(CLI::App* command, std::string* level, const std::string& help) {
-  command->add_option("--level", *level, help)
-      ->transform(
-          CLI::CheckedTransformer(std::map<std::string, std::string>{{"contract", "contract"},
-                                                                     {"behaviour", "behaviour"},
-                                                                     {"behavior", "behaviour"}})
-              .description(""))
+  *level = kDefaultLevel;
+  CLI::Validator check(
+      [](std::string& text) -> std::string {
+        if (text == "behavior") text = "behaviour";
+        // Not a ValidationError: the parser would put its own words before ours.
+        if (text != "contract" && text != "behaviour") {
+          throw CLI::ConversionError("--level " + text +
+                                     ": expected contract or behaviour (or behavior)");
+        }
+        return {};
+      },
+      "");
+  command->add_option("--level", *level, help + std::string(" (") + kDefaultLevel + ")")
+      ->transform(check)
       ->type_name("LEVEL")
-      ->capture_default_str();
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
 }  // namespace cli

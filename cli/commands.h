@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +19,10 @@ namespace CLI {
 class App;
 class Option;
 }  // namespace CLI
+
+namespace runner {
+struct Scenario;
+}  // namespace runner
 
 namespace cli {
 
@@ -35,7 +40,14 @@ void AddSurveyCommand(CLI::App& app);  // command_survey.cpp: the line-up at man
 // and names the command; the program exits with the status it returns.
 void SetRun(CLI::App* command, std::function<int()> run);
 
-// Prints "vantorel-host: TEXT" on the error stream.
+// The command the command line names (fly when it names none), set once
+// it is known; every message of the program begins "vantorel-host COMMAND: ".
+void SetCommandName(const std::string& name);
+const std::string& CommandName();
+// "vantorel-host COMMAND: ", the one prefix of every message.
+std::string MessagePrefix();
+
+// Prints "vantorel-host COMMAND: TEXT" on the error stream.
 void PrintError(const char* text);
 
 // Bad input that a command finds in its own options; the message names what
@@ -48,18 +60,30 @@ class BadInput : public std::runtime_error {
 // --plugin FILE and --windows DIR of a command that loads the plug-in: the
 // plug-in file and the folder of window description files it reads.
 void AddPluginOptions(CLI::App* command, std::string* plugin, std::string* windows);
+// --plugin FILE alone, for the validator's commands, which read no window
+// files; returns the option.
+CLI::Option* AddPluginOption(CLI::App* command, std::string* plugin);
+// This build's plug-in, beside the program: every command's default.
+std::string DefaultPlugin();
 
 // --level: "contract" (the host's contract alone, for a plug-in that is not
 // Vantorel) or "behaviour" (spelled "behavior" too: and Vantorel's own
-// rules), into `level`; `help` says what it does for the command.
+// rules, the default of every command), into `level`; `help` says what it
+// does for the command.
+inline constexpr const char* kDefaultLevel = "behaviour";
 void AddLevelOption(CLI::App* command, std::string* level, const std::string& help);
 
-// --hang-after S of a command that flies: a call into the plug-in still
-// running after S seconds of wall time is a hang (0: wait for ever). The
-// text as given; HangAfterSeconds reads it, and throws BadInput when it is
-// not a number of seconds, 0 or more.
-void AddHangAfterOption(CLI::App* command, std::string* seconds);
+// --hang-after S of a command that calls the plug-in: a call into it still
+// running after S seconds of wall time is a hang (0: wait for ever;
+// kDefaultHangAfter). The text as given; HangAfterSeconds reads it, and
+// throws BadInput when it is not a number of seconds, 0 or more. `alias`,
+// when not empty, is an older name it is also taken by (not in the help).
+inline constexpr const char* kDefaultHangAfter = "10";
+void AddHangAfterOption(CLI::App* command, std::string* seconds, const std::string& alias = "");
 double HangAfterSeconds(const std::string& text);
+
+// -q, --quiet: the result and the errors only.
+void AddQuietFlag(CLI::App* command, bool* quiet, const std::string& help);
 
 // The limits of a number option. CheckNumber checks the option's text
 // against them before the parser converts it, and refuses it with a message
@@ -81,6 +105,12 @@ std::string Number(double value);
 // that `airport ICAO` in a scenario reads (default: the packaged one, where
 // installed; runner/scenario_airports.h).
 void AddAirportsOption(CLI::App* command, std::string* airports);
+// --duration S of a command that flies: the scenario's end, instead of its
+// own; a shorter one leaves out the actions after it, which the flight's
+// log names.
+inline constexpr NumberLimits kDurations{false, 0, true, 86400};
+CLI::Option* AddDurationOption(CLI::App* command, std::optional<double>* seconds);
+void SetDuration(runner::Scenario& scenario, double seconds);
 
 // --force: write over output files that the runner did not write.
 void AddForceFlag(CLI::App* command, bool* force);

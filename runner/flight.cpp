@@ -100,6 +100,9 @@ class Flight {
   // note of one it could not and on with the flight.
   void Play(const UserAction& action);
   vantorel::Tag KeyCommand(const UserAction& action);
+  // Why a key command cannot be pressed: it has no key, or there is none
+  // such (the ones there are named).
+  std::string UnboundKeyText(const UserAction& action, vantorel::Tag tag);
   void PressMenuEntry(const UserAction& action);
   void Pick(const UserAction& action);
   void PressOk(const UserAction& action);
@@ -214,6 +217,23 @@ vantorel::Tag Flight::KeyCommand(const UserAction& action) {
                         ": give its four-letter tag or the name it was registered under");
 }
 
+std::string Flight::UnboundKeyText(const UserAction& action, vantorel::Tag tag) {
+  const standin::KeyCommand* command = host_.ui().FindKeyCommand(tag);
+  if (command != nullptr && command->registered) {
+    return "no key is bound to " + Quoted(command->displayName) + " (" + standin::TagText(tag) +
+           "): give it one (binding or at T bind), or press a pair (at T key FIRST SECOND)";
+  }
+  // As a menu that has no such entry: the commands there are.
+  std::string known;
+  for (const auto& [registered, c] : host_.ui().keyCommands()) {
+    if (!c.registered) continue;
+    known += (known.empty() ? "" : ", ") + Quoted(c.displayName) + " (" +
+             standin::TagText(registered) + ")";
+  }
+  return "no key command " + Quoted(action.command) + " (the plug-in registered " +
+         (known.empty() ? std::string("none") : known) + ")";
+}
+
 void Flight::PressMenuEntry(const UserAction& action) {
   for (const standin::Menu& menu : host_.ui().menus()) {
     if (menu.name != action.menu) continue;
@@ -317,10 +337,7 @@ void Flight::Act(const UserAction& action) {
         if (action.kind == UserAction::Kind::kKey) {
           vantorel::Tag tag = KeyCommand(action);
           binding = host_.ui().BindingOf(tag);
-          if (!binding.bound()) {
-            Fail(action.line,
-                 "no key is bound to " + standin::TagText(tag) + " " + Quoted(action.command));
-          }
+          if (!binding.bound()) Fail(action.line, UnboundKeyText(action, tag));
           const standin::KeyCommand* command = host_.ui().FindKeyCommand(tag);
           std::string name = command != nullptr && !command->displayName.empty()
                                  ? Quoted(command->displayName) + " (" + standin::TagText(tag) + ")"

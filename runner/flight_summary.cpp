@@ -60,6 +60,7 @@ Json FlightJson(const FlightOutcome& flight) {
   }
   const FlightRecord& r = *flight.record;
   out["title"] = r.scenario.title;
+  out["frame_rate"] = r.scenario.frameRate;
   out["frames"] = r.frames;
   out["seconds"] = r.endTime;
   int given = ExpectationCount(r.scenario);

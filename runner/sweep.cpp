@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "runner/exit_status.h"
 #include "runner/flight_analysis.h"
+#include "runner/flight_summary.h"
 #include "runner/html_report.h"
 #include "runner/output_file.h"
 #include "runner/plot.h"
@@ -41,15 +43,23 @@ std::vector<int> ParseFrameRates(const std::string& text) {
   return rates;
 }
 
+std::string SweepTracePath(const std::string& tracePath, int frameRate) {
+  if (tracePath.empty()) return tracePath;
+  std::filesystem::path file(tracePath);
+  std::filesystem::path named =
+      file.parent_path() / (file.stem().string() + "." + std::to_string(frameRate));
+  return named.string() + file.extension().string();
+}
+
 SweepResult Sweep(const SweepOptions& options) {
   SweepResult result;
   result.title = options.scenario.title.empty() ? options.scenario.file : options.scenario.title;
   result.file = options.scenario.file;
   FlightOptions flight = options.flight;
-  flight.tracePath.clear();
   for (int rate : options.frameRates) {
     Scenario s = options.scenario;
     s.frameRate = rate;
+    flight.tracePath = SweepTracePath(options.tracePath, rate);
     result.flights.push_back(FlyScenario(s, flight));
   }
   return result;
@@ -128,6 +138,14 @@ int RunSweep(const SweepOptions& options) {
   std::string out =
       "Sweep: " + result.title + "\n  scenario  " + result.file + "\n\n" + FormatSweepTable(result);
   bool ok = true;
+  int met = 0;
+  std::vector<FlightOutcome> outcomes;
+  for (const FlightRecord& r : result.flights) {
+    met += r.ok() ? 1 : 0;
+    outcomes.push_back(
+        {result.file + " at " + std::to_string(r.scenario.frameRate) + " frames a second",
+         r.ok() ? kExitMet : kExitNotMet, r, ""});
+  }
   for (const FlightRecord& r : result.flights) {
     if (!r.ok()) {
       ok = false;
@@ -144,8 +162,21 @@ int RunSweep(const SweepOptions& options) {
     WriteOutputFile(options.reportPath, RenderSweepHtmlReport(result));
     out += "Report: " + options.reportPath + "\n";
   }
-  std::fputs(out.c_str(), stdout);
-  return ok ? 0 : 1;
+  if (!options.tracePath.empty()) {
+    out += "Traces: " + SweepTracePath(options.tracePath, options.frameRates.front()) +
+           (options.frameRates.size() > 1 ? " and one more a rate" : "") + "\n";
+  }
+  std::string verdict = result.file + ": " + std::to_string(met) + " of " +
+                        std::to_string(result.flights.size()) +
+                        (result.flights.size() == 1 ? " frame rate" : " frame rates") + " met\n";
+  out += verdict;
+  int status = ok ? kExitMet : kExitNotMet;
+  // With the summary on standard output, the rest goes to standard error.
+  std::FILE* human = options.jsonPath == kStandardOutputPath ? stderr : stdout;
+  std::fputs((options.quiet ? verdict : out).c_str(), human);
+  std::fflush(human);
+  if (!options.jsonPath.empty()) WriteOutputFile(options.jsonPath, SummaryJson(outcomes, status));
+  return status;
 }
 
 }  // namespace runner

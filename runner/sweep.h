@@ -22,7 +22,16 @@ struct SweepOptions {
   FlightOptions flight;         // its trace path is not used
   std::string plotPath;         // when not empty: the lag over time, SVG
   std::string reportPath;       // when not empty: the HTML report
+  // When not empty: each rate's trace, the rate before the extension
+  // (trace.jsonl: trace.20.jsonl, trace.60.jsonl; SweepTracePath).
+  std::string tracePath;
+  std::string jsonPath;  // when not empty: the summary, a flight a rate (- : standard output)
+  bool quiet = false;    // the result line alone, not the table
 };
+
+// The trace of one rate's flight: "out/trace.jsonl" at 20 frames a second
+// is "out/trace.20.jsonl".
+std::string SweepTracePath(const std::string& tracePath, int frameRate);
 
 // The frame rates of "20,30,60": refused with a message when a rate is not
 // a whole number from 1 to 1000 or is in the list twice, or the list is

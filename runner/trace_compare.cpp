@@ -139,7 +139,8 @@ void Walk(const Json& x, const Json& y, Path& path, std::size_t line, LineDiffer
       path.pop_back();
     }
     if (x.size() != y.size()) {
-      differ(std::to_string(x.size()) + " items against " + std::to_string(y.size()));
+      differ(std::to_string(x.size()) + (x.size() == 1 ? " item" : " items") + " against " +
+             std::to_string(y.size()));
     }
   } else if (x != y) {
     differ(Shown(x) + " against " + Shown(y));
@@ -307,7 +308,8 @@ Comparison Compare(const std::string& name, const Trace& a, const Trace& b, std:
            d.what + "\n";
   }
   if (shown < result.differences.size()) {
-    out += "  and " + std::to_string(result.differences.size() - shown) + " more\n";
+    out += "  and " + std::to_string(result.differences.size() - shown) +
+           " more (--max 0 lists them all)\n";
   }
   return result;
 }

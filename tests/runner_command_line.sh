@@ -98,21 +98,68 @@ run 2 "did you mean 'help'?" hlep
 run 2 "$work/validat: cannot read the scenario file: no such file" "$work/validat"
 run 0 "vantorel-host help COMMAND" help
 run 0 "Usage: vantorel-host validate" help validate
-run 2 "help swep: no such command; did you mean 'sweep'?" help swep
-run 2 "help takes one command at most" help fly sweep
-run 2 "vantorel-host: The following argument was not expected: --fly" --fly
-run 2 "was not expected: --fly" compare --fly a.jsonl b.jsonl
+run 2 "vantorel-host help: 'swep' is no command; did you mean 'sweep'?" help swep
+run 2 "vantorel-host help: give one command at most" help fly sweep
 run 0 "vantorel-host 1.0" --version
 run 0 "vantorel-host 1.0" fly --version
+run 0 "vantorel-host 1.0" -V
+run 0 "vantorel-host 1.0" version
 run 0 "4  the plug-in hung" --help
+# The command may be left out, and help and version are commands too.
+run 0 "Usage: vantorel-host [COMMAND] [OPTIONS] [ARGUMENTS]" --help
+run 0 "  help     " --help
+run 0 "  version  " --help
+run_not 0 "SUBCOMMAND" --help
+run_not 0 "--version" fly --help
 for command in fly compare validate replay sweep; do
   run 0 "Usage: vantorel-host $command" "$command" --help
 done
-run 2 "vantorel-host: PLUGIN is required" validate
-run 2 "vantorel-host: FILE is required" replay
 run 0 "name       Vantorel" --info
 run 2 "--info prints the plug-in's record and flies nothing" --info "$work/jump.scn"
 
+# The parser's complaints in the house's words, one prefix, each saying what
+# would be right; never the parser's own texts.
+rows=(
+  "vantorel-host fly: --plto is no option of fly; did you mean --plot?|--plto|x"
+  "vantorel-host fly: --fly is no option of fly; 'vantorel-host fly --help' lists them|--fly"
+  "vantorel-host compare: --fly is no option of compare|compare|--fly|a.jsonl|b.jsonl"
+  "vantorel-host validate: --levl is no option of validate; did you mean --level?|validate|--levl|contract"
+  "vantorel-host sweep: --frame-rate is no option of sweep; did you mean --frame-rates?|sweep|--frame-rate|20|x.scn"
+  "vantorel-host fly: --level foo: expected contract or behaviour (or behavior)|--level|foo"
+  "vantorel-host replay: --level foo: expected contract or behaviour|replay|--level|foo|x.script"
+  "vantorel-host compare: the second trace (B.jsonl) is missing: vantorel-host compare [OPTIONS] A.jsonl B.jsonl|compare|x"
+  "vantorel-host compare: --labels takes 2 values, given 1|compare|--labels|a|x|y"
+  "vantorel-host compare: 'c' is one argument too many|compare|a|b|c"
+  "vantorel-host replay: the script (FILE) is missing: vantorel-host replay [OPTIONS] FILE|replay"
+  "vantorel-host sweep: the scenario file (SCENARIO) is missing|sweep"
+  "vantorel-host validate: --timeout needs a value: --timeout S|validate|x.so|--timeout"
+  "vantorel-host fly: --frame-rate needs a value: --frame-rate N|--frame-rate"
+  "vantorel-host version: 'x' is one argument too many|version|x"
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r -a fields <<<"$row"
+  run 2 "${fields[0]}" "${fields[@]:1}"
+  for word in "was not expected" "is required" "At least" "FAILED" "Check " "vantorel-host: "; do
+    run_not 2 "$word" "${fields[@]:1}"
+  done
+done
+
+# One name and one default for each option in every command: the hang
+# limit is --hang-after (validate takes its older --timeout too), --plugin
+# defaults to this build's, --level to behaviour, -q is everywhere.
+for command in fly sweep validate replay; do
+  run 0 "--hang-after S" "$command" --help
+  run 0 "time is a hang (10; 0: wait for ever)" "$command" --help
+  run 0 "--plugin FILE" "$command" --help
+done
+for command in fly validate replay; do
+  run 0 "(behaviour)" "$command" --help
+done
+for command in fly sweep compare validate replay; do
+  run 0 "-q,--quiet" "$command" --help
+done
+run_not 0 "--timeout" validate --help
+run 0 "ContractLoad.TheFileLoadsWithTheFiveExports" validate --list
 # The frame-rate sweep and the report.
 run 2 "frame rates: 'abc' is not a whole number of frames a second" sweep --frame-rates 20,abc "$source/scenarios/menu-counts.scn"
 run 2 "frame rates: 30 is in the list twice" sweep --frame-rates 30,60,30 "$source/scenarios/menu-counts.scn"
@@ -127,7 +174,10 @@ rows=(
   "--frame-rate abc: expected a whole number from 1 to 1000|fly|--frame-rate|abc"
   "--duration 86401: expected a number above 0, at most 86400|fly|--duration|86401"
   "--duration 0: expected a number above 0, at most 86400|fly|--duration|0"
-  "--timeout 0: expected a number above 0|validate|--timeout|0"
+  "--timeout -1: expected a number of seconds, 0 or more|validate|--timeout|-1"
+  "--hang-after x: expected a number of seconds, 0 or more|validate|--hang-after|x"
+  "--hang-after -1: expected a number of seconds, 0 or more|replay|--hang-after|-1"
+  "--call-budget 0: expected a number above 0|validate|--call-budget|0"
   "--sequences x: expected a whole number from 1 to 1000000|validate|--sequences|x"
   "--events 401: expected a whole number from 1 to 400|validate|--events|401"
   "--seed -1: expected a whole number from 0 to 4294967295|validate|--seed|-1"
@@ -136,10 +186,10 @@ rows=(
 )
 for row in "${rows[@]}"; do
   IFS='|' read -r text command option value <<<"$row"
-  run 2 "vantorel-host: $text" "$command" "$option" "$value" a.jsonl b.jsonl
+  run 2 "vantorel-host $command: $text" "$command" "$option" "$value" a.jsonl b.jsonl
 done
 for word in "Could not convert" "not in range" "INT:INT" "POSITIVE" "1797693"; do
-  run_not 2 "$word" validate --timeout 0 x.so
+  run_not 2 "$word" validate --timeout -1 x.so
   run_not 0 "$word" validate --help
   run_not 0 "$word" --help
 done
@@ -269,6 +319,49 @@ run 1 "/slot: 388 against 387" compare "$work/out/f.menu-counts.jsonl" - <"$work
 run 2 "- (standard input) is given for both traces" compare - - </dev/null
 run 2 "$work/out: is a folder, not a trace" compare "$work/out" "$work/out/changed.jsonl"
 run 2 "$work/out: is a folder, not a trace" compare "$work/out/changed.jsonl" "$work/out"
+
+# The first 20 differences and their count; --max 0 lists them all.
+sed 's/"slot":\([0-9]*\)/"slot":9\1/g' "$work/out/f.menu-counts.jsonl" >"$work/out/many.jsonl"
+compared=$(${emulator:+"$emulator"} "$runner" compare "$work/out/f.menu-counts.jsonl" \
+  "$work/out/many.jsonl" | tr -d '\r')
+if [ "$(grep -c '^  line ' <<<"$compared")" -ne 20 ] ||
+  ! grep -qE '^  and [0-9]+ more \(--max 0 lists them all\)$' <<<"$compared"; then
+  echo "FAIL: compare did not list the first 20 differences and the count of the rest:"
+  tail -3 <<<"$compared" | sed 's/^/    /'
+  failures=$((failures + 1))
+fi
+run_not 1 "more (--max 0" compare --max 0 "$work/out/f.menu-counts.jsonl" "$work/out/many.jsonl"
+quiet=$(${emulator:+"$emulator"} "$runner" compare -q "$work/out/f.menu-counts.jsonl" \
+  "$work/out/many.jsonl" | tr -d '\r')
+if [ "$(wc -l <<<"$quiet")" -ne 1 ] || ! grep -q "the traces part at line" <<<"$quiet"; then
+  echo "FAIL: compare -q printed more or other than the verdict:"
+  head -3 <<<"$quiet" | sed 's/^/    /'
+  failures=$((failures + 1))
+fi
+
+# sweep has fly's --trace, --json, --duration and -q: a trace a rate, one
+# summary, the result line alone.
+run 1 "menu-counts.scn: 0 of 2 frame rates met" sweep -q --frame-rates 20,60 --duration 5 \
+  --trace "$work/out/sweep.jsonl" --json "$work/out/sweep.json" "$work/menu-counts.scn"
+for rate in 20 60; do
+  if ! [ -s "$work/out/sweep.$rate.jsonl" ] ||
+    ! grep -q "\"frame_rate\": $rate" "$work/out/sweep.json"; then
+    echo "FAIL: sweep wrote no trace or summary for $rate frames a second"
+    failures=$((failures + 1))
+  fi
+done
+run 2 "--trace $work/out/sweep.json: the file name must end in .jsonl" sweep \
+  --trace "$work/out/sweep.json" "$work/menu-counts.scn"
+
+# --junit - as --json -: the results alone on standard output.
+junit=$(${emulator:+"$emulator"} "$runner" validate --only '^ContractLoad' --junit - 2>/dev/null |
+  tr -d '\r')
+if [ "$(head -n 1 <<<"$junit")" != '<?xml version="1.0" encoding="UTF-8"?>' ]; then
+  echo "FAIL: validate --junit - put more or other than the JUnit file on standard output:"
+  head -n 3 <<<"$junit" | sed 's/^/    /'
+  failures=$((failures + 1))
+fi
+run 2 "--json - and --junit - both take standard output" validate --json - --junit -
 
 # - is standard input as a scenario, and standard output as --json: the
 # summary alone there, the log on standard error.

@@ -115,7 +115,13 @@ TEST(Flight, ActionsTheHostCannotCarryOutAreRefusedWithTheirLine) {
        "\"- 2 gliders\", \"- 3 gliders\")"},
       {"at 1 ok\n", "bad.scn:3: no open window has an OK button"},
       {"at 1 key \"Glider Launched\"\n", "bad.scn:3: no key command \"Glider Launched\""},
-      {"at 1 key wnch\n", "bad.scn:3: no key is bound to 'wnch'"},
+      // A tag the plug-in did not register: the ones it did, as a menu
+      // lists its entries.
+      {"at 1 key wnch\n",
+       "bad.scn:3: no key command \"wnch\" (the plug-in registered \"Glider Attached\" ('atch'), "
+       "\"Glider Detached\" ('dtch'))"},
+      {"at 1 bind atch 0 0\nat 2 key \"Glider Attached\"\n",
+       "bad.scn:4: no key is bound to \"Glider Attached\" ('atch'): give it one"},
   };
   for (const Case& c : cases) {
     Scenario scenario =

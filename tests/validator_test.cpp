@@ -81,7 +81,8 @@ class ValidatorFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(ValidatorFaultTest, IsReportedByItsCheck) {
   const FaultCase& c = GetParam();
-  Outcome run = Validator("validate " + Faulty() + " --timeout 2 --only '" + c.only + "'", c.fault);
+  Outcome run =
+      Validator("validate " + Faulty() + " --hang-after 2 --only '" + c.only + "'", c.fault);
   EXPECT_EQ(run.status, 1) << run.output;
   std::string line = std::string(c.status);
   EXPECT_NE(run.output.find(line), std::string::npos)
@@ -281,7 +282,7 @@ TEST(Validator, TheContractLevelHoldsScriptedRandomAndRepeatedUse) {
 
 TEST(Validator, ACrashAndAHangAreReportedAndTheOtherChecksGoOn) {
   for (Fault fault : {Fault::kCrashInHandler, Fault::kHangInHandler}) {
-    Outcome run = Validator("validate " + Faulty() + " --level contract --timeout 2", fault);
+    Outcome run = Validator("validate " + Faulty() + " --level contract --hang-after 2", fault);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("PASS     ContractLoad.TheFileLoadsWithTheFiveExports"),
               std::string::npos)
@@ -456,11 +457,26 @@ TEST(Validator, ARandomFindingReplaysFromItsSavedScript) {
     script = entry.path().string();
   }
   ASSERT_FALSE(script.empty()) << run.output;
-  EXPECT_NE(run.output.find("replay " + script + " --plugin " + Faulty()), std::string::npos)
+  // A finding of the contract level replays at that level.
+  EXPECT_NE(run.output.find("replay " + script + " --plugin " + Faulty() + " --level contract\n"),
+            std::string::npos)
       << run.output;
 
-  Outcome replay = Validator("replay " + script + " --plugin " + Faulty(), Fault::kUnsetCallback);
+  Outcome replay = Validator("replay " + script + " --plugin " + Faulty() + " --level contract",
+                             Fault::kUnsetCallback);
   EXPECT_EQ(replay.status, 1) << replay.output;
+  // The verdict comes last, as validate ends with its counts.
+  EXPECT_NE(replay.output.find(script + ": did not keep the contract (1 violation in 1 event)\n"),
+            std::string::npos)
+      << replay.output;
+  // -q: the violation and the verdict, no host call.
+  Outcome quiet = Validator("replay -q " + script + " --plugin " + Faulty() + " --level contract",
+                            Fault::kUnsetCallback);
+  EXPECT_EQ(quiet.status, 1) << quiet.output;
+  EXPECT_EQ(quiet.output.find("DLLInit("), std::string::npos) << quiet.output;
+  EXPECT_NE(quiet.output.find("violation: the plug-in installed no SetUpMenus handler"),
+            std::string::npos)
+      << quiet.output;
   EXPECT_NE(replay.output.find("export DLLInit("), std::string::npos) << replay.output;
   EXPECT_NE(replay.output.find("violation: the plug-in installed no SetUpMenus handler"),
             std::string::npos)
@@ -478,7 +494,8 @@ TEST(Validator, TheReproduceLineKeepsTheOptionsThatShapedTheCheck) {
                               findings,
                           Fault::kUnsetCallback);
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_NE(run.output.find("$' --seed 7 --sequences 3 --events 40 --repeat 2 --timeout 30\n"),
+  // --timeout, the older name, is taken; the line gives the one name of every command.
+  EXPECT_NE(run.output.find("$' --seed 7 --sequences 3 --events 40 --repeat 2 --hang-after 30\n"),
             std::string::npos)
       << run.output;
   std::filesystem::remove_all(findings);

@@ -159,9 +159,10 @@ RandomUseResult RunRandomUse(const std::string& plugin, const CheckOptions& opti
       result.finding = "sequence " + std::to_string(sequence) + " of seed " + std::to_string(seed) +
                        ": expected no violation, got: " + outcome.violations[0] + "\nshrunk from " +
                        std::to_string(outcome.events) + " to " + std::to_string(again.events) +
-                       " events, saved in " + file.string() + "\nreplay: " + options.program +
-                       " replay " + Quote(file.string()) + " --plugin " + Quote(plugin) +
-                       (rules == Rules::kVantorel ? " --level behaviour" : "");
+                       (again.events == 1 ? " event" : " events") + ", saved in " + file.string() +
+                       "\nreplay: " + options.program + " replay " + Quote(file.string()) +
+                       " --plugin " + Quote(plugin) +
+                       (rules == Rules::kVantorel ? "" : " --level contract");
       result.summary =
           "found in sequence " + std::to_string(sequence) + " of seed " + std::to_string(seed);
       return result;
@@ -173,23 +174,36 @@ RandomUseResult RunRandomUse(const std::string& plugin, const CheckOptions& opti
   return result;
 }
 
-int ReplayScript(const std::string& file, const std::string& plugin, Rules rules) {
+int ReplayScript(const std::string& file, const std::string& plugin, Rules rules, bool quiet) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "replay: cannot read %s\n", file.c_str());
+    std::fprintf(stderr, "vantorel-host replay: %s: cannot read the script\n", file.c_str());
     return 2;
   }
   std::vector<std::uint8_t> script((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  std::printf("replaying %s (%zu bytes) against %s; every host call:\n", file.c_str(),
-              script.size(), plugin.c_str());
-  ScriptOutcome outcome = RunScript(plugin, script, 0, true, rules);
-  std::printf("%d events\n", outcome.events);
+  if (!quiet) {
+    std::printf("replaying %s (%zu bytes) against %s; every host call:\n", file.c_str(),
+                script.size(), plugin.c_str());
+  }
+  ScriptOutcome outcome = RunScript(plugin, script, 0, !quiet, rules);
   for (const std::string& violation : outcome.violations) {
     std::printf("violation: %s\n", violation.c_str());
   }
   if (!outcome.unanswered.empty()) std::printf("%s\n", outcome.unanswered.c_str());
+  // The verdict, last, as validate ends with its counts.
+  const char* kept =
+      rules == Rules::kVantorel ? "the contract and Vantorel's rules" : "the contract";
+  std::string events =
+      std::to_string(outcome.events) + (outcome.events == 1 ? " event" : " events");
+  std::size_t count = outcome.violations.size();
+  if (count == 0) {
+    std::printf("%s: kept %s (%s, no violation)\n", file.c_str(), kept, events.c_str());
+  } else {
+    std::printf("%s: did not keep %s (%zu %s in %s)\n", file.c_str(), kept, count,
+                count == 1 ? "violation" : "violations", events.c_str());
+  }
   return outcome.violations.empty() ? 0 : 1;
 }
 

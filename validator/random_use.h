@@ -39,8 +39,10 @@ struct ScriptOutcome {
 ScriptOutcome RunScript(const std::string& plugin, const std::vector<std::uint8_t>& script,
                         int maxEvents, bool print, Rules rules);
 
-// Plays a saved script with every host call printed; 0 when it keeps the
-// rules, 1 when it does not, 2 when the file cannot be read.
-int ReplayScript(const std::string& file, const std::string& plugin, Rules rules);
+// Plays a saved script with every host call printed (not when `quiet`),
+// then its violations and, last, its verdict; 0 when it keeps the rules, 1
+// when it does not, 2 when the file cannot be read.
+int ReplayScript(const std::string& file, const std::string& plugin, Rules rules,
+                 bool quiet = false);
 
 }  // namespace validator

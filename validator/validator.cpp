@@ -356,7 +356,7 @@ std::string ShapingOptions(const ValidateOptions& options) {
   if (options.timeout != defaults.timeout) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", options.timeout);
-    text += std::string(" --timeout ") + seconds;
+    text += std::string(" --hang-after ") + seconds;
   }
   return text;
 }
@@ -456,7 +456,7 @@ enum class Stopped { kNo, kCallHung, kCheckTooLong };
 
 // Looks at the child's progress record, at most every 50 ms: true when the
 // call into the plug-in (or the host slot it serves) it is in has run past
-// `limit` seconds.
+// `limit` seconds (never when it is 0).
 bool CallHung(Running& run, double limit, Clock::time_point now) {
   CallWatch& watch = run.watch;
   if (now - watch.lastLook < std::chrono::milliseconds(50)) return false;
@@ -472,7 +472,8 @@ bool CallHung(Running& run, double limit, Clock::time_point now) {
     watch.since = now;
     return false;
   }
-  return now - watch.since > std::chrono::duration<double>(limit);
+  // 0: no limit, as --hang-after 0 waits for ever in every command.
+  return limit > 0 && now - watch.since > std::chrono::duration<double>(limit);
 }
 
 void Finish(Running& run, const ChildEnd* end, Stopped stopped, CheckResult& check,
@@ -490,7 +491,7 @@ void Finish(Running& run, const ChildEnd* end, Stopped stopped, CheckResult& che
     check.status = "OVERRUN";
     check.message = "the check ran past its bound of " + SecondsText(run.bound) +
                     " s; no call into the plug-in ran past " + SecondsText(timeout) +
-                    " s (--timeout). Ask it for less work (--sequences, --events, --repeat)";
+                    " s (--hang-after). Ask it for less work (--sequences, --events, --repeat)";
     return;
   }
   std::string resultText = ReadAll(run.result);
@@ -637,7 +638,9 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
     choice.emplace(options);
     planned = SelectChecks(options, *choice);
   } catch (const std::regex_error& error) {
-    std::fprintf(stderr, "validate: --only or --skip is no regular expression: %s\n", error.what());
+    std::fprintf(
+        stderr, "%s--only or --skip is no regular expression (%s): write one as grep -E reads it\n",
+        kValidatePrefix, error.what());
     return kBadInput;
   }
   const bool callBudget = choice->Has(kCallBudgetCheck, "contract");
@@ -660,25 +663,32 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
     return kAllPassed;
   }
   if (std::string why = CheckPluginFile(options.plugin); !why.empty()) {
-    std::fprintf(stderr, "validate: %s: %s\n", options.plugin.c_str(), why.c_str());
+    std::fprintf(stderr, "%s%s: %s\n", kValidatePrefix, options.plugin.c_str(), why.c_str());
+    return kBadInput;
+  }
+  if (options.json == "-" && options.junit == "-") {
+    std::fprintf(stderr,
+                 "%s--json - and --junit - both take standard output: give one of them a file\n",
+                 kValidatePrefix);
     return kBadInput;
   }
   if (planned.empty() && !callBudget && !frameBudget) {
-    std::fprintf(stderr, "validate: no check matches\n");
+    std::fprintf(stderr, "%sno check matches --only and --skip; --list lists them\n",
+                 kValidatePrefix);
     return kBadInput;
   }
   // The files it writes, before any check runs.
   try {
     if (!options.json.empty() && options.json != "-")
       runner::CheckOutputPath("--json", options.json, ".json", options.force);
-    if (!options.junit.empty())
+    if (!options.junit.empty() && options.junit != "-")
       runner::CheckOutputPath("--junit", options.junit, ".xml", options.force);
     if (!options.checks.findings.empty()) CheckFindingsFolder(options.checks.findings);
   } catch (const runner::NoSpaceError& error) {
-    std::fprintf(stderr, "validate: %s\n", error.what());
+    std::fprintf(stderr, "%s%s\n", kValidatePrefix, error.what());
     return runner::kExitNoSpace;
   } catch (const runner::FileError& error) {
-    std::fprintf(stderr, "validate: %s\n", error.what());
+    std::fprintf(stderr, "%s%s\n", kValidatePrefix, error.what());
     return kBadInput;
   }
 
@@ -698,11 +708,13 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
   unsigned jobs =
       options.jobs > 0 ? unsigned(options.jobs) : std::max(1u, std::thread::hardware_concurrency());
   Clock::time_point start = Clock::now();
-  // With --json - the results go to standard output, the lines to standard error.
-  std::FILE* out = options.json == "-" ? stderr : stdout;
+  // With --json - or --junit - the results go to standard output, the lines
+  // to standard error.
+  std::FILE* out = options.json == "-" || options.junit == "-" ? stderr : stdout;
 
   const std::string shaping = ShapingOptions(options);
   auto print = [&](const CheckResult& check) {
+    if (options.quiet && check.status == "PASS") return;
     std::fprintf(out, "%-8s %s", check.status.c_str(), check.name.c_str());
     if (!check.note.empty()) std::fprintf(out, "  (%s)", check.note.c_str());
     std::fprintf(out, "\n");
@@ -985,15 +997,15 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
   std::string why;
   try {
     if (!options.json.empty() && !WriteJson(report, options.json, &why)) {
-      std::fprintf(stderr, "validate: %s\n", why.c_str());
+      std::fprintf(stderr, "%s%s\n", kValidatePrefix, why.c_str());
       return kBadInput;
     }
     if (!options.junit.empty() && !WriteJunit(report, options.junit, &why)) {
-      std::fprintf(stderr, "validate: %s\n", why.c_str());
+      std::fprintf(stderr, "%s%s\n", kValidatePrefix, why.c_str());
       return kBadInput;
     }
   } catch (const runner::NoSpaceError& error) {
-    std::fprintf(stderr, "validate: %s\n", error.what());
+    std::fprintf(stderr, "%s%s\n", kValidatePrefix, error.what());
     return runner::kExitNoSpace;
   }
   if (stoppedEarly) return runner::kExitInterrupted;
@@ -1001,13 +1013,13 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
 }
 
 int RunReplay(const std::string& file, const std::string& plugin, double hangAfter,
-              const std::string& level) {
+              const std::string& level, bool quiet) {
   if (std::string why = CheckScriptFile(file); !why.empty()) {
-    std::fprintf(stderr, "replay: %s: %s\n", file.c_str(), why.c_str());
+    std::fprintf(stderr, "%s%s: %s\n", kReplayPrefix, file.c_str(), why.c_str());
     return kBadInput;
   }
   if (std::string why = CheckPluginFile(plugin); !why.empty()) {
-    std::fprintf(stderr, "replay: %s: %s\n", plugin.c_str(), why.c_str());
+    std::fprintf(stderr, "%s%s: %s\n", kReplayPrefix, plugin.c_str(), why.c_str());
     return kBadInput;
   }
   // A crash or a hang of the plug-in ends the replay as it ends a flight:
@@ -1019,9 +1031,10 @@ int RunReplay(const std::string& file, const std::string& plugin, double hangAft
     std::fflush(stdout);
   });
   try {
-    return ReplayScript(file, plugin, level == "contract" ? Rules::kContract : Rules::kVantorel);
+    return ReplayScript(file, plugin, level == "contract" ? Rules::kContract : Rules::kVantorel,
+                        quiet);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "replay: %s\n", error.what());
+    std::fprintf(stderr, "%s%s\n", kReplayPrefix, error.what());
     return kBadInput;
   }
 }

@@ -1,11 +1,11 @@
 // The validator: every check of a plug-in of this host, each loading the
 // plug-in afresh in a child process, as one command.
 //
-//   validate PLUGIN [--level contract|behaviour] [--list] [--only REGEX]
-//            [--skip REGEX] [--json FILE] [--junit FILE] [--timeout S]
+//   validate [PLUGIN] [--level contract|behaviour] [--list] [--only REGEX]
+//            [--skip REGEX] [--json FILE] [--junit FILE] [--hang-after S]
 //            [--jobs N] [--child-per-check] [--sequences N] [--events M]
-//            [--seed S] [--repeat K] [--findings DIR] [--force]
-//   replay FILE --plugin PLUGIN [--hang-after S] [--level contract|behaviour]
+//            [--seed S] [--repeat K] [--findings DIR] [--force] [-q]
+//   replay FILE [--plugin PLUGIN] [--hang-after S] [--level contract|behaviour] [-q]
 //
 // The checks are googletest tests (validator/checks/): suites whose names
 // begin with "Contract" are the contract level, what the host's interface
@@ -39,8 +39,11 @@ struct ValidateOptions {
   std::string json;    // file for the results as JSON
   std::string junit;   // file for the results as JUnit XML
   bool force = false;  // overwrite a results file that this program did not write
-  double timeout = 20;
-  int jobs = 0;  // 0: one per core
+  // Seconds one call into the plug-in may run before it is a hang (0: no
+  // limit); --hang-after, as in every command.
+  double timeout = 10;
+  bool quiet = false;  // no line for a check that passed
+  int jobs = 0;        // 0: one per core
   // Every check in a child of its own; else a child runs checks in turn.
   bool childPerCheck = false;
   // The cost budgets, in milliseconds: a call longer than a frame of a
@@ -73,8 +76,14 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
 // ends the process with the runner's kExitPluginCrashed or kExitPluginHung.
 // `level` is "contract" (the host's contract alone) or "behaviour" (and
 // Vantorel's own rules).
+// Its last line is the verdict. `quiet`: the host calls are not printed.
 int RunReplay(const std::string& file, const std::string& plugin, double hangAfter,
-              const std::string& level);
+              const std::string& level, bool quiet = false);
+
+// "vantorel-host validate: ", "vantorel-host replay: ": how the validator's
+// messages begin, as every message of the program.
+inline constexpr const char* kValidatePrefix = "vantorel-host validate: ";
+inline constexpr const char* kReplayPrefix = "vantorel-host replay: ";
 
 // Why the file is no plug-in of this build, as the host's loader tells it
 // (standin::PluginLibrary::WhyNotAPlugin: "not an ELF file", "a folder,
