@@ -61,12 +61,12 @@ void AddCompareCommand(CLI::App& app) {
       "compare",
       "Compare two traces (fly --trace) line for line and list the differences:\n"
       "texts, tags, objects and integers exactly, reals within 1e-9 of their size");
-  command->add_option("first", options->first, "the first trace (-: standard input)")
+  command->add_option("A.jsonl", options->first, "the first trace (-: standard input)")
       ->required()
-      ->type_name("A.jsonl");
-  command->add_option("second", options->second, "the second trace (-: standard input)")
+      ->type_name("");
+  command->add_option("B.jsonl", options->second, "the second trace (-: standard input)")
       ->required()
-      ->type_name("B.jsonl");
+      ->type_name("");
   command->add_option("--labels", options->labels, "what to call the two traces")
       ->expected(2)
       ->type_name("NAME");
@@ -77,7 +77,10 @@ void AddCompareCommand(CLI::App& app) {
       {true, 0, false, 1e9})
       ->type_name("N");
   AddQuietFlag(command, &options->quiet, "the verdict line alone, no differences listed");
-  command->footer(runner::kExitStatusHelp);
+  command->footer(
+      "Example (a trace of the Windows build against the Linux build's):\n"
+      "  vantorel-host compare --labels linux windows linux.jsonl windows.jsonl\n\n" +
+      std::string(runner::kExitStatusHelp));
   SetRun(command, [options] { return RunCompare(*options); });
 }
 

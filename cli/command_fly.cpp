@@ -337,9 +337,9 @@ void AddFlyCommand(CLI::App& app) {
   // (`vantorel-host --quiet --version`); not one of fly's own, so not in its help.
   fly->set_version_flag("-V,--version", std::string("vantorel-host ") + VANTOREL_VERSION)
       ->group("");
-  fly->add_option("scenarios", options->scenarios,
+  fly->add_option("SCENARIO", options->scenarios,
                   "scenario files (see scenarios/README.md); -: standard input")
-      ->type_name("SCENARIO");
+      ->type_name("");
   AddPluginOptions(fly, &options->plugin, &options->windows);
   fly->add_option("--plot", options->plot,
                   "draw the flight: the ground track and the height over time")
@@ -379,7 +379,10 @@ void AddFlyCommand(CLI::App& app) {
       "With several scenarios, each picture, trace and report gets the scenario's name before\n"
       "its extension (--plot out/flight.svg writes out/flight.default.svg, ...). An\n"
       "output file that is there and that the runner did not write is refused without\n"
-      "--force. An option given twice counts as given last.\n\n" +
+      "--force. An option given twice counts as given last.\n\n"
+      "Examples:\n"
+      "  vantorel-host fly --plot flight.svg --report report.html scenarios/default.scn\n"
+      "  vantorel-host fly --level contract --plugin Gaggle.so examples/gaggle/gaggle.scn\n\n" +
       std::string(kExitStatusHelp));
   SetRun(fly, [options] { return RunReportingBadInput([&] { return RunFly(*options); }); });
 }

@@ -16,6 +16,9 @@ void AddReplayCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "replay", "Play a saved script of random use against a plug-in, every host call printed.");
   command->footer(
+      "Example (the line a finding of validate gives):\n"
+      "  vantorel-host replay findings/finding-seed1-sequence0.script --plugin Gaggle.so \\\n"
+      "      --level contract\n\n"
       "Exit status:\n"
       "  0  the script kept the contract (and, at --level behaviour, Vantorel's rules)\n"
       "  1  a violation\n"
@@ -25,7 +28,7 @@ void AddReplayCommand(CLI::App& app) {
   command->allow_windows_style_options(false);
   command->add_option("FILE", *file, "the script (a finding of validate)")
       ->required()
-      ->type_name("FILE");
+      ->type_name("");
   *plugin = DefaultPlugin();
   AddPluginOption(command, plugin.get());
   auto hangAfter = std::make_shared<std::string>();

@@ -91,8 +91,8 @@ void AddSweepCommand(CLI::App& app) {
       "sweep",
       "Fly one scenario at several frame rates and tabulate what the rate changes:\n"
       "the heading lag's time constant, the largest heading jump, the release, the findings");
-  command->add_option("scenario", options->scenario, "the scenario file")
-      ->type_name("SCENARIO")
+  command->add_option("SCENARIO", options->scenario, "the scenario file")
+      ->type_name("")
       ->required();
   command
       ->add_option("--frame-rates", options->frameRates,
@@ -125,7 +125,12 @@ void AddSweepCommand(CLI::App& app) {
   AddAirportsOption(command, &options->airports);
   AddForceFlag(command, &options->force);
   AddQuietFlag(command, &options->quiet, "no table: the result line and errors only");
-  command->footer(kExitStatusHelp);
+  command->footer(
+      "Each trace gets the rate before its extension (--trace out/t.jsonl writes\n"
+      "out/t.20.jsonl, ...).\n\n"
+      "Example:\n"
+      "  vantorel-host sweep --frame-rates 20,60 --report sweep.html scenarios/default.scn\n\n" +
+      std::string(kExitStatusHelp));
   SetRun(command,
          [options] { return RunReportingBadInput([&] { return RunSweepCommand(*options); }); });
 }

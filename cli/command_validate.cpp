@@ -17,6 +17,9 @@ void AddValidateCommand(CLI::App& app, const std::string& program) {
   CLI::App* command =
       app.add_subcommand("validate", "Run every check of a plug-in, each loading it afresh.");
   command->footer(
+      "Examples:\n"
+      "  vantorel-host validate Gaggle.so --level contract --junit results.xml\n"
+      "  vantorel-host validate --list\n\n"
       "Exit status:\n"
       "  0  every check passed\n"
       "  1  a check did not pass (failed, crashed, timed out or ran past its\n"
@@ -31,7 +34,7 @@ void AddValidateCommand(CLI::App& app, const std::string& program) {
   command
       ->add_option("PLUGIN", options->plugin,
                    "the plug-in file, .so or .dll (default: this build's); --plugin FILE too")
-      ->type_name("PLUGIN")
+      ->type_name("")
       ->excludes(named);
   AddLevelOption(command, &options->level,
                  "contract: what the host asks of every plug-in; behaviour (or\n"

@@ -94,6 +94,28 @@ int Help(const std::vector<std::string>& args, CLI::App& app) {
     std::fputs(app.help().c_str(), stdout);
     return runner::kExitMet;
   }
+  // Every command's help after the program's, each under its own heading:
+  // the manual page is written from it (help2man --help-option).
+  if (args[1] == "--all") {
+    std::string text = app.help();
+    for (CLI::App* command : ParsedCommands(app)) {
+      // A section of the page a command ("*Name*" starts one), its usage
+      // line a paragraph, and its own headings not taken for the page's.
+      const std::string name = command->get_name();
+      std::string help = command->help("vantorel-host");
+      auto replace = [&](const std::string& from, const std::string& to) {
+        if (std::size_t at = help.find(from); at != std::string::npos) {
+          help.replace(at, from.size(), to);
+        }
+      };
+      replace("\nUsage:", "\n\nUsage:");
+      replace("\nOptions:\n", "\nOptions of " + name + ":\n");
+      replace("\nExamples:\n", "\nExamples of " + name + ":\n");
+      text += "\n*The " + name + " command*\n" + help;
+    }
+    std::fputs(text.c_str(), stdout);
+    return runner::kExitMet;
+  }
   for (CLI::App* command : ParsedCommands(app)) {
     if (command->get_name() == args[1]) {
       std::fputs(command->help("vantorel-host").c_str(), stdout);
@@ -287,7 +309,9 @@ int main(int argc, char** argv) {
   cli::AddSweepCommand(app);
   cli::AddSurveyCommand(app);
   // Words main answers itself, listed with the commands.
-  app.add_subcommand(kHelpCommand, "Tell of the program, or of one command: help [COMMAND]");
+  app.add_subcommand(kHelpCommand,
+                     "Tell of the program, or of one command: help [COMMAND];\n"
+                     "help --all tells of every command");
   app.add_subcommand(kVersionCommand, "Print the program's version (as --version and -V do)");
   for (CLI::App* command : app.get_subcommands({})) command->group("Commands");
   app.footer(runner::kExitStatusHelp);

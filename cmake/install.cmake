@@ -133,7 +133,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/plugin/host_calls.h
         DESTINATION ${vantorel_tool_doc}/examples/include/plugin COMPONENT tool)
 
 if(NOT WIN32)
-  # The manual page, from --help at build time (Debian's help2man; the
+  # The manual page, from every command's help (help --all) at build time
+  # (Debian's help2man; the
   # program, linked for its installed place, finds its library through
   # LD_LIBRARY_PATH here), and the
   # files Debian's policy asks of a package: its copyright, and its
@@ -142,7 +143,7 @@ if(NOT WIN32)
   set(vantorel_man ${vantorel_release}/man/vantorel-host.1)
   add_custom_command(OUTPUT ${vantorel_man}.gz
     COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=$<TARGET_FILE_DIR:vantorel_process_heap>
-            ${VANTOREL_HELP2MAN} --no-info --section 1
+            ${VANTOREL_HELP2MAN} --no-info --section 1 "--help-option=help --all"
             --name "stand-in host that flies and validates plug-ins of the host simulator"
             --output ${vantorel_man} $<TARGET_FILE:vantorel-host>
     COMMAND gzip -9nf ${vantorel_man}

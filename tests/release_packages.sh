@@ -153,6 +153,13 @@ man_text=$(MANPATH=$root/usr/share/man MANWIDTH=80 man -P cat vantorel-host 2>&1
 if ! grep -qE 'vantorel-host +- stand-in host' <<<"$man_text" || ! grep -q 'validate' <<<"$man_text"; then
   fail "man vantorel-host: $(head -3 <<<"$man_text")"
 fi
+# Every command with its options and an example, not the top-level help alone.
+for command in fly compare validate replay sweep; do
+  section=$(sed -n "/^THE ${command^^} COMMAND/,/^[A-Z]/p" <<<"$man_text")
+  grep -q "Usage: vantorel-host $command" <<<"$section" && grep -q "Example" <<<"$section" &&
+    grep -q -- "--help" <<<"$section" ||
+    fail "man vantorel-host has no section for $command with its usage, options and an example"
+done
 # Every library its binaries need comes from a declared dependency, or
 # from the package itself.
 depends=$(dpkg-deb -f "$dist/$deb" Depends)
