@@ -8,6 +8,9 @@
 #   doc_commands.sh SOURCE_DIR BUILD_DIR WORK_DIR [WINDOWS_BUILD_DIR]
 #
 # What the test cannot do itself is stood in for, and said so in its output:
+# - sudo and apt-get install: the packages must be installed already (the
+#   test command does not change the machine); `vantorel-host` alone is the
+#   build's, as an installed package's is;
 # - cmake, ctest and cpack: the build under test is the one the docs build;
 #   a preset must be one of CMakePresets.json, and a program a later command
 #   runs from build/PRESET/ must be one the build line made (a build of
@@ -28,6 +31,7 @@ NOT_RUN=(
   '^scripts/release => it builds the release twice, minutes; scripts/test runs it in its release stage'
   'vantorel-host-[0-9.]*-linux-i386 => it needs the release tarball; tests/release_packages.sh builds the example with the tarball and validates it, in scripts/test'
   '^(bin/vantorel-host|g\+\+ .*share/doc/vantorel-host) => it runs in the unpacked release tarball (see above)'
+  'survey --all -q => it flies every runway end of the packaged airport database, some 30 s'
 )
 if [ -z "$windows" ] || ! [ -d "$windows" ]; then
   NOT_RUN+=('windows-i686 => it needs the Windows build, which this suite has not'
@@ -112,8 +116,23 @@ cpack() {
   presets packagePresets "$2" || { echo "doc_commands: no package preset '$2'" >&2; return 1; }
   echo "doc_commands: cpack --preset $2 stood in for: tests/release_packages.sh checks the packages"
 }
-export -f presets cmake ctest cpack
+sudo() { "$@"; }
+apt-get() {
+  [ "$1" = install ] || return 0
+  shift
+  local package
+  for package in "$@"; do
+    case $package in -*) continue ;; esac
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      { echo "doc_commands: $package is not installed (scripts/setup)" >&2; return 1; }
+  done
+  echo "doc_commands: apt-get install stood in for: the packages are installed"
+}
+export -f presets cmake ctest cpack sudo apt-get
 export DOC_WORK=$work DOC_SOURCE=$source
+mkdir -p "$work/bin"
+ln -s "$build/cli/vantorel-host" "$work/bin/vantorel-host"
+export PATH="$work/bin:$PATH"
 
 # The target that makes a file of a build folder, for the programs run from it.
 target_of() {
@@ -124,27 +143,30 @@ target_of() {
   esac
 }
 
-last_doc=""
-for block in "$work"/blocks/*; do
-  script=$work/$(basename "$block").sh
-  # What a doc's build lines built holds for that doc's later blocks alone.
-  doc=$(head -n 1 "$block" | cut -d: -f1)
-  [ "$doc" = "$last_doc" ] || rm -rf "$work/built"
-  last_doc=$doc
+# A doc's blocks run in one shell, as its reader runs them: a variable one
+# block sets (host=...) is the next one's.
+for doc in $(cut -d: -f1 -s "$work"/blocks/* | sort -u); do
+  script=$work/$(tr / _ <<<"$doc").sh
   {
     echo 'cd "$DOC_WORK"'
-    while IFS=$'\t' read -r where status command; do
-      reason=""
-      for row in "${NOT_RUN[@]}"; do
-        if grep -qE -- "${row%% => *}" <<<"$command"; then
-          reason=${row#* => }
-          break
-        fi
-      done
-      printf 'WHERE=%q STATUS=%q COMMAND=%q REASON=%q step\n' "$where" "$status" "$command" "$reason"
-    done <"$block"
+    for block in "$work"/blocks/*; do
+      [ "$(head -n 1 "$block" | cut -d: -f1)" = "$doc" ] || continue
+      while IFS=$'\t' read -r where status command; do
+        reason=""
+        for row in "${NOT_RUN[@]}"; do
+          if grep -qE -- "${row%% => *}" <<<"$command"; then
+            reason=${row#* => }
+            break
+          fi
+        done
+        printf 'WHERE=%q STATUS=%q COMMAND=%q REASON=%q step\n' "$where" "$status" "$command" "$reason"
+      done <"$block"
+    done
   } >"$script"
+  # What a doc's build lines built holds for that doc alone.
+  rm -rf "$work/built"
   (
+    failures=0
     step() {
       if [ -n "$REASON" ]; then
         echo "not run: $WHERE: $COMMAND -- $REASON"
@@ -180,6 +202,6 @@ for block in "$work"/blocks/*; do
     }
     source "$script"
     exit $((failures > 0 ? 1 : 0))
-  ) || failures=$((failures + 1))
+  ) || { echo "FAIL: the commands of $doc ended with a status of their own"; failures=$((failures + 1)); }
 done
 [ "$failures" -eq 0 ]
