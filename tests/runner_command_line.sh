@@ -29,6 +29,16 @@ run() {
   fi
 }
 
+# has TEXT...: each text is in $output; fails the call named by $call otherwise.
+has() {
+  local text
+  for text in "$@"; do
+    grep -qF -- "$text" <<<"$output" && continue
+    echo "FAIL: vantorel-host $call: no '$text' in:"
+    sed 's/^/    /' <<<"$output" | head -8
+    failures=$((failures + 1))
+  done
+}
 # run_not EXPECTED_STATUS TEXT ARGS...: the status, and the text nowhere in the output.
 run_not() {
   local status=$1 text=$2
@@ -104,11 +114,10 @@ run 0 "vantorel-host 1.0" --version
 run 0 "vantorel-host 1.0" fly --version
 run 0 "vantorel-host 1.0" -V
 run 0 "vantorel-host 1.0" version
-run 0 "4  the plug-in hung" --help
 # The command may be left out, and help and version are commands too.
-run 0 "Usage: vantorel-host [COMMAND] [OPTIONS] [ARGUMENTS]" --help
-run 0 "  help     " --help
-run 0 "  version  " --help
+output=$(${emulator:+"$emulator"} "$runner" --help 2>&1) call=--help
+has "4  the plug-in hung" "Usage: vantorel-host [COMMAND] [OPTIONS] [ARGUMENTS]" "  help     " \
+  "  version  "
 run_not 0 "SUBCOMMAND" --help
 run_not 0 "--version" fly --help
 for command in fly compare validate replay sweep; do
@@ -138,27 +147,34 @@ rows=(
 )
 for row in "${rows[@]}"; do
   IFS='|' read -r -a fields <<<"$row"
-  run 2 "${fields[0]}" "${fields[@]:1}"
-  for word in "was not expected" "is required" "At least" "FAILED" "Check " "vantorel-host: "; do
-    run_not 2 "$word" "${fields[@]:1}"
-  done
+  call=${fields[*]:1}
+  output=$(${emulator:+"$emulator"} "$runner" "${fields[@]:1}" 2>&1)
+  got=$?
+  [ "$got" -eq 2 ] || { echo "FAIL: vantorel-host $call: exit status $got, expected 2"; failures=$((failures + 1)); }
+  has "${fields[0]}"
+  if grep -qE "was not expected|is required|At least|FAILED|Check |vantorel-host: " <<<"$output"; then
+    echo "FAIL: vantorel-host $call: the parser's own words: $output"
+    failures=$((failures + 1))
+  fi
 done
 
 # One name and one default for each option in every command: the hang
 # limit is --hang-after (validate takes its older --timeout too), --plugin
 # defaults to this build's, --level to behaviour, -q is everywhere.
-for command in fly sweep validate replay; do
-  run 0 "--hang-after S" "$command" --help
-  run 0 "time is a hang (10; 0: wait for ever)" "$command" --help
-  run 0 "--plugin FILE" "$command" --help
-done
-for command in fly validate replay; do
-  run 0 "(behaviour)" "$command" --help
-done
 for command in fly sweep compare validate replay; do
-  run 0 "-q,--quiet" "$command" --help
+  call="$command --help"
+  output=$(${emulator:+"$emulator"} "$runner" "$command" --help 2>&1)
+  has "-q,--quiet"
+  case $command in
+    fly | validate | replay) has "--hang-after S" "time is a hang (10; 0: wait for ever)" \
+      "--plugin FILE" "(behaviour)" ;;
+    sweep) has "--hang-after S" "time is a hang (10; 0: wait for ever)" "--plugin FILE" ;;
+  esac
+  if [ "$command" = validate ] && grep -qF -- "--timeout" <<<"$output"; then
+    echo "FAIL: validate --help shows --timeout, the older name"
+    failures=$((failures + 1))
+  fi
 done
-run_not 0 "--timeout" validate --help
 run 0 "ContractLoad.TheFileLoadsWithTheFiveExports" validate --list
 # The frame-rate sweep and the report.
 run 2 "frame rates: 'abc' is not a whole number of frames a second" sweep --frame-rates 20,abc "$source/scenarios/menu-counts.scn"
