@@ -482,8 +482,8 @@ bool NameFault(std::uintptr_t address, bool write, std::uintptr_t instruction, c
   Block* block = Find(h, address);
   if (block != nullptr) {
     if (block->live && address >= block->end()) {
-      std::snprintf(text, size, "past the end by %lu bytes: %s",
-                    static_cast<unsigned long>(address - block->end() + 1), access);
+      unsigned long by = static_cast<unsigned long>(address - block->end() + 1);
+      std::snprintf(text, size, "past the end by %lu byte%s: %s", by, by == 1 ? "" : "s", access);
     } else {
       std::snprintf(text, size, "after free: %s", access);
     }

@@ -10,6 +10,7 @@
 #include "host/call_costs.h"
 #include "host/internal/foreign_calls.h"
 #include "host/internal/slot_entries.h"
+#include "host/lent_record.h"
 #include "host/progress.h"
 
 namespace standin {
@@ -46,13 +47,38 @@ const char* SlotName(int slot) {
   return "unexpected";
 }
 
+namespace {
+std::string TableEntry(std::size_t offset) {
+  int slot = int(offset / sizeof(vantorel::HostSlot));
+  return "entry " + std::to_string(slot) + " (" + SlotName(slot) + ")";
+}
+}  // namespace
+
 // The information record and callback table the host hands to DLLInit,
-// followed by bytes of the host's own that the plug-in must not touch.
+// as the host keeps them between its calls, followed by bytes of the
+// host's own that the plug-in must not touch; and the records it lends,
+// each against a closed page (host/lent_record.h): those two, for DLLInit
+// alone, the call table, read-only once DLLInitPrivate has returned, and
+// CreateWindowObject's out, for that call alone.
 struct StandInHost::Records {
   vantorel::PluginInfo info;
   std::uint8_t afterInfo[kInfoBytes - sizeof(vantorel::PluginInfo)];
   vantorel::PluginCallbacks callbacks;
   vantorel::HostCallbackEntry afterCallbacks[12];
+
+  LentRecord infoLent{sizeof(vantorel::PluginInfo), 1, "the information record",
+                      "which the host lends only to DLLInit"};
+  LentRecord callbacksLent{sizeof(vantorel::PluginCallbacks), alignof(vantorel::PluginCallbacks),
+                           "the callback table", "which the host lends only to DLLInit"};
+  LentRecord tableLent{sizeof(vantorel::HostCallTable), alignof(vantorel::HostCallTable),
+                       "the host's slot table",
+                       "which is read-only after DLLInitPrivate: a plug-in copies the table and "
+                       "never patches it",
+                       &TableEntry};
+  LentRecord outLent{sizeof(void*), alignof(void*), "CreateWindowObject's out",
+                     "which the host lends only for that call"};
+  bool inInit = false;           // DLLInit has the lent records
+  bool tableIsTheHosts = false;  // tableLent holds table_, which the host may change
 };
 
 StandInHost::StandInHost() : records_(std::make_unique<Records>()) {
@@ -99,9 +125,25 @@ std::uint8_t StandInHost::HostInfoByte(std::size_t offset) {
   return std::uint8_t(0xA5 ^ (offset * 7));
 }
 
-const vantorel::PluginInfo& StandInHost::info() const { return records_->info; }
+const vantorel::PluginInfo& StandInHost::info() const {
+  if (records_->inInit) return *static_cast<const vantorel::PluginInfo*>(records_->infoLent.data());
+  return records_->info;
+}
 
-const vantorel::PluginCallbacks& StandInHost::callbacks() const { return records_->callbacks; }
+const vantorel::PluginCallbacks& StandInHost::callbacks() const {
+  if (records_->inInit) {
+    return *static_cast<const vantorel::PluginCallbacks*>(records_->callbacksLent.data());
+  }
+  return records_->callbacks;
+}
+
+void StandInHost::SyncLentTable() {
+  Records& r = *records_;
+  if (!r.tableIsTheHosts || std::memcmp(r.tableLent.data(), &table_, sizeof table_) == 0) return;
+  r.tableLent.Open();
+  std::memcpy(r.tableLent.data(), &table_, sizeof table_);
+  r.tableLent.ReadOnly();
+}
 
 const std::uint8_t* StandInHost::infoBytes() const {
   return reinterpret_cast<const std::uint8_t*>(&records_->info);
@@ -174,6 +216,7 @@ class StandInHost::PluginCall {
  private:
   // The page heap names this call in what it finds.
   void Enter() {
+    host_.SyncLentTable();
     outer_ = host_.innermostCall_;
     host_.innermostCall_ = this;
     host_.allocations_->EnterCall(name_, frame_);
@@ -266,15 +309,49 @@ std::int32_t StandInHost::InitPrivate(std::int32_t reference) {
 
 std::int32_t StandInHost::InitPrivate(std::int32_t reference,
                                       const vantorel::HostCallTable& table) {
+  // The plug-in copies the table; the host lends it one of its own that is
+  // read-only from then on, with changes made in the call named.
+  Records& r = *records_;
+  r.tableLent.Open();
+  std::memcpy(r.tableLent.data(), &table, sizeof table);
+  r.tableIsTheHosts = &table == &table_;
   PluginCall call(*this, "DLLInitPrivate", {Arg::Integer(reference)});
-  std::int32_t result = call(library_->initPrivate, &table, reference);
+  std::int32_t result =
+      call(library_->initPrivate, static_cast<const vantorel::HostCallTable*>(r.tableLent.data()),
+           reference);
+  const auto* lent = static_cast<const vantorel::HostSlot*>(r.tableLent.data());
+  std::string changed;
+  for (std::size_t i = 0; i < vantorel::kHostSlotCount; ++i) {
+    if (lent[i] == table.slot[i]) continue;
+    changed += (changed.empty() ? "" : ", ") + TableEntry(i * sizeof(vantorel::HostSlot));
+  }
+  if (!changed.empty()) {
+    Violation("DLLInitPrivate changed the host's slot table (" + changed +
+              "): a plug-in copies the table and never patches it");
+  }
+  std::memcpy(r.tableLent.data(), &table, sizeof table);
+  r.tableLent.ReadOnly();
   EndEvent(call.index, {}, Arg::Integer(result));
   return result;
 }
 
 std::int32_t StandInHost::Init(std::uint32_t hostValue) {
+  // The records are lent for this call alone: closed when it returns.
+  Records& r = *records_;
+  r.infoLent.Open();
+  std::memcpy(r.infoLent.data(), &r.info, sizeof r.info);
+  r.callbacksLent.Open();
+  std::memcpy(r.callbacksLent.data(), &r.callbacks, sizeof r.callbacks);
+  r.inInit = true;
   PluginCall call(*this, "DLLInit", {Arg::Integer(hostValue)});
-  std::int32_t result = call(library_->init, &records_->callbacks, &records_->info, hostValue);
+  std::int32_t result =
+      call(library_->init, static_cast<vantorel::PluginCallbacks*>(r.callbacksLent.data()),
+           static_cast<vantorel::PluginInfo*>(r.infoLent.data()), hostValue);
+  std::memcpy(&r.info, r.infoLent.data(), sizeof r.info);
+  std::memcpy(&r.callbacks, r.callbacksLent.data(), sizeof r.callbacks);
+  r.inInit = false;
+  r.infoLent.Close();
+  r.callbacksLent.Close();
   EndEvent(call.index, {}, Arg::Integer(result));
   initialised_ = true;
   return result;
@@ -324,7 +401,7 @@ bool StandInHost::RequireCallback(int entry, const char* name) {
   }
   // The host never jumps to an entry the plug-in left: null, or the host's
   // own value from before DLLInit.
-  auto value = reinterpret_cast<const vantorel::HostCallbackEntry*>(&records_->callbacks)[entry];
+  auto value = reinterpret_cast<const vantorel::HostCallbackEntry*>(&callbacks())[entry];
   if (value == nullptr) {
     Violation(std::string("the plug-in installed no ") + name + " handler");
     return false;
@@ -410,7 +487,13 @@ void StandInHost::ForwardObjectWord(void* object) {
 void StandInHost::CreateWindowObject(vantorel::Tag kind, vantorel::Tag tag, void** out) {
   constexpr int kEntry = vantorel::callbacks::kCreateWindowObject;
   if (!RequireCallback<kEntry>()) return;
-  CallEntry<kEntry>(kind, tag, out);
+  // The plug-in writes the object into a word the host lends for the call.
+  LentRecord& lent = records_->outLent;
+  lent.Open();
+  std::memcpy(lent.data(), out, sizeof *out);
+  CallEntry<kEntry>(kind, tag, static_cast<void**>(lent.data()));
+  std::memcpy(out, lent.data(), sizeof *out);
+  lent.Close();
 }
 
 void StandInHost::TimeSlice() {

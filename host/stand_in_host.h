@@ -209,6 +209,9 @@ class StandInHost {
   void ReportForeignCalls();
   // A violation for each fault the page heap found since the last look.
   void ReportMemoryFindings();
+  // The slot table lent to the plug-in made the host's again, where the
+  // host changed its own since.
+  void SyncLentTable();
   // A state call (AddObjectToWorld, SetObjectName, SetObjectPosition,
   // SetObjectOrientation, SetObjectSpeed) to the glider with this handle:
   // adds it to the glider's history, checks it, advances the glider's life

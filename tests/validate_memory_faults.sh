@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The faults of a plug-in's own memory, each committed by the faulty plug-in
-# in its first frame, failed at the contract level by random use with the
-# page heap's words, the reason in --json too: a block written past its end
+# The faults of a plug-in's memory, each committed by the faulty plug-in, failed
+# at the contract level by random use with the host's words, the reason in
+# --json too: of its own blocks (the page heap's), one written past its end
 # within its alignment, past it onto the closed page, written after free,
-# freed twice, and a free of what no heap gave.
+# freed twice, and a free of what no heap gave; of the host's records, the
+# slot table changed in DLLInitPrivate and written later, the information
+# record written after DLLInit, and a word written past a callback's out.
 #   validate_memory_faults.sh EMULATOR HOST FAULTY_PLUGIN FAULTS_HEADER MODULE_FILE
 # EMULATOR runs a program of the build (wine for the Windows build), or is
 # empty. FAULTS_HEADER is tests/faulty_plugin/faults.h, whose enum gives each
@@ -32,6 +34,10 @@ cases=(
   "kWriteAfterFree|CRASHED|after free: a write to the 60-byte block that malloc gave in HandleTimeSlice (frame 1)|, freed by free in HandleTimeSlice (frame 1) at $file+0x"
   "kFreeTwice|FAIL|freed twice: the 60-byte block that|freed it again"
   "kFreeNotFromTheHeap|FAIL|not from this heap: 0x|, a place in a module's image ($file+0x"
+  "kSlotTablePatched|FAIL|DLLInitPrivate changed the host's slot table (entry 119 (SetObjectPosition))|a plug-in copies the table and never patches it"
+  "kSlotTableWrittenLater|CRASHED|a write to entry 119 (SetObjectPosition) of the host's slot table, which is read-only after DLLInitPrivate|; instruction $file+0x"
+  "kInfoRecordKept|CRASHED|a write to the information record (its byte 0), which the host lends only to DLLInit; instruction $file+0x|in HandleTimeSlice (frame 1)"
+  "kOutPastTheEnd|CRASHED|past the end by 1 byte: a write past CreateWindowObject's out (4 bytes); instruction $file+0x|in CreateWindowObject (frame"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r fault status text also <<<"$entry"

@@ -51,6 +51,12 @@ enum class Fault : std::uint32_t {
   kFreeNotFromTheHeap,     // free of a pointer into its own static data
   kCrashWithAGliderAloft,  // a glider 300 m up, 10 m further on and its heading turned
                            // half round every frame, then a crash in the fault frame
+  // The host's memory it is handed:
+  kSlotTablePatched,       // DLLInitPrivate changes entry 119 of the host's table, then copies it
+  kSlotTableWrittenLater,  // the fault frame's time slice writes entry 119 through a kept pointer
+  kInfoRecordKept,         // the fault frame's time slice writes the information record kept
+                           // from DLLInit
+  kOutPastTheEnd,          // CreateWindowObject writes the word after its out
   kFaultCount
 };
 

@@ -217,7 +217,12 @@ void CommitFault() {
     case Fault::kWriteAfterFree:
     case Fault::kFreeTwice:
     case Fault::kFreeNotFromTheHeap:
+    case Fault::kSlotTableWrittenLater:
+    case Fault::kInfoRecordKept:
       CommitMemoryFault();
+      break;
+    case Fault::kSlotTablePatched:  // DLLInitPrivate commits it
+    case Fault::kOutPastTheEnd:     // CreateWindowObject commits it
       break;
   }
 }
@@ -226,6 +231,9 @@ void CommitFault() {
 constexpr std::size_t kArrayBytes = 60;
 // What kFreeNotFromTheHeap hands to free.
 std::uint32_t notABlock[4];
+// The host's records, kept where a plug-in must not keep them.
+vantorel::HostCallTable* keptTable = nullptr;
+vantorel::PluginInfo* keptInfo = nullptr;
 
 // A pointer the compiler cannot follow, so that it leaves the fault as written.
 template <typename T>
@@ -269,6 +277,12 @@ void CommitMemoryFault() {
     }
     case Fault::kFreeNotFromTheHeap:
       std::free(Opaque(static_cast<void*>(notABlock)));
+      break;
+    case Fault::kSlotTableWrittenLater:
+      Opaque(keptTable)->slot[119] = nullptr;
+      break;
+    case Fault::kInfoRecordKept:
+      Opaque(keptInfo)->name[0] = 'X';
       break;
     default:
       break;
@@ -395,7 +409,9 @@ constexpr MachineStateFault kMachineStateFaults[] = {
 std::int32_t VANTOREL_CDECL RegisterKeyCommands() { return 0; }
 void VANTOREL_CDECL ResetFleet() {}
 void VANTOREL_CDECL ForwardObjectWord(void*) {}
-void VANTOREL_CDECL CreateWindowObject(vantorel::Tag, vantorel::Tag, void**) {}
+void VANTOREL_CDECL CreateWindowObject(vantorel::Tag, vantorel::Tag, void** out) {
+  if (chosenFault == Fault::kOutPastTheEnd) Opaque(out)[1] = nullptr;
+}
 void VANTOREL_CDECL HandleUiEvent(std::uint32_t, vantorel::Tag, vantorel::Tag, vantorel::Tag,
                                   vantorel::Tag) {}
 std::int32_t VANTOREL_CDECL SetUpMenus() { return 0; }
@@ -416,6 +432,13 @@ FAULTY_EXPORT std::int32_t VANTOREL_CDECL DLLGetSDKVersion() { return 200; }
 
 FAULTY_EXPORT std::int32_t VANTOREL_CDECL DLLInitPrivate(const vantorel::HostCallTable* table,
                                                          std::int32_t reference) {
+  // DLLInit has not said the fault yet: the environment does.
+  const char* chosen = std::getenv(faulty::kFaultVariable);
+  unsigned long fault = chosen != nullptr ? std::strtoul(chosen, nullptr, 10) : 0;
+  keptTable = const_cast<vantorel::HostCallTable*>(table);
+  if (fault == static_cast<unsigned long>(Fault::kSlotTablePatched)) {
+    keptTable->slot[119] = table->slot[121];
+  }
   vantorel::HostApi = *table;
   PluginReferenceNumber = reference;
   return reference;
@@ -425,6 +448,7 @@ FAULTY_EXPORT std::int32_t VANTOREL_CDECL DLLInit(vantorel::PluginCallbacks* cal
                                                   vantorel::PluginInfo* info,
                                                   std::uint32_t hostValue) {
   chosenFault = FaultFor(hostValue);
+  keptInfo = info;
   if (chosenFault == Fault::kNoisyInfo) {
     // An escape sequence, a bell, a lone lead byte and a broken sequence
     // round a well-formed "é".

@@ -161,8 +161,10 @@ TEST_F(ContractBoot, EveryHandlerIsInPlaceBeforeDLLInitCallsSlot5) {
   host.onEvent = [&](const HostEvent& event) {
     if (event.kind == HostEvent::Kind::kSlot &&
         event.number == vantorel::slots::kRegisterWindowKind && atAnnouncement.empty()) {
+      // The table as DLLInit has it now (the host lends it for that call).
+      const auto* lent = reinterpret_cast<const vantorel::HostCallbackEntry*>(&host.callbacks());
       for (const auto& handler : vantorel::kPluginCallbackList) {
-        atAnnouncement.push_back(entries[handler.entry]);
+        atAnnouncement.push_back(lent[handler.entry]);
       }
     }
   };
