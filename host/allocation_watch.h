@@ -9,14 +9,16 @@
 //     for malloc, calloc, realloc, reallocarray, free, posix_memalign,
 //     aligned_alloc, memalign, valloc, pvalloc, every operator new and delete
 //     (plain, sized, nothrow and aligned), and the stand-in process heap's
-//     ProcessHeapAllocate and ProcessHeapFree (os/process_heap.h).
+//     ProcessHeapAllocate and ProcessHeapFree (os/process_heap.h); and
+//     malloc_usable_size, which must know the page heap's blocks.
 //   Windows: the module's import address table entries for kernel32's
 //     HeapAlloc, HeapReAlloc and HeapFree, on any heap (and HeapCreate and
 //     HeapDestroy, for a heap's flags and the end of its blocks), and the C
 //     runtime's (msvcrt, ucrtbase, api-ms-win-crt-heap-*) malloc, calloc,
 //     realloc, free, _aligned_malloc and _aligned_free. An entry is known by
 //     the name the module imports, whatever the loader bound it to (kernel32
-//     forwards HeapAlloc to ntdll's RtlAllocateHeap). A C++ runtime linked
+//     forwards HeapAlloc to ntdll's RtlAllocateHeap); and HeapSize,
+//     HeapValidate and _msize, which must know the page heap's blocks. A C++ runtime linked
 //     into the module, as MinGW links it, allocates through the module's
 //     malloc and free and is counted there.
 // Under a sanitizer an entry holds the sanitizer's allocator, which is what
