@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 #include <stdexcept>
@@ -326,7 +326,9 @@ void FlyIsolated(const SurveyOptions& options, const AirportDatabase& database,
     EndStatus kind = EndStatus::kCrashed;
     if (hung) {
       kind = EndStatus::kHung;
-      why = "no answer from the plug-in after " + std::to_string(int(options.hangSeconds)) + " s";
+      char limit[32];
+      std::snprintf(limit, sizeof limit, "%g", options.hangSeconds);
+      why = std::string("no answer from the plug-in after ") + limit + " s";
     } else if (WIFSIGNALED(status)) {
       why = std::string("the plug-in crashed: ") + strsignal(WTERMSIG(status));
     } else {

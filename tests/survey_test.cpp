@@ -151,7 +151,9 @@ TEST(Survey, ACrashOrAHangAtAnEndIsReportedAndTheSurveyGoesOn) {
     SurveyOptions options = Options(standin::testing::FaultyPluginPath());
     options.flight.skipUnplayableActions = true;
     options.flight.vantorelRules = false;
-    options.hangSeconds = 0.5;
+    // Half a second for the hang; for the crash, room for a sanitizer's
+    // report of it, which can take longer than that on a loaded machine.
+    options.hangSeconds = fault == faulty::Fault::kHangInHandler ? 0.5 : 30;
     options.worstKept = 0;
     SurveyResult result = RunSurvey(options, f.database, f.index, {f.Index("XVTA")});
     ASSERT_EQ(result.ends.size(), 2u);

@@ -47,13 +47,19 @@ fault_number() {
 cases=()
 # The two checks that measure the process run alone either way: Vantorel's
 # run has them, the faults' runs leave them out.
-contract="--level contract --timeout 1 --skip ContractManyLoads|ContractLongFlight"
+contract="--level contract --skip ContractManyLoads|ContractLongFlight"
+# The hang limit of a fault's run: a second for the fault that hangs, so that
+# its case ends soon, and room to spare for every other, whose slow frames or
+# crash reports must not be taken for a hang on a loaded machine.
+hang_limit() {
+  if [ "$1" = kHangInHandler ]; then echo "--hang-after 1"; else echo "--hang-after 30"; fi
+}
 if [ "$scope" = faults-odd ] || [ "$scope" = faults-even ]; then
   parity=1
   [ "$scope" = faults-odd ] || parity=0
   for i in "${!faults[@]}"; do
     [ "$i" -eq 0 ] || [ $((i % 2)) -ne "$parity" ] && continue
-    cases+=("${faults[$i]}"$'\t'"$i"$'\t'"$faulty"$'\t'"$contract")
+    cases+=("${faults[$i]}"$'\t'"$i"$'\t'"$faulty"$'\t'"$contract $(hang_limit "${faults[$i]}")")
   done
 elif [ "$scope" = plugins ]; then
   cases+=("Vantorel"$'\t'0$'\t'"$vantorel"$'\t'
@@ -65,9 +71,9 @@ elif [ "$scope" = few ]; then
   # Under wine a process start costs a fifth of a second: the checks that
   # load, boot, use at random and fly a scenario, both before and after the
   # one that meets the fault.
-  few="--level contract --timeout 1 --only ^Contract(Load|Boot|RandomUse)|/default$"
+  few="--level contract --only ^Contract(Load|Boot|RandomUse)|/default$"
   for fault in kCrashInHandler kHangInHandler kSlotFromAnotherThread kX87PrecisionChanged; do
-    cases+=("$fault"$'\t'"$(fault_number "$fault")"$'\t'"$faulty"$'\t'"$few")
+    cases+=("$fault"$'\t'"$(fault_number "$fault")"$'\t'"$faulty"$'\t'"$few $(hang_limit "$fault")")
   done
 else
   echo "validate_both_ways.sh: CASES is faults-odd, faults-even, plugins or few, not $scope" >&2
