@@ -27,6 +27,40 @@ struct Place {
 };
 Place places[LentRecord::kLentRecords];
 
+// Regions given back by records that are gone, kept closed for the next
+// record of their size: a host lends the same few records at every load, and
+// taking fresh address space for them each time would put them where the
+// plug-in was last mapped, so that the next load of the plug-in lands
+// elsewhere (a fuzzer that loads it again and again keeps pointers into it).
+// Used on the host's thread, as the records are.
+struct Kept {
+  void* region = nullptr;
+  std::size_t bytes = 0;
+};
+Kept kept[LentRecord::kLentRecords];
+
+void* TakeRegion(std::size_t bytes) {
+  for (Kept& k : kept) {
+    if (k.region != nullptr && k.bytes == bytes) {
+      void* region = k.region;
+      k.region = nullptr;
+      return region;
+    }
+  }
+  return pages::Reserve(bytes);
+}
+
+void GiveRegion(void* region, std::size_t bytes) {
+  pages::Close(region, bytes);
+  for (Kept& k : kept) {
+    if (k.region == nullptr) {
+      k = {region, bytes};
+      return;
+    }
+  }
+  pages::Release(region, bytes);
+}
+
 Place* PlaceOf(const void* data) {
   for (Place& place : places) {
     if (place.start.load() == reinterpret_cast<std::uintptr_t>(data)) return &place;
@@ -78,7 +112,7 @@ LentRecord::LentRecord(std::size_t bytes, std::size_t alignment, const char* wha
   std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
   std::size_t data = pages::Round(rounded == 0 ? 1 : rounded);
   regionBytes_ = data + pages::Size();
-  region_ = pages::Reserve(regionBytes_);
+  region_ = TakeRegion(regionBytes_);
   if (region_ == nullptr) throw std::bad_alloc();
   data_ = static_cast<char*>(region_) + data - rounded;
   crash::AddFaultNamer(&NameFault);
@@ -99,7 +133,7 @@ LentRecord::LentRecord(std::size_t bytes, std::size_t alignment, const char* wha
 
 LentRecord::~LentRecord() {
   if (Place* place = PlaceOf(data_)) place->start.store(0);
-  pages::Release(region_, regionBytes_);
+  GiveRegion(region_, regionBytes_);
 }
 
 void LentRecord::Open() {
