@@ -170,7 +170,7 @@ class StandInHost::PluginCall {
         name_(name),
         frame_(-1),
         in_(name, -1, host.frame_),
-        cost_(name) {
+        frame_(-1) {
     foreign_calls::SetHostThread();
     Enter();
   }
@@ -181,7 +181,7 @@ class StandInHost::PluginCall {
         name_(name),
         frame_(host.frame_),
         in_(name, entry, host.frame_),
-        cost_(name) {
+        frame_(host.frame_) {
     foreign_calls::SetHostThread();
     Enter();
   }
@@ -196,17 +196,28 @@ class StandInHost::PluginCall {
   PluginCall& operator=(const PluginCall&) = delete;
 
   // Calls the plug-in's function through the checked-call thunk, with a
-  // record of this call's own.
+  // record of this call's own; the process-wide state is compared around
+  // it. Only the call itself is timed, not the host's looks around it.
   template <typename Result, typename... Params>
   Result operator()(Result(VANTOREL_CDECL* function)(Params...),
                     std::type_identity_t<Params>... args) {
     CallRecord record;
+    ProcessWatch::Snapshot state = host_.process_.Before();
     if constexpr (std::is_void_v<Result>) {
-      CheckedCall(record, function, args...);
+      {
+        costs::Scope cost(name_);
+        CheckedCall(record, function, args...);
+      }
       host_.CheckMachineState(name_, sizeof...(Params), record);
+      host_.Violations(host_.process_.After(name_, frame_, state));
     } else {
-      Result result = CheckedCall(record, function, args...);
+      Result result;
+      {
+        costs::Scope cost(name_);
+        result = CheckedCall(record, function, args...);
+      }
       host_.CheckMachineState(name_, sizeof...(Params), record);
+      host_.Violations(host_.process_.After(name_, frame_, state));
       return result;
     }
   }
@@ -227,8 +238,12 @@ class StandInHost::PluginCall {
   std::int64_t frame_;  // -1 for an export
   PluginCall* outer_ = nullptr;
   progress::InHandler in_;
-  costs::Scope cost_;
+  std::int64_t frame_;  // the frame a callback is called in, -1 for an export
 };
+
+void StandInHost::Violations(std::vector<std::string> changes) {
+  for (std::string& change : changes) Violation(std::move(change));
+}
 
 void StandInHost::CheckMachineState(const char* entry, std::size_t words,
                                     const CallRecord& record) {
@@ -276,7 +291,9 @@ void StandInHost::Load(const std::string& path) {
     allocations_ = std::make_unique<AllocationWatch>();
     // Loading runs the plug-in's constructors.
     progress::InHandler in("load", -1, frame_);
+    process_.BeforeLoad();
     library_ = PluginLibrary::Open(path);
+    process_.AfterLoad(reinterpret_cast<const void*>(library_->init), path);
     allocations_->Watch(library_->handle());
     costs::CountAllocationsWith([this] { return allocations_->Counts().allocations; });
     if (progress::active != nullptr) {
@@ -287,6 +304,7 @@ void StandInHost::Load(const std::string& path) {
     active = nullptr;
     throw;
   }
+  Violations(process_.TakeLoadChanges());
 }
 
 std::int32_t StandInHost::GetSdkVersion() {
@@ -319,6 +337,7 @@ std::int32_t StandInHost::InitPrivate(std::int32_t reference,
   std::int32_t result =
       call(library_->initPrivate, static_cast<const vantorel::HostCallTable*>(r.tableLent.data()),
            reference);
+  process_.AfterExport("DLLInitPrivate");
   const auto* lent = static_cast<const vantorel::HostSlot*>(r.tableLent.data());
   std::string changed;
   for (std::size_t i = 0; i < vantorel::kHostSlotCount; ++i) {
@@ -347,6 +366,7 @@ std::int32_t StandInHost::Init(std::uint32_t hostValue) {
   std::int32_t result =
       call(library_->init, static_cast<vantorel::PluginCallbacks*>(r.callbacksLent.data()),
            static_cast<vantorel::PluginInfo*>(r.infoLent.data()), hostValue);
+  process_.AfterExport("DLLInit");
   std::memcpy(&r.info, r.infoLent.data(), sizeof r.info);
   std::memcpy(&r.callbacks, r.callbacksLent.data(), sizeof r.callbacks);
   r.inInit = false;
@@ -360,6 +380,8 @@ std::int32_t StandInHost::Init(std::uint32_t hostValue) {
 void StandInHost::Kill() {
   PluginCall call(*this, "DLLKill", {});
   call(library_->kill);
+  process_.AfterExport("DLLKill");
+  Violations(process_.AfterKill());
   EndEvent(call.index, {}, std::nullopt);
 }
 
@@ -372,10 +394,13 @@ void StandInHost::Unload() {
     // Unloading runs the plug-in's destructors.
     progress::InHandler in("unload", -1, frame_);
     allocations_->EnterCall("unload", -1);
+    ProcessWatch::Snapshot state = process_.Before();
     unloaded = library_->Unload(&why);
+    Violations(process_.After("unloading the plug-in (its destructors)", -1, state));
     ReportMemoryFindings();
     allocations_->EnterCall(nullptr, -1);
   }
+  Violations(process_.AfterUnload());
   // After the unload, so that the plug-in's destructors are watched too.
   allocations_->Stop();
   costs::CountAllocationsWith(nullptr);

@@ -35,6 +35,7 @@
 #include "host/host_event.h"
 #include "host/host_objects.h"
 #include "host/plugin_library.h"
+#include "host/process_state.h"
 #include "host/user_interface.h"
 #include "host/world.h"
 
@@ -227,6 +228,9 @@ class StandInHost {
   std::unique_ptr<Records> records_;
   std::unique_ptr<AllocationWatch> allocations_;  // outlives the library it watches
   std::unique_ptr<PluginLibrary> library_;
+  // The process-wide state around every call and after the unload.
+  ProcessWatch process_;
+  void Violations(std::vector<std::string> changes);
   ObjectRegistry objects_;
   World world_;
   UserInterface ui_;

@@ -1,0 +1,745 @@
+#include "host/process_state.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#if defined(_WIN32)
+#include <windows.h>
+// windows.h first.
+#include <io.h>
+#include <psapi.h>
+#include <sys/stat.h>
+#include <tlhelp32.h>
+
+#include <csignal>
+#else
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <locale.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern char** environ;
+#endif
+
+namespace standin {
+
+namespace {
+
+std::string Printed(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (u < 0x20 || u == 0x7F) {
+      quoted += Printed("\\x%02x", unsigned(u));
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+// FNV-1a over 32-bit words.
+std::uint64_t Mix(std::uint64_t digest, std::uint32_t word) {
+  return (digest ^ word) * 0x100000001B3ull;
+}
+constexpr std::uint64_t kDigestStart = 0xCBF29CE484222325ull;
+
+// The variables, "NAME=value" each, of an environment as a list.
+std::vector<std::string> CrtVariables() {
+  std::vector<std::string> variables;
+#if defined(_WIN32)
+  char** list = _environ;
+#else
+  char** list = environ;
+#endif
+  for (char** at = list; at != nullptr && *at != nullptr; ++at) variables.emplace_back(*at);
+  std::sort(variables.begin(), variables.end());
+  return variables;
+}
+
+// The environment digest: the list's address and its entries' (setenv,
+// putenv and unsetenv change them); reading every text would cost a
+// microsecond a call.
+std::uint64_t CrtDigest() {
+#if defined(_WIN32)
+  char** list = _environ;
+#else
+  char** list = environ;
+#endif
+  std::uint64_t digest = Mix(kDigestStart, std::uint32_t(reinterpret_cast<std::uintptr_t>(list)));
+  for (char** at = list; at != nullptr && *at != nullptr; ++at) {
+    digest = Mix(digest, std::uint32_t(reinterpret_cast<std::uintptr_t>(*at)));
+  }
+  return digest;
+}
+
+#if defined(_WIN32)
+// The system's block, which SetEnvironmentVariable changes and the C
+// runtime's getenv does not read.
+std::vector<std::string> SystemVariables() {
+  std::vector<std::string> variables;
+  char* block = GetEnvironmentStringsA();
+  if (block == nullptr) return variables;
+  for (const char* at = block; *at != '\0'; at += std::strlen(at) + 1) variables.emplace_back(at);
+  FreeEnvironmentStringsA(block);
+  std::sort(variables.begin(), variables.end());
+  return variables;
+}
+
+std::uint64_t SystemDigest() {
+  std::uint64_t digest = kDigestStart;
+  wchar_t* block = GetEnvironmentStringsW();
+  if (block == nullptr) return 0;
+  const wchar_t* at = block;
+  for (; at[0] != 0 || at[1] != 0; ++at) digest = Mix(digest, std::uint32_t(*at));
+  FreeEnvironmentStringsW(block);
+  return digest;
+}
+#endif
+
+std::string NameOf(const std::string& variable) {
+  // A Windows block holds entries such as "=C:=C:\\" that begin with '='.
+  std::size_t equals = variable.find('=', 1);
+  return variable.substr(0, equals);
+}
+
+// "VANTOREL_X set to "1" (unset before), HOME changed ("/a" before, "/b"
+// after)": what differs between two sorted lists, three at most.
+std::string EnvironmentChanges(const std::vector<std::string>& before,
+                               const std::vector<std::string>& after) {
+  std::map<std::string, std::string> old, now;
+  for (const std::string& v : before)
+    old[NameOf(v)] = v.substr(std::min(v.size(), NameOf(v).size() + 1));
+  for (const std::string& v : after)
+    now[NameOf(v)] = v.substr(std::min(v.size(), NameOf(v).size() + 1));
+  std::vector<std::string> parts;
+  for (const auto& [name, value] : now) {
+    auto was = old.find(name);
+    if (was == old.end()) {
+      parts.push_back(name + " set to " + Quoted(value) + " (unset before)");
+    } else if (was->second != value) {
+      parts.push_back(name + " changed (" + Quoted(was->second) + " before, " + Quoted(value) +
+                      " after)");
+    }
+  }
+  for (const auto& [name, value] : old) {
+    if (now.find(name) == now.end())
+      parts.push_back(name + " removed (" + Quoted(value) + " before)");
+  }
+  std::string text;
+  for (std::size_t i = 0; i < parts.size() && i < 3; ++i) text += (i ? ", " : "") + parts[i];
+  if (parts.size() > 3) text += Printed(" and %zu more", parts.size() - 3);
+  return text.empty() ? "a variable replaced by an equal one" : text;
+}
+
+// The categories of a setlocale(LC_ALL, 0) text: "C" for all, or
+// "LC_CTYPE=C;LC_NUMERIC=de_DE.UTF-8;..." where they differ.
+std::map<std::string, std::string> LocaleCategories(const std::string& all) {
+  static const char* const kNames[] = {"LC_NUMERIC", "LC_CTYPE",    "LC_COLLATE",
+                                       "LC_TIME",    "LC_MONETARY", "LC_MESSAGES"};
+  std::map<std::string, std::string> categories;
+  if (all.find('=') == std::string::npos) {
+    for (const char* name : kNames) categories[name] = all;
+    return categories;
+  }
+  std::size_t at = 0;
+  while (at < all.size()) {
+    std::size_t end = all.find(';', at);
+    if (end == std::string::npos) end = all.size();
+    std::string part = all.substr(at, end - at);
+    std::size_t equals = part.find('=');
+    if (equals != std::string::npos) categories[part.substr(0, equals)] = part.substr(equals + 1);
+    at = end + 1;
+  }
+  return categories;
+}
+
+std::string LocaleChanges(const std::string& before, const std::string& after) {
+  std::map<std::string, std::string> old = LocaleCategories(before), now = LocaleCategories(after);
+  std::string text;
+  auto add = [&](const std::string& name) {
+    auto was = old.find(name);
+    auto is = now.find(name);
+    std::string from = was == old.end() ? "?" : was->second;
+    std::string to = is == now.end() ? "?" : is->second;
+    if (from == to) return;
+    text += (text.empty() ? "" : ", ") + name + " " + Quoted(from) + " -> " + Quoted(to);
+  };
+  add("LC_NUMERIC");  // first: it is what changes the host's numbers
+  for (const auto& [name, value] : now) {
+    if (name != "LC_NUMERIC") add(name);
+  }
+  return text;
+}
+
+#if !defined(_WIN32)
+std::string SignalText(int signal) {
+  const char* name = sigabbrev_np(signal);
+  if (name != nullptr) return std::string("SIG") + name;
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX) return Printed("SIGRTMIN+%d", signal - SIGRTMIN);
+  return Printed("signal %d", signal);
+}
+
+std::uint64_t SignalBits(const sigset_t& set) {
+  std::uint64_t bits = 0;
+  for (int signal = 1; signal <= 64; ++signal) {
+    if (sigismember(&set, signal) == 1) bits |= 1ull << (signal - 1);
+  }
+  return bits;
+}
+
+std::string SignalList(std::uint64_t bits) {
+  int count = 0;
+  std::string names;
+  for (int signal = 1; signal <= 64; ++signal) {
+    if (!(bits & (1ull << (signal - 1)))) continue;
+    if (++count <= 6) names += (names.empty() ? "" : " ") + SignalText(signal);
+  }
+  if (count > 6) names += Printed(" and %d more (%d signals)", count - 6, count);
+  return names;
+}
+
+int LowestFreeDescriptor() {
+  for (int open : {0, 1, 2}) {
+    int copy = fcntl(open, F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0) {
+      close(copy);
+      return copy;
+    }
+  }
+  return -1;
+}
+
+std::string DescriptorTarget(int descriptor) {
+  char path[64], target[512];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", descriptor);
+  ssize_t length = readlink(path, target, sizeof target - 1);
+  if (length <= 0) return "";
+  target[length] = '\0';
+  return target;
+}
+
+std::set<std::uint32_t> ThreadIds() {
+  std::set<std::uint32_t> ids;
+  DIR* folder = opendir("/proc/self/task");
+  if (folder == nullptr) return ids;
+  while (dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9')
+      ids.insert(std::uint32_t(std::strtoul(entry->d_name, nullptr, 10)));
+  }
+  closedir(folder);
+  return ids;
+}
+
+std::string ReadSmallFile(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "re");
+  if (file == nullptr) return "";
+  char text[512];
+  std::size_t got = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  text[got] = '\0';
+  std::string result = text;
+  while (!result.empty() && (result.back() == '\n' || result.back() == ' ')) result.pop_back();
+  return result;
+}
+
+// The stack pointer of a thread blocked in the kernel, from its syscall
+// file ("nr args... sp pc"); 0 while it runs.
+std::uintptr_t BlockedStackPointer(std::uint32_t id) {
+  std::string text = ReadSmallFile(Printed("/proc/self/task/%u/syscall", unsigned(id)));
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  if (words.size() < 3) return 0;
+  return std::uintptr_t(std::strtoul(words[words.size() - 2].c_str(), nullptr, 16));
+}
+
+// The end of the mapping that holds `address`.
+std::uintptr_t MappingEnd(std::uintptr_t address) {
+  std::FILE* maps = std::fopen("/proc/self/maps", "re");
+  if (maps == nullptr) return 0;
+  char line[512];
+  std::uintptr_t found = 0;
+  while (std::fgets(line, sizeof line, maps) != nullptr) {
+    unsigned long start = 0, end = 0;
+    if (std::sscanf(line, "%lx-%lx", &start, &end) == 2 && address >= start && address < end) {
+      found = end;
+      break;
+    }
+  }
+  std::fclose(maps);
+  return found;
+}
+#endif
+
+}  // namespace
+
+struct ProcessWatch::Disposition {
+  int signal;
+  std::uintptr_t handler;
+#if !defined(_WIN32)
+  struct sigaction action;
+#endif
+};
+
+ProcessWatch::ProcessWatch() = default;
+ProcessWatch::~ProcessWatch() = default;
+
+ProcessWatch::Snapshot ProcessWatch::Before() {
+  Snapshot s;
+#if defined(_WIN32)
+  char folder[MAX_PATH * 2] = {};
+  GetCurrentDirectoryA(sizeof folder, folder);
+  s.folder = folder;
+  int mask = _umask(0);
+  _umask(mask);
+  s.umask = std::uint32_t(mask);
+  s.environment = SystemDigest();
+#else
+  char folder[4096];
+  if (getcwd(folder, sizeof folder) != nullptr) s.folder = folder;
+  mode_t mask = umask(0);
+  umask(mask);
+  s.umask = std::uint32_t(mask);
+  s.threadLocale = uselocale(locale_t(nullptr));
+  sigset_t blocked;
+  pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+  s.signalMask = SignalBits(blocked);
+  s.lowestFreeDescriptor = LowestFreeDescriptor();
+#endif
+  s.crtEnvironment = CrtDigest();
+  if (const char* all = std::setlocale(LC_ALL, nullptr)) s.locale = all;
+  // The lists to name a change by, when the host changed them since.
+  if (s.crtEnvironment != lastCrtDigest_) {
+    crtEnvironment_ = CrtVariables();
+    lastCrtDigest_ = s.crtEnvironment;
+  }
+#if defined(_WIN32)
+  if (s.environment != lastDigest_) {
+    environment_ = SystemVariables();
+    lastDigest_ = s.environment;
+  }
+#endif
+  return s;
+}
+
+bool ProcessWatch::Snapshot::operator==(const Snapshot& other) const {
+  return folder == other.folder && umask == other.umask && environment == other.environment &&
+         crtEnvironment == other.crtEnvironment && locale == other.locale &&
+         threadLocale == other.threadLocale && signalMask == other.signalMask &&
+         lowestFreeDescriptor == other.lowestFreeDescriptor;
+}
+
+std::vector<std::string> ProcessWatch::After(const char* entry, std::int64_t frame,
+                                             const Snapshot& before) {
+  std::vector<std::string> changes;
+  Snapshot after = Before();
+  if (after == before) return changes;
+  const std::string call =
+      frame >= 0 ? Printed("%s (frame %lld)", entry, static_cast<long long>(frame)) : entry;
+  if (after.folder != before.folder && Report(kFolder)) {
+    changes.push_back(call + " changed the working folder: " + Quoted(before.folder) + " before, " +
+                      Quoted(after.folder) +
+                      " after; the host opens its own files by paths relative to it, and the "
+                      "host put it back");
+  }
+  if (after.folder != before.folder) {
+#if defined(_WIN32)
+    SetCurrentDirectoryA(before.folder.c_str());
+#else
+    if (chdir(before.folder.c_str()) != 0) {
+    }
+#endif
+  }
+  if (after.umask != before.umask) {
+    if (Report(kUmask)) {
+      changes.push_back(
+          Printed("%s changed the umask: %04o before, %04o after; every file the "
+                  "host creates from then on gets other permissions, and the host "
+                  "put it back",
+                  call.c_str(), unsigned(before.umask), unsigned(after.umask)));
+    }
+#if defined(_WIN32)
+    _umask(int(before.umask));
+#else
+    umask(mode_t(before.umask));
+#endif
+  }
+  if (after.crtEnvironment != before.crtEnvironment) {
+    std::vector<std::string> now = CrtVariables();
+    if (now != crtEnvironment_ && Report(kEnvironment)) {
+#if defined(_WIN32)
+      const char* which = "the C runtime's environment (getenv, which the host shares)";
+#else
+      const char* which = "the environment";
+#endif
+      changes.push_back(call + " changed " + which + ": " +
+                        EnvironmentChanges(crtEnvironment_, now) +
+                        "; the host and every program it starts read it");
+    }
+    crtEnvironment_ = std::move(now);
+  }
+#if defined(_WIN32)
+  if (after.environment != before.environment) {
+    std::vector<std::string> now = SystemVariables();
+    if (now != environment_ && Report(kEnvironment)) {
+      changes.push_back(call + " changed the process's environment (the system's copy): " +
+                        EnvironmentChanges(environment_, now) +
+                        "; the host and every program it starts read it");
+    }
+    environment_ = std::move(now);
+  }
+#endif
+  if (after.locale != before.locale) {
+    if (Report(kLocale)) {
+      const std::lconv* numbers = std::localeconv();
+      std::string point =
+          numbers != nullptr && numbers->decimal_point != nullptr ? numbers->decimal_point : ".";
+      std::string what =
+          call + " changed the locale: " + LocaleChanges(before.locale, after.locale);
+      if (point != ".") {
+        what += "; the decimal point is now " + Quoted(point) + ": printf writes 1" + point +
+                "500000, and the host's numbers in its files and on screen change with it";
+      } else {
+        what += "; the host shares it: its numbers and texts in files and on screen follow it";
+      }
+      changes.push_back(what + ", and the host put it back");
+    }
+    std::setlocale(LC_ALL, before.locale.c_str());
+  }
+#if !defined(_WIN32)
+  if (after.threadLocale != before.threadLocale) {
+    if (Report(kLocale)) {
+      changes.push_back(call +
+                        " changed the host thread's locale (uselocale) and left it so; the host's "
+                        "numbers and texts follow it, and the host put it back");
+    }
+    uselocale(locale_t(const_cast<void*>(before.threadLocale)));
+  }
+  if (after.signalMask != before.signalMask) {
+    if (Report(kSignalMask)) {
+      std::uint64_t blocked = after.signalMask & ~before.signalMask;
+      std::uint64_t unblocked = before.signalMask & ~after.signalMask;
+      std::string what = call + " changed the host thread's signal mask:";
+      if (blocked) what += " blocked " + SignalList(blocked);
+      if (blocked && unblocked) what += ";";
+      if (unblocked) what += " unblocked " + SignalList(unblocked);
+      changes.push_back(what +
+                        "; a blocked signal never reaches the host (Ctrl-C, a timer, a crash "
+                        "report), and the host put the mask back");
+    }
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int signal = 1; signal <= 64; ++signal) {
+      if (before.signalMask & (1ull << (signal - 1))) sigaddset(&mask, signal);
+    }
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  }
+  if (before.lowestFreeDescriptor >= 0 && after.lowestFreeDescriptor >= 0) {
+    if (after.lowestFreeDescriptor > before.lowestFreeDescriptor) {
+      // It took the lowest free descriptor: kept for the unload's look.
+      int descriptor = before.lowestFreeDescriptor;
+      opened_.push_back({descriptor, call, DescriptorTarget(descriptor)});
+    } else if (after.lowestFreeDescriptor < before.lowestFreeDescriptor &&
+               Report(kDescriptorClosed)) {
+      changes.push_back(Printed(
+          "%s closed descriptor %d, which the host had open; the host's next use of it fails, "
+          "or reaches whatever is opened next",
+          call.c_str(), after.lowestFreeDescriptor));
+    }
+  }
+#endif
+  return changes;
+}
+
+void ProcessWatch::BeforeLoad() {
+  reported_.reset();
+  opened_.clear();
+  threadsReported_.clear();
+  dispositions_.clear();
+  pluginStart_ = pluginEnd_ = 0;
+#if defined(_WIN32)
+  threadsBefore_.clear();
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot != INVALID_HANDLE_VALUE) {
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+      if (entry.th32OwnerProcessID == GetCurrentProcessId())
+        threadsBefore_.insert(entry.th32ThreadID);
+    }
+    CloseHandle(snapshot);
+  }
+  DWORD handles = 0;
+  handlesBefore_ =
+      GetProcessHandleCount(GetCurrentProcess(), &handles) && handles > 0 ? long(handles) : -1;
+  handlesLast_ = handlesBefore_;
+  handlesOpenedIn_.clear();
+  for (int signal : {SIGINT, SIGILL, SIGFPE, SIGSEGV, SIGTERM, SIGBREAK, SIGABRT}) {
+    auto previous = std::signal(signal, SIG_DFL);
+    std::signal(signal, previous);
+    dispositions_.push_back({signal, reinterpret_cast<std::uintptr_t>(previous)});
+  }
+  LPTOP_LEVEL_EXCEPTION_FILTER filter = SetUnhandledExceptionFilter(nullptr);
+  SetUnhandledExceptionFilter(filter);
+  dispositions_.push_back({-1, reinterpret_cast<std::uintptr_t>(filter)});
+#else
+  threadsBefore_ = ThreadIds();
+  for (int signal = 1; signal < 65; ++signal) {
+    Disposition d{signal, 0, {}};
+    if (sigaction(signal, nullptr, &d.action) != 0) continue;
+    d.handler = (d.action.sa_flags & SA_SIGINFO)
+                    ? reinterpret_cast<std::uintptr_t>(d.action.sa_sigaction)
+                    : reinterpret_cast<std::uintptr_t>(d.action.sa_handler);
+    dispositions_.push_back(d);
+  }
+#endif
+  loadSnapshot_ = Before();
+}
+
+void ProcessWatch::AfterLoad(const void* address, const std::string& path) {
+  plugin_ = path.substr(path.find_last_of("/\\") + 1);
+#if defined(_WIN32)
+  HMODULE module = nullptr;
+  MODULEINFO info{};
+  if (GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<const char*>(address), &module) &&
+      K32GetModuleInformation(GetCurrentProcess(), module, &info, sizeof info)) {
+    pluginStart_ = reinterpret_cast<std::uintptr_t>(info.lpBaseOfDll);
+    pluginEnd_ = pluginStart_ + info.SizeOfImage;
+  }
+#else
+  Dl_info info{};
+  if (dladdr(address, &info) != 0) {
+    struct Range {
+      std::uintptr_t base, start, end;
+    } range{reinterpret_cast<std::uintptr_t>(info.dli_fbase), ~std::uintptr_t(0), 0};
+    dl_iterate_phdr(
+        [](dl_phdr_info* object, std::size_t, void* data) {
+          auto* r = static_cast<Range*>(data);
+          if (object->dlpi_addr != r->base) return 0;
+          for (int i = 0; i < object->dlpi_phnum; ++i) {
+            const auto& header = object->dlpi_phdr[i];
+            if (header.p_type != PT_LOAD) continue;
+            std::uintptr_t start = object->dlpi_addr + header.p_vaddr;
+            r->start = std::min(r->start, start);
+            r->end = std::max(r->end, std::uintptr_t(start + header.p_memsz));
+          }
+          return 0;
+        },
+        &range);
+    if (range.end > range.start) {
+      pluginStart_ = range.start;
+      pluginEnd_ = range.end;
+    }
+  }
+#endif
+  loadChanges_ = After("loading the plug-in (its constructors)", -1, loadSnapshot_);
+}
+
+std::vector<std::string> ProcessWatch::TakeLoadChanges() { return std::move(loadChanges_); }
+
+std::string ProcessWatch::InPlugin(std::uintptr_t address) const {
+  if (address < pluginStart_ || address >= pluginEnd_) return "";
+  return Printed("%s+0x%lx", plugin_.c_str(), static_cast<unsigned long>(address - pluginStart_));
+}
+
+std::vector<std::string> ProcessWatch::AfterExport(const char* call) {
+  (void)call;
+#if defined(_WIN32)
+  DWORD handles = 0;
+  if (handlesLast_ >= 0 && GetProcessHandleCount(GetCurrentProcess(), &handles)) {
+    if (long(handles) > handlesLast_ && handlesOpenedIn_.empty()) handlesOpenedIn_ = call;
+    handlesLast_ = long(handles);
+  }
+#endif
+  return {};
+}
+
+std::vector<std::string> ProcessWatch::Threads(const char* when) {
+  std::vector<std::string> found;
+#if defined(_WIN32)
+  using QueryThread = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  static const auto query = reinterpret_cast<QueryThread>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return found;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != GetCurrentProcessId()) continue;
+    std::uint32_t id = entry.th32ThreadID;
+    if (threadsBefore_.count(id) || threadsReported_.count(id) || id == GetCurrentThreadId())
+      continue;
+    threadsReported_.insert(id);
+    std::string text = Printed("thread %u", unsigned(id));
+    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, id);
+    if (thread != nullptr) {
+      void* start = nullptr;
+      // ThreadQuerySetWin32StartAddress: where CreateThread was told to start.
+      if (query != nullptr && query(thread, 9, &start, sizeof start, nullptr) == 0) {
+        std::string in = InPlugin(reinterpret_cast<std::uintptr_t>(start));
+        if (!in.empty()) text += ", started at " + in + ", the plug-in's code";
+      }
+      CloseHandle(thread);
+    }
+    found.push_back(text);
+  }
+  CloseHandle(snapshot);
+#else
+  for (std::uint32_t id : ThreadIds()) {
+    if (threadsBefore_.count(id) || threadsReported_.count(id)) continue;
+    threadsReported_.insert(id);
+    std::string text = Printed("thread %u", unsigned(id));
+    std::string name = ReadSmallFile(Printed("/proc/self/task/%u/comm", unsigned(id)));
+    if (!name.empty()) text += " " + Quoted(name);
+    // Its stack, from where it is blocked, for a return address into the plug-in.
+    std::uintptr_t sp = BlockedStackPointer(id);
+    std::uintptr_t end = sp != 0 ? MappingEnd(sp) : 0;
+    std::string in;
+    for (std::uintptr_t at = sp; end != 0 && at + 4 <= end && at < sp + 256 * 1024 && in.empty();
+         at += 4) {
+      in = InPlugin(*reinterpret_cast<const std::uint32_t*>(at));
+    }
+    if (!in.empty()) text += ", its stack holding " + in + ", the plug-in's code";
+    found.push_back(text);
+  }
+#endif
+  (void)when;
+  return found;
+}
+
+namespace {
+std::string ThreadViolation(const std::vector<std::string>& threads, const char* when) {
+  std::string list;
+  for (std::size_t i = 0; i < threads.size(); ++i) list += (i ? "; " : "") + threads[i];
+  return Printed(
+      "%zu thread%s started since the load still run%s %s: %s; the host unloads the "
+      "plug-in after DLLKill, and a thread left running then runs code that is gone",
+      threads.size(), threads.size() == 1 ? "" : "s", threads.size() == 1 ? "s" : "", when,
+      list.c_str());
+}
+}  // namespace
+
+std::vector<std::string> ProcessWatch::AfterKill() {
+  std::vector<std::string> changes;
+  std::vector<std::string> threads = Threads("after DLLKill");
+  if (!threads.empty() && Report(kThread))
+    changes.push_back(ThreadViolation(threads, "after DLLKill"));
+  return changes;
+}
+
+std::vector<std::string> ProcessWatch::AfterUnload() {
+  std::vector<std::string> changes;
+  std::vector<std::string> threads = Threads("after the unload");
+  if (!threads.empty() && Report(kThread))
+    changes.push_back(ThreadViolation(threads, "after the unload"));
+#if defined(_WIN32)
+  DWORD handles = 0;
+  if (handlesBefore_ >= 0 && GetProcessHandleCount(GetCurrentProcess(), &handles) &&
+      long(handles) > handlesBefore_ && !handlesOpenedIn_.empty() && Report(kDescriptorLeaked)) {
+    changes.push_back(Printed(
+        "the process holds %ld more handle%s after the unload than before the load (the count "
+        "grew in %s): every load leaks them, and a host that loads the plug-in again and again "
+        "runs out",
+        long(handles) - handlesBefore_, long(handles) - handlesBefore_ == 1 ? "" : "s",
+        handlesOpenedIn_.c_str()));
+  }
+  for (const Disposition& d : dispositions_) {
+    std::uintptr_t now = 0;
+    if (d.signal >= 0) {
+      auto current = std::signal(d.signal, SIG_DFL);
+      std::signal(d.signal, current);
+      now = reinterpret_cast<std::uintptr_t>(current);
+    } else {
+      LPTOP_LEVEL_EXCEPTION_FILTER filter = SetUnhandledExceptionFilter(nullptr);
+      SetUnhandledExceptionFilter(filter);
+      now = reinterpret_cast<std::uintptr_t>(filter);
+    }
+    std::string in = InPlugin(now);
+    if (in.empty()) continue;
+    std::string what = d.signal >= 0 ? Printed("the C runtime's handler of signal %d", d.signal)
+                                     : std::string("the unhandled-exception filter");
+    if (Report(kSignalDisposition)) {
+      changes.push_back("after the unload, " + what + " still points into the plug-in (" + in +
+                        "), whose code is gone: the next crash or signal jumps there; the host "
+                        "put its own back");
+    }
+    if (d.signal >= 0) {
+      std::signal(d.signal, reinterpret_cast<void (*)(int)>(d.handler));
+    } else {
+      SetUnhandledExceptionFilter(reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(d.handler));
+    }
+  }
+#else
+  for (const Opened& o : opened_) {
+    if (fcntl(o.descriptor, F_GETFD) == -1 || DescriptorTarget(o.descriptor) != o.what) continue;
+    if (!Report(kDescriptorLeaked)) break;
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    changes.push_back(Printed(
+        "descriptor %d (%s), opened in %s, is still open after the unload: every load leaks "
+        "one, and the host has %lu",
+        o.descriptor, o.what.empty() ? "?" : o.what.c_str(), o.call.c_str(),
+        static_cast<unsigned long>(limit.rlim_cur)));
+  }
+  for (const Disposition& d : dispositions_) {
+    struct sigaction now {};
+    if (sigaction(d.signal, nullptr, &now) != 0) continue;
+    auto handler = (now.sa_flags & SA_SIGINFO) ? reinterpret_cast<std::uintptr_t>(now.sa_sigaction)
+                                               : reinterpret_cast<std::uintptr_t>(now.sa_handler);
+    std::string in = InPlugin(handler);
+    if (in.empty()) continue;
+    if (Report(kSignalDisposition)) {
+      changes.push_back("after the unload, the handler of " + SignalText(d.signal) +
+                        " still points into the plug-in (" + in +
+                        "), whose code is gone: the next " + SignalText(d.signal) +
+                        " jumps there and the host dies; the host put its own disposition back");
+    }
+    sigaction(d.signal, &d.action, nullptr);
+  }
+#endif
+  return changes;
+}
+
+std::vector<std::string> ProcessWatch::NotCompared() {
+  std::vector<std::string> missing;
+#if defined(_WIN32)
+  DWORD handles = 0;
+  if (!GetProcessHandleCount(GetCurrentProcess(), &handles) || handles == 0) {
+    missing.push_back(
+        "the process's handle count (GetProcessHandleCount answers nothing here, as under "
+        "wine): handles a load leaks are not compared");
+  }
+#endif
+  return missing;
+}
+
+}  // namespace standin
