@@ -77,6 +77,7 @@ void EntryCost::Merge(const EntryCost& other) {
   allocations += other.allocations;
   largest = std::max(largest, other.largest);
   times.Merge(other.times);
+  stack = std::max(stack, other.stack);
 }
 
 double EntryCost::Median() const { return std::min(times.Quantile(0.5), largest); }
@@ -85,6 +86,13 @@ void Enable(bool on) { enabled = on; }
 bool Enabled() { return enabled; }
 const Costs& Recorded() { return AllCosts(); }
 void Clear() { AllCosts().clear(); }
+
+void NoteStack(const char* entry, std::uint64_t bytes) {
+  Costs& costs = AllCosts();
+  auto found = costs.find(std::string_view(entry));
+  if (found == costs.end()) found = costs.emplace(entry, EntryCost{}).first;
+  found->second.stack = std::max(found->second.stack, bytes);
+}
 
 void CountAllocationsWith(std::function<std::uint64_t()> count) {
   allocationCount = std::move(count);

@@ -50,6 +50,7 @@ struct EntryCost {
   std::uint64_t allocations = 0;
   double largest = 0;  // seconds, the longest call
   Histogram times;
+  std::uint64_t stack = 0;  // bytes of stack, the most one call used (host/call_stack.h)
 
   void Merge(const EntryCost& other);
   // The median call's time: its bucket's upper edge, but never above the
@@ -65,6 +66,9 @@ bool Enabled();
 // What the calls of this process cost so far, since the last Clear.
 const Costs& Recorded();
 void Clear();
+
+// The stack a call of `entry` used, timed already. REQUIRES: Enabled().
+void NoteStack(const char* entry, std::uint64_t bytes);
 
 // The count of allocations the plug-in has made so far, read before and
 // after each call; none while unset.

@@ -1,5 +1,7 @@
 #include "host/process_state.h"
 
+#include "host/call_stack.h"
+
 #include <algorithm>
 #include <clocale>
 #include <cstdarg>
@@ -116,6 +118,27 @@ std::uint64_t SystemDigest() {
   for (; at[0] != 0 || at[1] != 0; ++at) digest = Mix(digest, std::uint32_t(*at));
   FreeEnvironmentStringsW(block);
   return digest;
+}
+#endif
+
+#if defined(_WIN32)
+// The count of the process's handles; -1 where the system does not count
+// them (wine answers 0).
+long HandleCount() {
+  DWORD handles = 0;
+  return GetProcessHandleCount(GetCurrentProcess(), &handles) && handles > 0 ? long(handles) : -1;
+}
+
+// The value the next handle opened gets: where handles are not counted
+// (wine), the lowest free one, which a handle the plug-in opens takes.
+std::uintptr_t NextHandle() {
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &copy, 0,
+                       FALSE, DUPLICATE_SAME_ACCESS)) {
+    return 0;
+  }
+  CloseHandle(copy);
+  return reinterpret_cast<std::uintptr_t>(copy);
 }
 #endif
 
@@ -312,6 +335,22 @@ ProcessWatch::ProcessWatch() = default;
 ProcessWatch::~ProcessWatch() = default;
 
 ProcessWatch::Snapshot ProcessWatch::Before() {
+  Snapshot s = Take();
+  // The lists to name a change by, when the host changed them since.
+  if (s.crtEnvironment != lastCrtDigest_) {
+    crtEnvironment_ = CrtVariables();
+    lastCrtDigest_ = s.crtEnvironment;
+  }
+#if defined(_WIN32)
+  if (s.environment != lastDigest_) {
+    environment_ = SystemVariables();
+    lastDigest_ = s.environment;
+  }
+#endif
+  return s;
+}
+
+ProcessWatch::Snapshot ProcessWatch::Take() {
   Snapshot s;
 #if defined(_WIN32)
   char folder[MAX_PATH * 2] = {};
@@ -335,17 +374,6 @@ ProcessWatch::Snapshot ProcessWatch::Before() {
 #endif
   s.crtEnvironment = CrtDigest();
   if (const char* all = std::setlocale(LC_ALL, nullptr)) s.locale = all;
-  // The lists to name a change by, when the host changed them since.
-  if (s.crtEnvironment != lastCrtDigest_) {
-    crtEnvironment_ = CrtVariables();
-    lastCrtDigest_ = s.crtEnvironment;
-  }
-#if defined(_WIN32)
-  if (s.environment != lastDigest_) {
-    environment_ = SystemVariables();
-    lastDigest_ = s.environment;
-  }
-#endif
   return s;
 }
 
@@ -359,7 +387,7 @@ bool ProcessWatch::Snapshot::operator==(const Snapshot& other) const {
 std::vector<std::string> ProcessWatch::After(const char* entry, std::int64_t frame,
                                              const Snapshot& before) {
   std::vector<std::string> changes;
-  Snapshot after = Before();
+  Snapshot after = Take();
   if (after == before) return changes;
   const std::string call =
       frame >= 0 ? Printed("%s (frame %lld)", entry, static_cast<long long>(frame)) : entry;
@@ -404,6 +432,7 @@ std::vector<std::string> ProcessWatch::After(const char* entry, std::int64_t fra
                         "; the host and every program it starts read it");
     }
     crtEnvironment_ = std::move(now);
+    lastCrtDigest_ = after.crtEnvironment;
   }
 #if defined(_WIN32)
   if (after.environment != before.environment) {
@@ -414,6 +443,7 @@ std::vector<std::string> ProcessWatch::After(const char* entry, std::int64_t fra
                         "; the host and every program it starts read it");
     }
     environment_ = std::move(now);
+    lastDigest_ = after.environment;
   }
 #endif
   if (after.locale != before.locale) {
@@ -496,11 +526,9 @@ void ProcessWatch::BeforeLoad() {
     }
     CloseHandle(snapshot);
   }
-  DWORD handles = 0;
-  handlesBefore_ =
-      GetProcessHandleCount(GetCurrentProcess(), &handles) && handles > 0 ? long(handles) : -1;
-  handlesLast_ = handlesBefore_;
+  handlesBefore_ = HandleCount();
   handlesOpenedIn_.clear();
+  BeforeExport();
   for (int signal : {SIGINT, SIGILL, SIGFPE, SIGSEGV, SIGTERM, SIGBREAK, SIGABRT}) {
     auto previous = std::signal(signal, SIG_DFL);
     std::signal(signal, previous);
@@ -561,6 +589,7 @@ void ProcessWatch::AfterLoad(const void* address, const std::string& path) {
     }
   }
 #endif
+  AfterExport("loading the plug-in (its constructors)");
   loadChanges_ = After("loading the plug-in (its constructors)", -1, loadSnapshot_);
 }
 
@@ -571,13 +600,23 @@ std::string ProcessWatch::InPlugin(std::uintptr_t address) const {
   return Printed("%s+0x%lx", plugin_.c_str(), static_cast<unsigned long>(address - pluginStart_));
 }
 
+void ProcessWatch::BeforeExport() {
+#if defined(_WIN32)
+  handlesAtExport_ = HandleCount();
+  nextHandleAtExport_ = handlesAtExport_ < 0 ? NextHandle() : 0;
+#endif
+}
+
 std::vector<std::string> ProcessWatch::AfterExport(const char* call) {
   (void)call;
 #if defined(_WIN32)
-  DWORD handles = 0;
-  if (handlesLast_ >= 0 && GetProcessHandleCount(GetCurrentProcess(), &handles)) {
-    if (long(handles) > handlesLast_ && handlesOpenedIn_.empty()) handlesOpenedIn_ = call;
-    handlesLast_ = long(handles);
+  if (handlesAtExport_ >= 0) {
+    long handles = HandleCount();
+    if (handles > handlesAtExport_ && handlesOpenedIn_.empty()) handlesOpenedIn_ = call;
+  } else if (nextHandleAtExport_ != 0) {
+    std::uintptr_t next = NextHandle();
+    // It took the handle that was next.
+    if (next > nextHandleAtExport_) opened_.push_back({int(nextHandleAtExport_), call, ""});
   }
 #endif
   return {};
@@ -620,13 +659,17 @@ std::vector<std::string> ProcessWatch::Threads(const char* when) {
     std::string text = Printed("thread %u", unsigned(id));
     std::string name = ReadSmallFile(Printed("/proc/self/task/%u/comm", unsigned(id)));
     if (!name.empty()) text += " " + Quoted(name);
-    // Its stack, from where it is blocked, for a return address into the plug-in.
-    std::uintptr_t sp = BlockedStackPointer(id);
-    std::uintptr_t end = sp != 0 ? MappingEnd(sp) : 0;
+    // Its stack, from where it is blocked, for a return address into the
+    // plug-in; a thread just started is given a few milliseconds to get there.
     std::string in;
-    for (std::uintptr_t at = sp; end != 0 && at + 4 <= end && at < sp + 256 * 1024 && in.empty();
-         at += 4) {
-      in = InPlugin(*reinterpret_cast<const std::uint32_t*>(at));
+    for (int attempt = 0; attempt < 20 && in.empty(); ++attempt) {
+      if (attempt > 0) usleep(1000);
+      std::uintptr_t sp = BlockedStackPointer(id);
+      std::uintptr_t end = sp != 0 ? MappingEnd(sp) : 0;
+      for (std::uintptr_t at = sp; end != 0 && at + 4 <= end && at < sp + 256 * 1024 && in.empty();
+           at += 4) {
+        in = InPlugin(*reinterpret_cast<const std::uint32_t*>(at));
+      }
     }
     if (!in.empty()) text += ", its stack holding " + in + ", the plug-in's code";
     found.push_back(text);
@@ -648,6 +691,18 @@ std::string ThreadViolation(const std::vector<std::string>& threads, const char*
 }
 }  // namespace
 
+std::vector<std::string> ProcessWatch::StackUsed(const char* entry, std::int64_t frame,
+                                                 std::size_t bytes) {
+  if (!Report(kStack)) return {};
+  const std::string call =
+      frame >= 0 ? Printed("%s (frame %lld)", entry, static_cast<long long>(frame)) : entry;
+  return {Printed(
+      "%s used %zu KiB of stack in one call, more than the %zu KiB a plug-in may "
+      "take: the host's thread has %zu KiB in all, and its own frames and the slots "
+      "the plug-in calls need the rest",
+      call.c_str(), bytes / 1024, call_stack::kFailBytes / 1024, call_stack::kReserve / 1024)};
+}
+
 std::vector<std::string> ProcessWatch::AfterKill() {
   std::vector<std::string> changes;
   std::vector<std::string> threads = Threads("after DLLKill");
@@ -662,15 +717,24 @@ std::vector<std::string> ProcessWatch::AfterUnload() {
   if (!threads.empty() && Report(kThread))
     changes.push_back(ThreadViolation(threads, "after the unload"));
 #if defined(_WIN32)
-  DWORD handles = 0;
-  if (handlesBefore_ >= 0 && GetProcessHandleCount(GetCurrentProcess(), &handles) &&
-      long(handles) > handlesBefore_ && !handlesOpenedIn_.empty() && Report(kDescriptorLeaked)) {
+  long handles = handlesBefore_ >= 0 ? HandleCount() : -1;
+  if (handles > handlesBefore_ && !handlesOpenedIn_.empty() && Report(kDescriptorLeaked)) {
     changes.push_back(Printed(
-        "the process holds %ld more handle%s after the unload than before the load (the count "
-        "grew in %s): every load leaks them, and a host that loads the plug-in again and again "
-        "runs out",
-        long(handles) - handlesBefore_, long(handles) - handlesBefore_ == 1 ? "" : "s",
-        handlesOpenedIn_.c_str()));
+        "%ld handle%s, opened in %s, %s still open after the unload (the process holds that many "
+        "more than before the load): every load leaks them, and a host that loads the plug-in "
+        "again and again runs out",
+        handles - handlesBefore_, handles - handlesBefore_ == 1 ? "" : "s",
+        handlesOpenedIn_.c_str(), handles - handlesBefore_ == 1 ? "is" : "are"));
+  }
+  for (const Opened& o : opened_) {
+    DWORD flags = 0;
+    auto handle = reinterpret_cast<HANDLE>(std::uintptr_t(unsigned(o.descriptor)));
+    if (!GetHandleInformation(handle, &flags)) continue;
+    if (!Report(kDescriptorLeaked)) break;
+    changes.push_back(Printed(
+        "handle 0x%x, opened in %s, is still open after the unload: every load leaks one, and a "
+        "host that loads the plug-in again and again runs out",
+        unsigned(o.descriptor), o.call.c_str()));
   }
   for (const Disposition& d : dispositions_) {
     std::uintptr_t now = 0;
@@ -706,7 +770,7 @@ std::vector<std::string> ProcessWatch::AfterUnload() {
     getrlimit(RLIMIT_NOFILE, &limit);
     changes.push_back(Printed(
         "descriptor %d (%s), opened in %s, is still open after the unload: every load leaks "
-        "one, and the host has %lu",
+        "one, and the process may hold %lu at most",
         o.descriptor, o.what.empty() ? "?" : o.what.c_str(), o.call.c_str(),
         static_cast<unsigned long>(limit.rlim_cur)));
   }
@@ -732,11 +796,10 @@ std::vector<std::string> ProcessWatch::AfterUnload() {
 std::vector<std::string> ProcessWatch::NotCompared() {
   std::vector<std::string> missing;
 #if defined(_WIN32)
-  DWORD handles = 0;
-  if (!GetProcessHandleCount(GetCurrentProcess(), &handles) || handles == 0) {
+  if (HandleCount() < 0 && NextHandle() == 0) {
     missing.push_back(
-        "the process's handle count (GetProcessHandleCount answers nothing here, as under "
-        "wine): handles a load leaks are not compared");
+        "the process's handles (GetProcessHandleCount answers nothing here, and DuplicateHandle "
+        "fails): handles a load leaks are not compared");
   }
 #endif
   return missing;

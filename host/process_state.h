@@ -78,9 +78,13 @@ class ProcessWatch {
   Snapshot Before();
   std::vector<std::string> After(const char* entry, std::int64_t frame, const Snapshot& before);
 
-  // After the export `call` (DLLInitPrivate, DLLInit, DLLKill): the handles it
-  // opened (Windows).
+  // Around the export `call` (DLLInitPrivate, DLLInit, DLLKill): the handles
+  // it opened (Windows).
+  void BeforeExport();
   std::vector<std::string> AfterExport(const char* call);
+  // A call that used `bytes` of stack, more than a plug-in may take
+  // (host/call_stack.h), once per load.
+  std::vector<std::string> StackUsed(const char* entry, std::int64_t frame, std::size_t bytes);
   // After DLLKill: the plug-in's threads that still run.
   std::vector<std::string> AfterKill();
   // After the unload: threads, descriptors and handles, signal dispositions.
@@ -101,6 +105,7 @@ class ProcessWatch {
     kDescriptorLeaked,
     kThread,
     kSignalDisposition,
+    kStack,
     kKinds
   };
 
@@ -110,6 +115,7 @@ class ProcessWatch {
     reported_.set(kind);
     return true;
   }
+  Snapshot Take();
   std::string InPlugin(std::uintptr_t address) const;  // "faulty_plugin.so+0x1a2b"; empty if not
   std::vector<std::string> Threads(const char* when);
 
@@ -129,9 +135,13 @@ class ProcessWatch {
     std::string what;
   };
   std::vector<Opened> opened_;  // descriptors opened in calls
-  long handlesBefore_ = -1;     // Windows: handles before the load
-  long handlesLast_ = -1;
-  std::string handlesOpenedIn_;  // the first export the count grew in
+  // Windows: the handle count before the load and before the export in
+  // progress, the first export it grew in; where handles are not counted,
+  // the next handle's value before the export (opened_ holds what each took).
+  long handlesBefore_ = -1;
+  long handlesAtExport_ = -1;
+  std::string handlesOpenedIn_;
+  std::uintptr_t nextHandleAtExport_ = 0;
   struct Disposition;
   std::vector<Disposition> dispositions_;  // before the load, by signal
 };

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/call_costs.h"
+#include "host/call_stack.h"
 #include "host/internal/foreign_calls.h"
 #include "host/internal/slot_entries.h"
 #include "host/lent_record.h"
@@ -203,23 +204,33 @@ class StandInHost::PluginCall {
                     std::type_identity_t<Params>... args) {
     CallRecord record;
     ProcessWatch::Snapshot state = host_.process_.Before();
-    if constexpr (std::is_void_v<Result>) {
-      {
-        costs::Scope cost(name_);
+    // On the host's call stack (host/call_stack.h), its high-water mark measured.
+    auto run = [&] {
+      if constexpr (std::is_void_v<Result>) {
         CheckedCall(record, function, args...);
+        return 0;
+      } else {
+        return CheckedCall(record, function, args...);
       }
-      host_.CheckMachineState(name_, sizeof...(Params), record);
-      host_.Violations(host_.process_.After(name_, frame_, state));
-    } else {
-      Result result;
-      {
-        costs::Scope cost(name_);
-        result = CheckedCall(record, function, args...);
+    };
+    struct OnStack {
+      decltype(run)& body;
+      decltype(run()) result;
+      static void Call(void* self) {
+        auto* on = static_cast<OnStack*>(self);
+        on->result = on->body();
       }
-      host_.CheckMachineState(name_, sizeof...(Params), record);
-      host_.Violations(host_.process_.After(name_, frame_, state));
-      return result;
+    } on{run, {}};
+    bool outermost;
+    {
+      costs::Scope cost(name_);
+      outermost = call_stack::Run(&OnStack::Call, &on);
     }
+    std::size_t stack = outermost ? call_stack::Used() : 0;
+    host_.CheckMachineState(name_, sizeof...(Params), record);
+    host_.Violations(host_.process_.After(name_, frame_, state));
+    host_.CheckStack(name_, frame_, stack);
+    if constexpr (!std::is_void_v<Result>) return on.result;
   }
 
   const std::size_t index;  // the call's event
@@ -240,6 +251,12 @@ class StandInHost::PluginCall {
   progress::InHandler in_;
   std::int64_t frame_;  // the frame a callback is called in, -1 for an export
 };
+
+void StandInHost::CheckStack(const char* entry, std::int64_t frame, std::size_t bytes) {
+  if (bytes == 0) return;
+  if (costs::Enabled()) costs::NoteStack(entry, bytes);
+  if (bytes > call_stack::kFailBytes) Violations(process_.StackUsed(entry, frame, bytes));
+}
 
 void StandInHost::Violations(std::vector<std::string> changes) {
   for (std::string& change : changes) Violation(std::move(change));
@@ -286,6 +303,7 @@ void StandInHost::Load(const std::string& path) {
   foreignCallsReported_.reset();
   foreign_calls::SetHostThread();
   foreign_calls::Take();  // notes of a plug-in unloaded before belong to no one now
+  call_stack::Prepare();
   try {
     allocations_.reset();
     allocations_ = std::make_unique<AllocationWatch>();
@@ -335,6 +353,7 @@ std::int32_t StandInHost::InitPrivate(std::int32_t reference,
   r.tableIsTheHosts = &table == &table_;
   PluginCall call(*this, "DLLInitPrivate", {Arg::Integer(reference)});
   std::int32_t result =
+  process_.BeforeExport();
       call(library_->initPrivate, static_cast<const vantorel::HostCallTable*>(r.tableLent.data()),
            reference);
   process_.AfterExport("DLLInitPrivate");
@@ -364,6 +383,7 @@ std::int32_t StandInHost::Init(std::uint32_t hostValue) {
   r.inInit = true;
   PluginCall call(*this, "DLLInit", {Arg::Integer(hostValue)});
   std::int32_t result =
+  process_.BeforeExport();
       call(library_->init, static_cast<vantorel::PluginCallbacks*>(r.callbacksLent.data()),
            static_cast<vantorel::PluginInfo*>(r.infoLent.data()), hostValue);
   process_.AfterExport("DLLInit");
@@ -379,6 +399,7 @@ std::int32_t StandInHost::Init(std::uint32_t hostValue) {
 
 void StandInHost::Kill() {
   PluginCall call(*this, "DLLKill", {});
+  process_.BeforeExport();
   call(library_->kill);
   process_.AfterExport("DLLKill");
   Violations(process_.AfterKill());

@@ -231,6 +231,9 @@ class StandInHost {
   // The process-wide state around every call and after the unload.
   ProcessWatch process_;
   void Violations(std::vector<std::string> changes);
+  // The bytes of stack a call used: in the cost of its entry, and a
+  // violation past call_stack::kFailBytes.
+  void CheckStack(const char* entry, std::int64_t frame, std::size_t bytes);
   ObjectRegistry objects_;
   World world_;
   UserInterface ui_;

@@ -8,6 +8,7 @@
 // contract and the host flags nothing.
 #include <memory>
 
+#include "host/call_stack.h"
 #include "host/contract_monitor.h"
 #include "runner/vantorel_rules.h"
 #include "tests/faulty_plugin/expected_messages.h"
@@ -166,6 +167,54 @@ TEST_P(CallFaultTest, IsReportedOnceAndTheHostGoesOnWithItsOwnState) {
 
 INSTANTIATE_TEST_SUITE_P(CallFaults, CallFaultTest, ::testing::ValuesIn(kCallFaults),
                          CaseName<FaultCase>);
+
+// The faults of the process the plug-in shares with the host, each named
+// once by the end of a whole life: boot, frames, DLLKill, unload. A plug-in
+// that changes the process and undoes it within the call is no fault.
+const FaultCase kProcessFaults[] = {
+    Caught(Fault::kWorkingFolderChanged, Catcher::kHost),
+    Caught(Fault::kUmaskChanged, Catcher::kHost),
+    Caught(Fault::kEnvironmentChanged, Catcher::kHost),
+    Caught(Fault::kNumericLocaleChanged, Catcher::kHost),
+#if !defined(_WIN32)
+    Caught(Fault::kAllSignalsBlocked, Catcher::kHost),
+#endif
+    Caught(Fault::kHandlerLeftAfterUnload, Catcher::kHost),
+    Caught(Fault::kDescriptorPerLoad, Catcher::kHost),
+    Caught(Fault::kThreadLeftRunning, Catcher::kHost),
+    // The stack every call runs on.
+    Caught(Fault::kDeepStack, Catcher::kHost),
+};
+
+class ProcessFaultTest : public FaultTest {};
+
+TEST_P(ProcessFaultTest, IsNamedOnceByTheUnload) {
+  const FaultCase& c = GetParam();
+  if (c.fault == Fault::kDeepStack && !call_stack::Switched())
+    GTEST_SKIP() << "the stack is not measured under the sanitizers";
+  Boot(c.fault);
+  Run();
+  Run();
+  host.Kill();
+  host.Unload();
+  ASSERT_EQ(host.violations().size(), 1u) << Describe(host.events());
+  EXPECT_NE(host.violations()[0].find(c.expected), std::string::npos)
+      << "expected \"" << c.expected << "\", got \"" << host.violations()[0] << "\"";
+  EXPECT_NE(host.violations()[0].find(c.also), std::string::npos)
+      << "expected \"" << c.also << "\", got \"" << host.violations()[0] << "\"";
+  expectedViolations = 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(ProcessFaults, ProcessFaultTest, ::testing::ValuesIn(kProcessFaults),
+                         CaseName<FaultCase>);
+
+TEST_F(FaultyPluginTest, APluginThatUndoesWhatItChangesInTheProcessIsNoFault) {
+  Boot(Fault::kTidyProcessUse);
+  Run();
+  host.Kill();
+  host.Unload();
+  ExpectNoViolations();
+}
 
 // The control: the same plug-in without a fault makes a whole object life
 // (create, into the world, push, release), watched by the monitor too, and

@@ -212,6 +212,67 @@ INSTANTIATE_TEST_SUITE_P(MemoryFaults, ValidatorMemoryFaultTest,
                                            Crashed(faulty::kExpectedMemoryCrashes[1])),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The process the plug-in shares with the host, compared by the stand-in
+// host around every call and after DLLKill and the unload.
+constexpr const char* kProcessCheck = "ContractProcess.TwoLivesLeaveTheProcessAsTheHostHadIt";
+
+INSTANTIATE_TEST_SUITE_P(ProcessFaults, ValidatorFaultTest,
+                         ::testing::Values(Failed(Fault::kWorkingFolderChanged, kProcessCheck),
+                                           Failed(Fault::kUmaskChanged, kProcessCheck),
+                                           Failed(Fault::kEnvironmentChanged, kProcessCheck),
+                                           Failed(Fault::kNumericLocaleChanged, kProcessCheck),
+                                           Failed(Fault::kAllSignalsBlocked, kProcessCheck),
+                                           Failed(Fault::kHandlerLeftAfterUnload, kProcessCheck),
+                                           Failed(Fault::kDescriptorPerLoad, kProcessCheck),
+                                           Failed(Fault::kThreadLeftRunning, kProcessCheck)),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A call that uses more of the stack than the host can spare fails the
+// stack check, judged after the others on every call they made, and the
+// check it was made in.
+TEST(Validator, ACallThatUsesMoreThanHalfTheHostsStackFails) {
+  if (validator::kSanitized) GTEST_SKIP() << "the stack is not measured under the sanitizers";
+  Outcome run = Validator("validate " + Faulty() + " --only " + kProcessCheck, Fault::kDeepStack);
+  EXPECT_EQ(run.status, 1) << run.output;
+  for (const char* expected :
+       {"FAIL     ContractCost.NoCallUsesMoreThanHalfTheHostsStack", "HandleTimeSlice used 9",
+        " KiB of stack in one call, more than 512 KiB: the host's thread "
+        "has 1024 KiB in all",
+        "FAIL     ContractProcess.", faulty::ExpectedMessageOf(Fault::kDeepStack).also}) {
+    EXPECT_NE(run.output.find(expected), std::string::npos)
+        << "expected \"" << expected << "\", got:\n"
+        << run.output;
+  }
+}
+
+// The contract level fails a plug-in that leaves its thread running, and
+// the JSON results carry the reason.
+TEST(Validator, AThreadLeftRunningFailsTheContractLevelWithItsReasonInTheJson) {
+  Outcome run = Validator("validate " + Faulty() + " --level contract --json -",
+                          Fault::kThreadLeftRunning, false);
+  EXPECT_EQ(run.status, 1) << run.output;
+  nlohmann::json results = nlohmann::json::parse(run.output, nullptr, false);
+  ASSERT_FALSE(results.is_discarded()) << run.output;
+  const char* expected = faulty::ExpectedMessageOf(Fault::kThreadLeftRunning).text;
+  bool named = false;
+  for (const auto& check : results["checks"]) {
+    if (check["name"] == kProcessCheck) {
+      EXPECT_EQ(check["status"], "FAIL") << check.dump();
+      named = check["message"].get<std::string>().find(expected) != std::string::npos;
+    }
+  }
+  EXPECT_TRUE(named) << "expected \"" << expected << "\" in " << kProcessCheck << ":\n"
+                     << run.output;
+}
+
+// Changing the process and putting it back within the call (the locale, a
+// thread started and joined, a file opened and closed) is no fault.
+TEST(Validator, APluginThatUndoesWhatItChangesInTheProcessPassesTheContract) {
+  Outcome run = Validator("validate " + Faulty() + " --level contract", Fault::kTidyProcessUse);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("FAIL"), std::string::npos) << run.output;
+}
+
 TEST(Validator, WithoutAFaultEveryContractCheckPasses) {
   Outcome run = Validator("validate " + Faulty() + " --level contract");
   EXPECT_EQ(run.status, 0) << run.output;
@@ -441,8 +502,9 @@ TEST(Validator, TakesABareFileNameEitherSpellingAndJsonOnStandardOutput) {
   nlohmann::json results = nlohmann::json::parse(output, nullptr, false);
   ASSERT_FALSE(results.is_discarded()) << "standard output is not JSON alone:\n" << output;
   EXPECT_EQ(results["level"], "behaviour");
-  // The two ContractLoad checks, and the two budgets judged on their calls.
-  EXPECT_EQ(results["passed"], 4) << output;
+  // The two ContractLoad checks, and the two budgets and the stack judged on
+  // their calls (the stack skipped under the sanitizers).
+  EXPECT_EQ(results["passed"], validator::kSanitized ? 4 : 5) << output;
 }
 
 TEST(Validator, ARandomFindingReplaysFromItsSavedScript) {
@@ -625,8 +687,9 @@ TEST(Validator, WritesTheResultsAsJsonAndJunit) {
   std::ifstream jsonFile(json);
   nlohmann::json results = nlohmann::json::parse(jsonFile, nullptr, false);
   ASSERT_FALSE(results.is_discarded()) << "not JSON: " << json;
-  // With the two budgets judged on the calls the checks made.
-  EXPECT_EQ(results["passed"], 4);
+  // With the two budgets and the stack judged on the calls the checks made
+  // (the stack skipped under the sanitizers).
+  EXPECT_EQ(results["passed"], validator::kSanitized ? 4 : 5);
   EXPECT_EQ(results["failed"], 1);
   EXPECT_TRUE(results["costs"].contains("DLLInit")) << results["costs"];
   std::map<std::string, std::string> status;
@@ -636,7 +699,7 @@ TEST(Validator, WritesTheResultsAsJsonAndJunit) {
 
   std::ifstream xmlFile(junit);
   std::string xml((std::istreambuf_iterator<char>(xmlFile)), std::istreambuf_iterator<char>());
-  EXPECT_NE(xml.find("<testsuites name=\"validate\" tests=\"5\" failures=\"0\" errors=\"1\""),
+  EXPECT_NE(xml.find("<testsuites name=\"validate\" tests=\"6\" failures=\"0\" errors=\"1\""),
             std::string::npos)
       << xml;
   EXPECT_NE(xml.find("<testcase classname=\"contract.ContractLoad\" "

@@ -47,6 +47,7 @@ nlohmann::json CostsToJson(const standin::costs::Costs& costs) {
                    {"allocations", cost.allocations},
                    {"median seconds", cost.Median()},
                    {"largest seconds", cost.largest},
+                   {"stack bytes", cost.stack},
                    {"buckets", buckets}};
   }
   return json;
@@ -60,6 +61,7 @@ standin::costs::Costs CostsFromJson(const nlohmann::json& json) {
     cost.calls = value.value("calls", std::uint64_t(0));
     cost.allocations = value.value("allocations", std::uint64_t(0));
     cost.largest = value.value("largest seconds", 0.0);
+    cost.stack = value.value("stack bytes", std::uint64_t(0));
     if (value.contains("buckets") && value["buckets"].is_object()) {
       for (const auto& [bucket, count] : value["buckets"].items()) {
         std::size_t i = std::size_t(std::stoul(bucket));

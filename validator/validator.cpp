@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "host/allocation_watch.h"
+#include "host/call_stack.h"
 #include "host/crash_report.h"
 #include "host/plugin_library.h"
 #include "host/program_location.h"
@@ -71,6 +72,7 @@ constexpr const char* kLoadCheck = "ContractLoad.TheFileLoadsWithTheFiveExports"
 // The budgets, judged after the other checks on what their calls cost.
 constexpr const char* kCallBudgetCheck = "ContractCost.NoCallTakesLongerThanAFrame";
 constexpr const char* kFrameBudgetCheck = "ContractCost.EveryFrameStaysWithinTheFrameBudget";
+constexpr const char* kStackCheck = "ContractCost.NoCallUsesMoreThanHalfTheHostsStack";
 
 // A check's level by its suite's name: "Contract..." is the contract's. A
 // table of cases names its suite after its instantiation ("Scenarios/
@@ -554,9 +556,18 @@ constexpr double kWallClockAllowance = standin::costs::kTimesAreCpu ? 1 : 3;
 constexpr const char* kTimeKind =
     standin::costs::kTimesAreCpu ? "of CPU time" : "of wall-clock time";
 
+std::string Kib(std::uint64_t bytes) {
+  char text[32];
+  if (bytes < 10 * 1024)
+    std::snprintf(text, sizeof text, "%.1f KiB", double(bytes) / 1024);
+  else
+    std::snprintf(text, sizeof text, "%llu KiB", static_cast<unsigned long long>(bytes / 1024));
+  return text;
+}
+
 std::vector<CheckResult> JudgeCosts(const standin::costs::Costs& costs,
                                     const ValidateOptions& options) {
-  std::vector<CheckResult> results(2);
+  std::vector<CheckResult> results(3);
   CheckResult& call = results[0];
   call.name = kCallBudgetCheck;
   call.level = "contract";
@@ -598,6 +609,34 @@ std::vector<CheckResult> JudgeCosts(const standin::costs::Costs& costs,
                     " ms (--frame-budget); the median frame took " +
                     Readable(slice->second.Median());
   }
+  // The stack: every call runs on one of the host's reserve.
+  CheckResult& stack = results[2];
+  stack.name = kStackCheck;
+  stack.level = "contract";
+  stack.status = "PASS";
+  std::string deepest;
+  std::uint64_t most = 0;
+  for (const auto& [entry, cost] : costs) {
+    if (cost.stack > most) {
+      most = cost.stack;
+      deepest = entry;
+    }
+  }
+  namespace call_stack = standin::call_stack;
+  if (!call_stack::Switched()) {
+    stack.status = "SKIP";
+    stack.message =
+        "the stack is not measured in a build with the sanitizers, whose frames are "
+        "larger";
+  } else if (most > call_stack::kWarnBytes) {
+    bool fails = most > call_stack::kFailBytes;
+    stack.status = fails || options.strict ? "FAIL" : "WARN";
+    stack.message = deepest + " used " + Kib(most) + " of stack in one call, more than " +
+                    Kib(fails ? call_stack::kFailBytes : call_stack::kWarnBytes) +
+                    ": the host's thread has " + Kib(call_stack::kReserve) +
+                    " in all, and its own frames and the slots the plug-in calls need the rest";
+    if (!fails) stack.message += " (a failure past " + Kib(call_stack::kFailBytes) + ")";
+  }
   return results;
 }
 
@@ -611,13 +650,14 @@ void PrintCosts(std::FILE* out, const standin::costs::Costs& costs) {
   const char* clock = "CPU time";
 #endif
   std::fprintf(out, "cost per call, over every check (the plug-in's own %s):\n", clock);
-  std::fprintf(out, "  %-22s %12s %12s %10s %10s\n", "entry", "calls", "allocations", "median",
-               "largest");
+  std::fprintf(out, "  %-22s %12s %12s %10s %10s %10s\n", "entry", "calls", "allocations", "median",
+               "largest", "stack");
   for (const auto& [entry, cost] : costs) {
-    std::fprintf(out, "  %-22s %12llu %12llu %10s %10s\n", entry.c_str(),
+    std::string stack = standin::call_stack::Switched() ? Kib(cost.stack) : "-";
+    std::fprintf(out, "  %-22s %12llu %12llu %10s %10s %10s\n", entry.c_str(),
                  static_cast<unsigned long long>(cost.calls),
                  static_cast<unsigned long long>(cost.allocations), Readable(cost.Median()).c_str(),
-                 Readable(cost.largest).c_str());
+                 Readable(cost.largest).c_str(), stack.c_str());
   }
 }
 
@@ -645,6 +685,7 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
   }
   const bool callBudget = choice->Has(kCallBudgetCheck, "contract");
   const bool frameBudget = choice->Has(kFrameBudgetCheck, "contract");
+  const bool stackCheck = choice->Has(kStackCheck, "contract");
   if (options.list) {
     for (const Planned& check : planned) {
       std::printf("%-9s %s\n          %s\n", check.level.c_str(), check.name.c_str(),
@@ -660,6 +701,14 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
                   "after the others: HandleTimeSlice stayed within the frame budget in every "
                   "frame (--frame-budget; a warning unless --strict)");
     }
+    if (stackCheck) {
+      std::printf("%-9s %s\n          %s\n", "contract", kStackCheck,
+                  ("after the others: no call into the plug-in used more than " +
+                   Kib(standin::call_stack::kFailBytes) + " of the host's " +
+                   Kib(standin::call_stack::kReserve) + " stack (past " +
+                   Kib(standin::call_stack::kWarnBytes) + " a warning, a failure with --strict)")
+                      .c_str());
+    }
     return kAllPassed;
   }
   if (std::string why = CheckPluginFile(options.plugin); !why.empty()) {
@@ -672,7 +721,7 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
                  kValidatePrefix);
     return kBadInput;
   }
-  if (planned.empty() && !callBudget && !frameBudget) {
+  if (planned.empty() && !callBudget && !frameBudget && !stackCheck) {
     std::fprintf(stderr, "%sno check matches --only and --skip; --list lists them\n",
                  kValidatePrefix);
     return kBadInput;
@@ -939,7 +988,10 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
   const bool stoppedEarly = interrupted;
   if (loaded && !stoppedEarly) {
     for (CheckResult& budget : JudgeCosts(report.costs, options)) {
-      if (!(budget.name == kCallBudgetCheck ? callBudget : frameBudget)) continue;
+      if (!(budget.name == kCallBudgetCheck    ? callBudget
+             : budget.name == kFrameBudgetCheck ? frameBudget
+                                                : stackCheck))
+        continue;
       budget.reproduce = command + " " + Quote(options.plugin) + shaping;
       print(budget);
       report.checks.push_back(std::move(budget));

@@ -87,6 +87,46 @@ inline constexpr ExpectedMessage kExpectedMessages[] = {
      "; " FAULTY_FREE " in HandleTimeSlice (frame 1) at " FAULTY_FILE "+0x"},
     {Fault::kFreeNotFromTheHeap, "FreeNotFromTheHeap", "not from this heap: 0x",
      ", a place in a module's image (" FAULTY_FILE "+0x"},
+    // The process the plug-in shares with the host. The state before a
+    // change is the host's (its folder, its umask).
+    {Fault::kWorkingFolderChanged, "WorkingFolderChanged", "DLLInit changed the working folder: \"",
+     " after; the host opens its own files by paths relative to it"},
+#if defined(_WIN32)
+    {Fault::kUmaskChanged, "UmaskChanged", "HandleTimeSlice (frame 1) changed the umask: ",
+     " before, 0200 after; every file the host creates from then on gets other permissions"},
+    {Fault::kNumericLocaleChanged, "NumericLocaleChanged",
+     "HandleTimeSlice (frame 1) changed the locale: LC_NUMERIC \"C\" -> \"German",
+     "the decimal point is now \",\": printf writes 1,500000"},
+    {Fault::kHandlerLeftAfterUnload, "HandlerLeftAfterUnload",
+     "after the unload, the C runtime's handler of signal 15 still points into the plug-in "
+     "(vantorel_faulty_plugin.dll+0x"},
+    {Fault::kThreadLeftRunning, "ThreadLeftRunning",
+     "1 thread started since the load still runs after DLLKill: thread ",
+     ", started at vantorel_faulty_plugin.dll+0x"},
+#else
+    {Fault::kUmaskChanged, "UmaskChanged", "HandleTimeSlice (frame 1) changed the umask: ",
+     " before, 0077 after; every file the host creates from then on gets other permissions"},
+    {Fault::kNumericLocaleChanged, "NumericLocaleChanged",
+     "HandleTimeSlice (frame 1) changed the locale: LC_NUMERIC \"C\" -> \"C.UTF-8\"",
+     "the host shares it"},
+    {Fault::kAllSignalsBlocked, "AllSignalsBlocked",
+     "HandleTimeSlice (frame 1) changed the host thread's signal mask: blocked SIGHUP SIGINT ",
+     "a blocked signal never reaches the host"},
+    {Fault::kHandlerLeftAfterUnload, "HandlerLeftAfterUnload",
+     "after the unload, the handler of SIGUSR1 still points into the plug-in "
+     "(vantorel_faulty_plugin.so+0x"},
+    {Fault::kThreadLeftRunning, "ThreadLeftRunning",
+     "1 thread started since the load still runs after DLLKill: thread ",
+     ", its stack holding vantorel_faulty_plugin.so+0x"},
+#endif
+    {Fault::kDeepStack, "DeepStack", "HandleTimeSlice (frame 1) used 9",
+     " KiB of stack in one call, more than the 512 KiB a plug-in may take: the host's thread has "
+     "1024 KiB in all"},
+    // A descriptor on Linux, a handle on Windows.
+    {Fault::kDescriptorPerLoad, "DescriptorPerLoad",
+     ", opened in DLLInit, is still open after the unload: every load leaks"},
+    {Fault::kEnvironmentChanged, "EnvironmentChanged", "HandleTimeSlice (frame 1) changed the ",
+     "VANTOREL_FAULTY_SETTING set to \"1\" (unset before)"},
 };
 
 // The faults of its own memory that fault at the instruction, and end the

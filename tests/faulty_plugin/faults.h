@@ -57,6 +57,19 @@ enum class Fault : std::uint32_t {
   kInfoRecordKept,         // the fault frame's time slice writes the information record kept
                            // from DLLInit
   kOutPastTheEnd,          // CreateWindowObject writes the word after its out
+  // The process the plug-in shares with the host:
+  kWorkingFolderChanged,    // DLLInit changes the working folder to its parent
+  kUmaskChanged,            // HandleTimeSlice sets the umask (077; on Windows, _S_IWRITE)
+  kEnvironmentChanged,      // HandleTimeSlice sets VANTOREL_FAULTY_SETTING=1
+  kNumericLocaleChanged,    // HandleTimeSlice sets LC_NUMERIC (C.UTF-8; on Windows, German)
+  kAllSignalsBlocked,       // HandleTimeSlice blocks every signal on the host's thread (Linux)
+  kHandlerLeftAfterUnload,  // DLLInit installs a handler of SIGUSR1 (Windows: SIGTERM) and
+                            // leaves it for the unload
+  kDescriptorPerLoad,       // DLLInit opens the null device and never closes it
+  kThreadLeftRunning,       // DLLInit starts a thread that DLLKill leaves running
+  kTidyProcessUse,          // no fault: a call sets the locale and puts it back, starts a
+                            // thread and joins it, opens a file and closes it
+  kDeepStack,               // HandleTimeSlice writes 900 KiB of stack in one frame
   kFaultCount
 };
 

@@ -8,14 +8,28 @@
 // calls the host through the typed callers generated from the slot list. It
 // shares no code with the real plug-in.
 #include <chrono>
+#include <clocale>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <thread>
 
 #if defined(_WIN32)
 #include <windows.h>
+// windows.h first.
+#include <direct.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "abi/callbacks.h"
@@ -98,6 +112,62 @@ void* PlacedGlider() {
 }
 
 void CommitMemoryFault();
+// The faults of the process the plug-in shares with the host.
+void VANTOREL_CDECL FaultySignalHandler(int) {}
+
+#if defined(_WIN32)
+DWORD WINAPI ParkedThread(void*) {
+  Sleep(INFINITE);
+  return 0;
+}
+#else
+void* ParkedThread(void*) {
+  // Blocked for good in the C library, so that it never comes back to code
+  // the unload takes away.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  for (;;) pause();
+}
+#endif
+
+void StartParkedThread() {
+#if defined(_WIN32)
+  HANDLE thread = CreateThread(nullptr, 64 * 1024, &ParkedThread, nullptr, 0, nullptr);
+  if (thread != nullptr) CloseHandle(thread);
+#else
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  pthread_create(&thread, &attributes, &ParkedThread, nullptr);
+  pthread_attr_destroy(&attributes);
+#endif
+}
+
+// What a tidy plug-in may do in a call: each change undone before it returns.
+void TidyProcessUse() {
+  std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+  std::setlocale(LC_NUMERIC, "C");
+  std::setlocale(LC_NUMERIC, numeric.c_str());
+  int sum = 0;
+  std::thread([&sum] { sum = 1; }).join();
+#if defined(_WIN32)
+  std::FILE* file = std::fopen("NUL", "rb");
+#else
+  std::FILE* file = std::fopen("/dev/null", "rb");
+#endif
+  if (file != nullptr) std::fclose(file);
+}
+
+// 900 KiB of stack in one frame, every byte of it written.
+int frame = 0;
+
+__attribute__((noinline)) int DeepFrame(int seed) {
+  volatile char room[900 * 1024];
+  for (std::size_t i = 0; i < sizeof room; i += 64) room[i] = char(seed + int(i));
+  return room[seed & 63];
+}
 
 // Each fault happens in the first frame (or the chosen one); the host has the next frame to see
 // what it could not see at once.
@@ -194,6 +264,41 @@ void CommitFault() {
       }).join();
       break;
     }
+    case Fault::kUmaskChanged:
+#if defined(_WIN32)
+      _umask(_S_IWRITE);
+#else
+      umask(077);
+#endif
+      break;
+    case Fault::kEnvironmentChanged:
+#if defined(_WIN32)
+      _putenv("VANTOREL_FAULTY_SETTING=1");
+#else
+      setenv("VANTOREL_FAULTY_SETTING", "1", 1);
+#endif
+      break;
+    case Fault::kNumericLocaleChanged:
+#if defined(_WIN32)
+      std::setlocale(LC_NUMERIC, "German");
+#else
+      std::setlocale(LC_NUMERIC, "C.UTF-8");
+#endif
+      break;
+    case Fault::kAllSignalsBlocked: {
+#if !defined(_WIN32)
+      sigset_t all;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, nullptr);
+#endif
+      break;
+    }
+    case Fault::kTidyProcessUse:
+      TidyProcessUse();
+      break;
+    case Fault::kDeepStack:
+      DeepFrame(frame);
+      break;
     case Fault::kEbxChanged:  // the handlers of kMachineStateFaults commit these
     case Fault::kEsiChanged:
     case Fault::kEdiChanged:
@@ -210,6 +315,10 @@ void CommitFault() {
     case Fault::kSlot5BeforeCallbacks:
     case Fault::kNoisyInfo:
     case Fault::kCrashWithAGliderAloft:  // HandleTimeSlice commits it
+    case Fault::kWorkingFolderChanged:
+    case Fault::kHandlerLeftAfterUnload:
+    case Fault::kDescriptorPerLoad:
+    case Fault::kThreadLeftRunning:
     case Fault::kFaultCount:
       break;
     case Fault::kWritePastTheEnd:
@@ -288,8 +397,6 @@ void CommitMemoryFault() {
       break;
   }
 }
-
-int frame = 0;
 
 int FaultFrame() {
   const char* chosen = std::getenv(faulty::kFaultFrameVariable);
@@ -456,6 +563,32 @@ FAULTY_EXPORT std::int32_t VANTOREL_CDECL DLLInit(vantorel::PluginCallbacks* cal
     std::memcpy(info->name, name, sizeof name);
     std::memset(info->version, 0xfe, sizeof info->version);
   }
+  if (chosenFault == Fault::kWorkingFolderChanged) {
+#if defined(_WIN32)
+    _chdir("..");
+#else
+    if (chdir("..") != 0) std::abort();
+#endif
+  }
+  if (chosenFault == Fault::kHandlerLeftAfterUnload) {
+#if defined(_WIN32)
+    std::signal(SIGTERM, &FaultySignalHandler);
+#else
+    struct sigaction action {};
+    action.sa_handler = &FaultySignalHandler;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, nullptr);
+#endif
+  }
+  if (chosenFault == Fault::kDescriptorPerLoad) {
+#if defined(_WIN32)
+    CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                nullptr);
+#else
+    if (open("/dev/null", O_RDONLY | O_CLOEXEC) < 0) std::abort();
+#endif
+  }
+  if (chosenFault == Fault::kThreadLeftRunning) StartParkedThread();
   if (chosenFault == Fault::kSlot5BeforeCallbacks) {
     host::RegisterWindowKind(hostValue, vantorel::kViewKindTag, vantorel::MakeTag("gldw"));
   }
