@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -177,44 +178,49 @@ std::string EnvironmentChanges(const std::vector<std::string>& before,
   return text.empty() ? "a variable replaced by an equal one" : text;
 }
 
-// The categories of a setlocale(LC_ALL, 0) text: "C" for all, or
+// A setlocale(LC_ALL, 0) text: one name for every category ("C"), or
 // "LC_CTYPE=C;LC_NUMERIC=de_DE.UTF-8;..." where they differ.
-std::map<std::string, std::string> LocaleCategories(const std::string& all) {
-  static const char* const kNames[] = {"LC_NUMERIC", "LC_CTYPE",    "LC_COLLATE",
-                                       "LC_TIME",    "LC_MONETARY", "LC_MESSAGES"};
+struct LocaleText {
+  std::string all;  // when one name holds for every category
   std::map<std::string, std::string> categories;
-  if (all.find('=') == std::string::npos) {
-    for (const char* name : kNames) categories[name] = all;
-    return categories;
+
+  explicit LocaleText(const std::string& text) {
+    if (text.find('=') == std::string::npos) {
+      all = text;
+      return;
+    }
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t end = text.find(';', at);
+      if (end == std::string::npos) end = text.size();
+      std::string part = text.substr(at, end - at);
+      std::size_t equals = part.find('=');
+      if (equals != std::string::npos) categories[part.substr(0, equals)] = part.substr(equals + 1);
+      at = end + 1;
+    }
   }
-  std::size_t at = 0;
-  while (at < all.size()) {
-    std::size_t end = all.find(';', at);
-    if (end == std::string::npos) end = all.size();
-    std::string part = all.substr(at, end - at);
-    std::size_t equals = part.find('=');
-    if (equals != std::string::npos) categories[part.substr(0, equals)] = part.substr(equals + 1);
-    at = end + 1;
+  std::string Of(const std::string& category) const {
+    auto found = categories.find(category);
+    return found != categories.end() ? found->second : all;
   }
-  return categories;
-}
+};
 
 std::string LocaleChanges(const std::string& before, const std::string& after) {
-  std::map<std::string, std::string> old = LocaleCategories(before), now = LocaleCategories(after);
+  LocaleText old(before), now(after);
+  std::set<std::string> names = {"LC_NUMERIC", "LC_CTYPE", "LC_COLLATE", "LC_TIME", "LC_MONETARY"};
+  for (const auto& [name, value] : old.categories) names.insert(name);
+  for (const auto& [name, value] : now.categories) names.insert(name);
   std::string text;
   auto add = [&](const std::string& name) {
-    auto was = old.find(name);
-    auto is = now.find(name);
-    std::string from = was == old.end() ? "?" : was->second;
-    std::string to = is == now.end() ? "?" : is->second;
-    if (from == to) return;
-    text += (text.empty() ? "" : ", ") + name + " " + Quoted(from) + " -> " + Quoted(to);
+    std::string from = old.Of(name), to = now.Of(name);
+    if (from != to)
+      text += (text.empty() ? "" : ", ") + name + " " + Quoted(from) + " -> " + Quoted(to);
   };
   add("LC_NUMERIC");  // first: it is what changes the host's numbers
-  for (const auto& [name, value] : now) {
+  for (const std::string& name : names) {
     if (name != "LC_NUMERIC") add(name);
   }
-  return text;
+  return text.empty() ? Quoted(before) + " -> " + Quoted(after) : text;
 }
 
 #if !defined(_WIN32)
@@ -334,8 +340,24 @@ struct ProcessWatch::Disposition {
 ProcessWatch::ProcessWatch() = default;
 ProcessWatch::~ProcessWatch() = default;
 
-ProcessWatch::Snapshot ProcessWatch::Before() {
-  Snapshot s = Take();
+ProcessWatch::Snapshot ProcessWatch::Before(bool fresh) {
+  // What takes system calls (the folder, umask, signal mask, descriptors) is
+  // as the last call left it, the host having put back what it changed: the
+  // host changes none of it between its calls. The rest is read again.
+  Snapshot s;
+  if (lastValid_ && !fresh) {
+    s = last_;
+    s.crtEnvironment = CrtDigest();
+#if defined(_WIN32)
+    s.environment = SystemDigest();
+#else
+    s.threadLocale = uselocale(locale_t(nullptr));
+#endif
+    s.locale.clear();
+    if (const char* all = std::setlocale(LC_ALL, nullptr)) s.locale = all;
+  } else {
+    s = Take();
+  }
   // The lists to name a change by, when the host changed them since.
   if (s.crtEnvironment != lastCrtDigest_) {
     crtEnvironment_ = CrtVariables();
@@ -388,6 +410,14 @@ std::vector<std::string> ProcessWatch::After(const char* entry, std::int64_t fra
                                              const Snapshot& before) {
   std::vector<std::string> changes;
   Snapshot after = Take();
+  // What the next call begins from: this, with what the host puts back below.
+  last_ = after;
+  last_.folder = before.folder;
+  last_.umask = before.umask;
+  last_.locale = before.locale;
+  last_.threadLocale = before.threadLocale;
+  last_.signalMask = before.signalMask;
+  lastValid_ = true;
   if (after == before) return changes;
   const std::string call =
       frame >= 0 ? Printed("%s (frame %lld)", entry, static_cast<long long>(frame)) : entry;
@@ -509,11 +539,12 @@ std::vector<std::string> ProcessWatch::After(const char* entry, std::int64_t fra
 }
 
 void ProcessWatch::BeforeLoad() {
+  lastValid_ = false;
   reported_.reset();
   opened_.clear();
   threadsReported_.clear();
   dispositions_.clear();
-  pluginStart_ = pluginEnd_ = 0;
+  pluginBase_ = pluginStart_ = pluginEnd_ = 0;
 #if defined(_WIN32)
   threadsBefore_.clear();
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -526,9 +557,10 @@ void ProcessWatch::BeforeLoad() {
     }
     CloseHandle(snapshot);
   }
+  // The loader's own handles, which the first load of a file may keep, are
+  // not the plug-in's: handles are looked at around the exports alone.
   handlesBefore_ = HandleCount();
   handlesOpenedIn_.clear();
-  BeforeExport();
   for (int signal : {SIGINT, SIGILL, SIGFPE, SIGSEGV, SIGTERM, SIGBREAK, SIGABRT}) {
     auto previous = std::signal(signal, SIG_DFL);
     std::signal(signal, previous);
@@ -560,7 +592,7 @@ void ProcessWatch::AfterLoad(const void* address, const std::string& path) {
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
           static_cast<const char*>(address), &module) &&
       K32GetModuleInformation(GetCurrentProcess(), module, &info, sizeof info)) {
-    pluginStart_ = reinterpret_cast<std::uintptr_t>(info.lpBaseOfDll);
+    pluginBase_ = pluginStart_ = reinterpret_cast<std::uintptr_t>(info.lpBaseOfDll);
     pluginEnd_ = pluginStart_ + info.SizeOfImage;
   }
 #else
@@ -573,9 +605,10 @@ void ProcessWatch::AfterLoad(const void* address, const std::string& path) {
         [](dl_phdr_info* object, std::size_t, void* data) {
           auto* r = static_cast<Range*>(data);
           if (object->dlpi_addr != r->base) return 0;
+          // Its code: the segments that can be run.
           for (int i = 0; i < object->dlpi_phnum; ++i) {
             const auto& header = object->dlpi_phdr[i];
-            if (header.p_type != PT_LOAD) continue;
+            if (header.p_type != PT_LOAD || !(header.p_flags & PF_X)) continue;
             std::uintptr_t start = object->dlpi_addr + header.p_vaddr;
             r->start = std::min(r->start, start);
             r->end = std::max(r->end, std::uintptr_t(start + header.p_memsz));
@@ -584,12 +617,12 @@ void ProcessWatch::AfterLoad(const void* address, const std::string& path) {
         },
         &range);
     if (range.end > range.start) {
+      pluginBase_ = range.base;
       pluginStart_ = range.start;
       pluginEnd_ = range.end;
     }
   }
 #endif
-  AfterExport("loading the plug-in (its constructors)");
   loadChanges_ = After("loading the plug-in (its constructors)", -1, loadSnapshot_);
 }
 
@@ -597,10 +630,11 @@ std::vector<std::string> ProcessWatch::TakeLoadChanges() { return std::move(load
 
 std::string ProcessWatch::InPlugin(std::uintptr_t address) const {
   if (address < pluginStart_ || address >= pluginEnd_) return "";
-  return Printed("%s+0x%lx", plugin_.c_str(), static_cast<unsigned long>(address - pluginStart_));
+  return Printed("%s+0x%lx", plugin_.c_str(), static_cast<unsigned long>(address - pluginBase_));
 }
 
 void ProcessWatch::BeforeExport() {
+  lastValid_ = false;
 #if defined(_WIN32)
   handlesAtExport_ = HandleCount();
   nextHandleAtExport_ = handlesAtExport_ < 0 ? NextHandle() : 0;

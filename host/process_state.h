@@ -75,7 +75,10 @@ class ProcessWatch {
   // Around a call into the plug-in, `entry` ("DLLInit", "HandleTimeSlice"),
   // in `frame` (-1: none named). After returns what the call changed, each
   // kind once per load.
-  Snapshot Before();
+  // The state before a call reads the system again only when `fresh` or at
+  // the first call since a boundary (the load, an export): between them the
+  // host changes none of it, and puts back what a call changed.
+  Snapshot Before(bool fresh = false);
   std::vector<std::string> After(const char* entry, std::int64_t frame, const Snapshot& before);
 
   // Around the export `call` (DLLInitPrivate, DLLInit, DLLKill): the handles
@@ -121,11 +124,15 @@ class ProcessWatch {
 
   std::bitset<kKinds> reported_;
   std::string plugin_;  // the file's name
-  std::uintptr_t pluginStart_ = 0, pluginEnd_ = 0;
+  // The plug-in's load address, and where its code lies (Linux: its
+  // executable segments; Windows: its image).
+  std::uintptr_t pluginBase_ = 0, pluginStart_ = 0, pluginEnd_ = 0;
   std::vector<std::string> environment_;  // the variables as last seen, to name a change
   std::vector<std::string> crtEnvironment_;
   std::uint64_t lastDigest_ = 0, lastCrtDigest_ = 0;  // of those lists
   Snapshot loadSnapshot_;
+  Snapshot last_;  // as the last call left the process, once the host put back its own
+  bool lastValid_ = false;
   std::vector<std::string> loadChanges_;
   std::set<std::uint32_t> threadsBefore_;  // ids of the threads before the load
   std::set<std::uint32_t> threadsReported_;

@@ -415,7 +415,7 @@ void StandInHost::Unload() {
     // Unloading runs the plug-in's destructors.
     progress::InHandler in("unload", -1, frame_);
     allocations_->EnterCall("unload", -1);
-    ProcessWatch::Snapshot state = process_.Before();
+    ProcessWatch::Snapshot state = process_.Before(true);
     unloaded = library_->Unload(&why);
     Violations(process_.After("unloading the plug-in (its destructors)", -1, state));
     ReportMemoryFindings();
