@@ -671,18 +671,53 @@ std::vector<std::string> ProcessWatch::Threads(const char* when) {
     std::uint32_t id = entry.th32ThreadID;
     if (threadsBefore_.count(id) || threadsReported_.count(id) || id == GetCurrentThreadId())
       continue;
-    threadsReported_.insert(id);
+    // The system starts threads of its own (a thread pool's workers): a
+    // thread is the plug-in's when it started in the plug-in's code, or
+    // when its stack holds a return address into it.
     std::string text = Printed("thread %u", unsigned(id));
-    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, id);
-    if (thread != nullptr) {
-      void* start = nullptr;
-      // ThreadQuerySetWin32StartAddress: where CreateThread was told to start.
-      if (query != nullptr && query(thread, 9, &start, sizeof start, nullptr) == 0) {
-        std::string in = InPlugin(reinterpret_cast<std::uintptr_t>(start));
-        if (!in.empty()) text += ", started at " + in + ", the plug-in's code";
+    bool plugins = false;
+    HANDLE thread = OpenThread(
+        THREAD_QUERY_INFORMATION | THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, id);
+    if (thread == nullptr) continue;
+    void* start = nullptr;
+    // ThreadQuerySetWin32StartAddress: where CreateThread was told to start.
+    if (query != nullptr && query(thread, 9, &start, sizeof start, nullptr) == 0) {
+      std::string in = InPlugin(reinterpret_cast<std::uintptr_t>(start));
+      if (!in.empty()) {
+        text += ", started at " + in + ", the plug-in's code";
+        plugins = true;
       }
-      CloseHandle(thread);
     }
+    struct BasicInformation {
+      LONG status;
+      void* teb;
+      void* process;
+      void* thread;
+      ULONG_PTR affinity;
+      LONG priority, basePriority;
+    } basic{};
+    // ThreadBasicInformation: its information block, where its stack ends.
+    if (!plugins && query != nullptr && query(thread, 0, &basic, sizeof basic, nullptr) == 0 &&
+        basic.teb != nullptr && SuspendThread(thread) != DWORD(-1)) {
+      CONTEXT context{};
+      context.ContextFlags = CONTEXT_CONTROL;
+      auto top = reinterpret_cast<std::uintptr_t>(static_cast<NT_TIB*>(basic.teb)->StackBase);
+      if (GetThreadContext(thread, &context)) {
+        std::string in;
+        for (std::uintptr_t at = context.Esp;
+             at + 4 <= top && at < context.Esp + 256 * 1024 && in.empty(); at += 4) {
+          in = InPlugin(*reinterpret_cast<const std::uint32_t*>(at));
+        }
+        if (!in.empty()) {
+          text += ", its stack holding " + in + ", the plug-in's code";
+          plugins = true;
+        }
+      }
+      ResumeThread(thread);
+    }
+    CloseHandle(thread);
+    if (!plugins) continue;
+    threadsReported_.insert(id);
     found.push_back(text);
   }
   CloseHandle(snapshot);

@@ -19,7 +19,9 @@
 //   disposition, the handle count), taken before the load and after DLLKill
 //   and the unload, and (the handle count) after each export:
 //     - the threads started since the load that still run after DLLKill or
-//       the unload, and whether their stack holds code of the plug-in's;
+//       the unload, and whether their stack holds code of the plug-in's (on
+//       Windows, where the system starts threads of its own, only those that
+//       started in the plug-in's code or hold it on their stack);
 //     - a descriptor or handle opened in a call and still open after the
 //       unload: one leaked by every load;
 //     - every signal's disposition (Windows: the C runtime's signals and the
