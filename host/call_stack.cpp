@@ -38,11 +38,18 @@ struct Stack {
   std::uint32_t* low = nullptr;  // the lowest word a call may use
   std::uint32_t* top = nullptr;  // calls use the words below it
   bool inside = false;
+  bool left = false;  // the last call left by an exception: refill it all
+  int unswitched = 0;
 #if defined(_WIN32)
   void* hostFiber = nullptr;
   void* fiber = nullptr;
   void (*function)(void*) = nullptr;
   void* context = nullptr;
+  bool converted = false;  // the thread was made a fiber for it
+  ~Stack() {
+    if (fiber != nullptr) DeleteFiber(fiber);
+    if (converted) ConvertFiberToThread();
+  }
 #else
   void* mapping = nullptr;
   std::size_t mappingSize = 0;
@@ -126,6 +133,7 @@ void WINAPI FiberMain(void*) {
 
 bool Make(Stack& s) {
   s.hostFiber = ConvertThreadToFiber(nullptr);
+  s.converted = s.hostFiber != nullptr;
   if (s.hostFiber == nullptr) s.hostFiber = ThreadWord(kFiber);  // a fiber already
   s.fiber = CreateFiberEx(kReserve, kReserve, 0, &FiberMain, nullptr);
   return s.fiber != nullptr && s.hostFiber != nullptr;
@@ -175,12 +183,28 @@ bool Make(Stack& s) {
 
 bool Switched() { return kSwitch; }
 
+Unswitched::Unswitched() { ++stack.unswitched; }
+Unswitched::~Unswitched() { --stack.unswitched; }
+
 bool Run(void (*function)(void*), void* context) {
   Stack& s = stack;
-  if (!kSwitch || s.inside) {
+  if (!kSwitch || s.inside || s.unswitched > 0) {
     function(context);
     return false;
   }
+  if (s.left) {
+    s.left = false;
+    Fill(s.low, s.top);
+  }
+  // Inside until the call returns, or an exception leaves it.
+  struct Inside {
+    Stack& s;
+    explicit Inside(Stack& stack) : s(stack) {
+      s.inside = true;
+      s.left = true;
+    }
+    ~Inside() { s.inside = false; }
+  };
 #if defined(_WIN32)
   if (s.fiber == nullptr && !Make(s)) {
     function(context);
@@ -188,18 +212,21 @@ bool Run(void (*function)(void*), void* context) {
   }
   s.function = function;
   s.context = context;
-  s.inside = true;
-  SwitchToFiber(s.fiber);
-  s.inside = false;
+  {
+    Inside inside(s);
+    SwitchToFiber(s.fiber);
+  }
 #else
   if (s.mapping == nullptr && !Make(s)) {
     function(context);
     return false;
   }
-  s.inside = true;
-  vantorel_call_on_stack(function, context, s.top);
-  s.inside = false;
+  {
+    Inside inside(s);
+    vantorel_call_on_stack(function, context, s.top);
+  }
 #endif
+  s.left = false;
   return true;
 }
 

@@ -45,8 +45,21 @@ bool Switched();
 // Runs function(context) on the calling thread's call stack. True when it
 // was the outermost call there, which Used then measures; false for a call
 // made inside another (counted in the outer call's) and where calls are not
-// switched.
+// switched. A C++ exception out of the call (Linux) passes through to the
+// caller; the stack is then filled again whole before the next call.
 bool Run(void (*function)(void*), void* context);
+// While one lives, calls on this thread run on the thread's own stack, not
+// measured: for a call that may leave by a longjmp out of the plug-in's
+// frames (on Windows, an exception handler that lands in the host's frame
+// cannot leave a fiber's stack so).
+class Unswitched {
+ public:
+  Unswitched();
+  ~Unswitched();
+  Unswitched(const Unswitched&) = delete;
+  Unswitched& operator=(const Unswitched&) = delete;
+};
+
 // Makes the calling thread's call stack now, if it has none yet, so that its
 // first call is not charged for it.
 void Prepare();

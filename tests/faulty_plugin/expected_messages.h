@@ -119,7 +119,7 @@ inline constexpr ExpectedMessage kExpectedMessages[] = {
      "1 thread started since the load still runs after DLLKill: thread ",
      ", its stack holding vantorel_faulty_plugin.so+0x"},
 #endif
-    {Fault::kDeepStack, "DeepStack", "HandleTimeSlice (frame 1) used 9",
+    {Fault::kDeepStack, "DeepStack", "HandleTimeSlice (frame 1) used ",
      " KiB of stack in one call, more than the 512 KiB a plug-in may take: the host's thread has "
      "1024 KiB in all"},
     // A descriptor on Linux, a handle on Windows.

@@ -1,5 +1,7 @@
 #include "validator/checks/out_of_memory.h"
 
+#include "host/call_stack.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 
@@ -37,6 +39,8 @@ bool RunsIntoOutOfMemory(const std::function<void()>& call) {
 }  // namespace
 
 bool RaisesOutOfMemory(const std::function<void()>& call) {
+  // The handler lands in this frame: the call runs on the thread's own stack.
+  call_stack::Unswitched unswitched;
   // First in line, before the crash report's handlers.
   PVOID handler = AddVectoredExceptionHandler(1, &TakeOutOfMemory);
   bool raised = RunsIntoOutOfMemory(call);
