@@ -199,7 +199,7 @@ bool Run(void (*function)(void*), void* context) {
   // Inside until the call returns, or an exception leaves it.
   struct Inside {
     Stack& s;
-    explicit Inside(Stack& stack) : s(stack) {
+    explicit Inside(Stack& of) : s(of) {
       s.inside = true;
       s.left = true;
     }

@@ -131,7 +131,10 @@ class ProcessWatch {
   std::uintptr_t pluginBase_ = 0, pluginStart_ = 0, pluginEnd_ = 0;
   std::vector<std::string> environment_;  // the variables as last seen, to name a change
   std::vector<std::string> crtEnvironment_;
-  std::uint64_t lastDigest_ = 0, lastCrtDigest_ = 0;  // of those lists
+  std::uint64_t lastCrtDigest_ = 0;  // of those lists
+#if defined(_WIN32)
+  std::uint64_t lastDigest_ = 0;
+#endif
   Snapshot loadSnapshot_;
   Snapshot last_;  // as the last call left the process, once the host put back its own
   bool lastValid_ = false;
@@ -144,6 +147,7 @@ class ProcessWatch {
     std::string what;
   };
   std::vector<Opened> opened_;  // descriptors opened in calls
+#if defined(_WIN32)
   // Windows: the handle count before the load and before the export in
   // progress, the first export it grew in; where handles are not counted,
   // the next handle's value before the export (opened_ holds what each took).
@@ -151,6 +155,7 @@ class ProcessWatch {
   long handlesAtExport_ = -1;
   std::string handlesOpenedIn_;
   std::uintptr_t nextHandleAtExport_ = 0;
+#endif
   struct Disposition;
   std::vector<Disposition> dispositions_;  // before the load, by signal
 };
