@@ -101,6 +101,28 @@ std::size_t Measure(Stack& s) {
   return std::size_t(s.top - lowest) * 4;
 }
 
+// Calls function(context) with ESP at `top` (16-byte aligned), and comes
+// back to the caller's stack. The frame pointer is the way back: the callee
+// keeps EBP, as every function must.
+extern "C" VANTOREL_NAKED void VANTOREL_CDECL vantorel_call_on_stack(void (*)(void*), void*,
+                                                                     void*) {
+  asm("pushl %ebp\n\t"
+      ".cfi_def_cfa_offset 8\n\t"
+      ".cfi_offset %ebp, -8\n\t"
+      "movl %esp, %ebp\n\t"
+      ".cfi_def_cfa_register %ebp\n\t"
+      "movl 8(%ebp), %eax\n\t"
+      "movl 12(%ebp), %ecx\n\t"
+      "movl 16(%ebp), %esp\n\t"
+      "subl $12, %esp\n\t"
+      "pushl %ecx\n\t"
+      "call *%eax\n\t"
+      "movl %ebp, %esp\n\t"
+      "popl %ebp\n\t"
+      ".cfi_def_cfa %esp, 4\n\t"
+      "ret");
+}
+
 #if defined(_WIN32)
 
 // A word of the thread's information block, at `offset` from FS: 0x08 the
@@ -123,7 +145,7 @@ void WINAPI FiberMain(void*) {
   stack.low = static_cast<std::uint32_t*>(ThreadWord(kStackLimit));
   Fill(stack.low, stack.top);
   for (;;) {
-    stack.function(stack.context);
+    vantorel_call_on_stack(stack.function, stack.context, stack.top);
     // A call that went past what was committed made the stack grow: the
     // pages it took hold no pattern, and count as used.
     stack.low = std::min(stack.low, static_cast<std::uint32_t*>(ThreadWord(kStackLimit)));
@@ -140,28 +162,6 @@ bool Make(Stack& s) {
 }
 
 #else
-
-// Calls function(context) with ESP at `top` (16-byte aligned), and comes
-// back to the caller's stack. The frame pointer is the way back: the callee
-// keeps EBP, as every function must.
-extern "C" VANTOREL_NAKED void VANTOREL_CDECL vantorel_call_on_stack(void (*)(void*), void*,
-                                                                     void*) {
-  asm("pushl %ebp\n\t"
-      ".cfi_def_cfa_offset 8\n\t"
-      ".cfi_offset %ebp, -8\n\t"
-      "movl %esp, %ebp\n\t"
-      ".cfi_def_cfa_register %ebp\n\t"
-      "movl 8(%ebp), %eax\n\t"
-      "movl 12(%ebp), %ecx\n\t"
-      "movl 16(%ebp), %esp\n\t"
-      "subl $12, %esp\n\t"
-      "pushl %ecx\n\t"
-      "call *%eax\n\t"
-      "movl %ebp, %esp\n\t"
-      "popl %ebp\n\t"
-      ".cfi_def_cfa %esp, 4\n\t"
-      "ret");
-}
 
 bool Make(Stack& s) {
   std::size_t size = kReserve + kPage;
