@@ -170,8 +170,7 @@ class StandInHost::PluginCall {
         host_(host),
         name_(name),
         frame_(-1),
-        in_(name, -1, host.frame_),
-        frame_(-1) {
+        in_(name, -1, host.frame_) {
     foreign_calls::SetHostThread();
     Enter();
   }
@@ -181,8 +180,7 @@ class StandInHost::PluginCall {
         host_(host),
         name_(name),
         frame_(host.frame_),
-        in_(name, entry, host.frame_),
-        frame_(host.frame_) {
+        in_(name, entry, host.frame_) {
     foreign_calls::SetHostThread();
     Enter();
   }
@@ -249,7 +247,6 @@ class StandInHost::PluginCall {
   std::int64_t frame_;  // -1 for an export
   PluginCall* outer_ = nullptr;
   progress::InHandler in_;
-  std::int64_t frame_;  // the frame a callback is called in, -1 for an export
 };
 
 void StandInHost::CheckStack(const char* entry, std::int64_t frame, std::size_t bytes) {
