@@ -674,7 +674,7 @@ std::vector<std::string> ProcessWatch::Threads(const char* when) {
     // The system starts threads of its own (a thread pool's workers): a
     // thread is the plug-in's when it started in the plug-in's code, or
     // when its stack holds a return address into it.
-    std::string text = Printed("thread %u", unsigned(id));
+    std::string text = "thread";
     bool plugins = false;
     HANDLE thread = OpenThread(
         THREAD_QUERY_INFORMATION | THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, id);
@@ -684,7 +684,7 @@ std::vector<std::string> ProcessWatch::Threads(const char* when) {
     if (query != nullptr && query(thread, 9, &start, sizeof start, nullptr) == 0) {
       std::string in = InPlugin(reinterpret_cast<std::uintptr_t>(start));
       if (!in.empty()) {
-        text += ", started at " + in + ", the plug-in's code";
+        text += " started at " + in + ", the plug-in's code";
         plugins = true;
       }
     }
@@ -725,7 +725,8 @@ std::vector<std::string> ProcessWatch::Threads(const char* when) {
   for (std::uint32_t id : ThreadIds()) {
     if (threadsBefore_.count(id) || threadsReported_.count(id)) continue;
     threadsReported_.insert(id);
-    std::string text = Printed("thread %u", unsigned(id));
+    // Named, not numbered: its number differs from run to run.
+    std::string text = "thread";
     std::string name = ReadSmallFile(Printed("/proc/self/task/%u/comm", unsigned(id)));
     if (!name.empty()) text += " " + Quoted(name);
     // Its stack, from where it is blocked, for a return address into the

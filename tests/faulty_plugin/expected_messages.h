@@ -102,7 +102,7 @@ inline constexpr ExpectedMessage kExpectedMessages[] = {
      "(vantorel_faulty_plugin.dll+0x"},
     {Fault::kThreadLeftRunning, "ThreadLeftRunning",
      "1 thread started since the load still runs after DLLKill: thread ",
-     ", started at vantorel_faulty_plugin.dll+0x"},
+     " started at vantorel_faulty_plugin.dll+0x"},
 #else
     {Fault::kUmaskChanged, "UmaskChanged", "HandleTimeSlice (frame 1) changed the umask: ",
      " before, 0077 after; every file the host creates from then on gets other permissions"},

@@ -7,6 +7,7 @@
 // It keeps its own copy of the host's call table, as a plug-in must, and
 // calls the host through the typed callers generated from the slot list. It
 // shares no code with the real plug-in.
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -115,23 +116,28 @@ void CommitMemoryFault();
 // The faults of the process the plug-in shares with the host.
 void VANTOREL_CDECL FaultySignalHandler(int) {}
 
+// Set by the thread as it goes to wait for good in the system's code, so
+// that it never comes back to code the unload takes away.
+std::atomic<bool> parked{false};
+
 #if defined(_WIN32)
 DWORD WINAPI ParkedThread(void*) {
+  parked = true;
   Sleep(INFINITE);
   return 0;
 }
 #else
 void* ParkedThread(void*) {
-  // Blocked for good in the C library, so that it never comes back to code
-  // the unload takes away.
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  parked = true;
   for (;;) pause();
 }
 #endif
 
 void StartParkedThread() {
+  parked = false;
 #if defined(_WIN32)
   HANDLE thread = CreateThread(nullptr, 64 * 1024, &ParkedThread, nullptr, 0, nullptr);
   if (thread != nullptr) CloseHandle(thread);
@@ -143,6 +149,7 @@ void StartParkedThread() {
   pthread_create(&thread, &attributes, &ParkedThread, nullptr);
   pthread_attr_destroy(&attributes);
 #endif
+  while (!parked) std::this_thread::yield();
 }
 
 // What a tidy plug-in may do in a call: each change undone before it returns.
