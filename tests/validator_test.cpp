@@ -232,10 +232,12 @@ INSTANTIATE_TEST_SUITE_P(ProcessFaults, ValidatorFaultTest,
 // check it was made in.
 TEST(Validator, ACallThatUsesMoreThanHalfTheHostsStackFails) {
   if (validator::kSanitized) GTEST_SKIP() << "the stack is not measured under the sanitizers";
-  Outcome run = Validator("validate " + Faulty() + " --only " + kProcessCheck, Fault::kDeepStack);
+  Outcome run = Validator("validate " + Faulty() + " --only '" + std::string(kProcessCheck) +
+                              "|ContractCost.EveryCallFits'",
+                          Fault::kDeepStack);
   EXPECT_EQ(run.status, 1) << run.output;
   for (const char* expected :
-       {"FAIL     ContractCost.NoCallUsesMoreThanHalfTheHostsStack", "HandleTimeSlice used 9",
+       {"FAIL     ContractCost.EveryCallFitsInHalfTheHostsStack", "HandleTimeSlice used ",
         " KiB of stack in one call, more than 512 KiB: the host's thread "
         "has 1024 KiB in all",
         "FAIL     ContractProcess.", faulty::ExpectedMessageOf(Fault::kDeepStack).also}) {

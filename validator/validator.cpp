@@ -72,7 +72,7 @@ constexpr const char* kLoadCheck = "ContractLoad.TheFileLoadsWithTheFiveExports"
 // The budgets, judged after the other checks on what their calls cost.
 constexpr const char* kCallBudgetCheck = "ContractCost.NoCallTakesLongerThanAFrame";
 constexpr const char* kFrameBudgetCheck = "ContractCost.EveryFrameStaysWithinTheFrameBudget";
-constexpr const char* kStackCheck = "ContractCost.NoCallUsesMoreThanHalfTheHostsStack";
+constexpr const char* kStackCheck = "ContractCost.EveryCallFitsInHalfTheHostsStack";
 
 // A check's level by its suite's name: "Contract..." is the contract's. A
 // table of cases names its suite after its instantiation ("Scenarios/
@@ -783,13 +783,12 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
     std::fflush(out);
   };
   // The options every child is given, after its plug-in.
-  std::vector<std::string> childOptions = {
-      "--sequences", std::to_string(checkOptions.sequences),
-      "--events",    std::to_string(checkOptions.events),
-      "--seed",      std::to_string(checkOptions.seed),
-      "--repeat",    std::to_string(checkOptions.repeat),
-      "--findings",  checkOptions.findings,
-      "--program",   checkOptions.program};
+  std::vector<std::string> childOptions = {"--sequences", std::to_string(checkOptions.sequences),
+                                           "--events",    std::to_string(checkOptions.events),
+                                           "--seed",      std::to_string(checkOptions.seed),
+                                           "--repeat",    std::to_string(checkOptions.repeat),
+                                           "--findings",  checkOptions.findings,
+                                           "--program",   checkOptions.program};
   if (!checkOptions.pageHeap) childOptions.push_back("--no-page-heap");
   // The sanitizers' leak check runs as a process ends, and names its leaks
   // in the exit status of the check whose child it was.
@@ -989,8 +988,8 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
   if (loaded && !stoppedEarly) {
     for (CheckResult& budget : JudgeCosts(report.costs, options)) {
       if (!(budget.name == kCallBudgetCheck    ? callBudget
-             : budget.name == kFrameBudgetCheck ? frameBudget
-                                                : stackCheck))
+            : budget.name == kFrameBudgetCheck ? frameBudget
+                                               : stackCheck))
         continue;
       budget.reproduce = command + " " + Quote(options.plugin) + shaping;
       print(budget);
