@@ -349,8 +349,8 @@ std::int32_t StandInHost::InitPrivate(std::int32_t reference,
   std::memcpy(r.tableLent.data(), &table, sizeof table);
   r.tableIsTheHosts = &table == &table_;
   PluginCall call(*this, "DLLInitPrivate", {Arg::Integer(reference)});
-  std::int32_t result =
   process_.BeforeExport();
+  std::int32_t result =
       call(library_->initPrivate, static_cast<const vantorel::HostCallTable*>(r.tableLent.data()),
            reference);
   process_.AfterExport("DLLInitPrivate");
@@ -379,8 +379,8 @@ std::int32_t StandInHost::Init(std::uint32_t hostValue) {
   std::memcpy(r.callbacksLent.data(), &r.callbacks, sizeof r.callbacks);
   r.inInit = true;
   PluginCall call(*this, "DLLInit", {Arg::Integer(hostValue)});
-  std::int32_t result =
   process_.BeforeExport();
+  std::int32_t result =
       call(library_->init, static_cast<vantorel::PluginCallbacks*>(r.callbacksLent.data()),
            static_cast<vantorel::PluginInfo*>(r.infoLent.data()), hostValue);
   process_.AfterExport("DLLInit");
