@@ -505,8 +505,9 @@ TEST(Validator, TakesABareFileNameEitherSpellingAndJsonOnStandardOutput) {
   ASSERT_FALSE(results.is_discarded()) << "standard output is not JSON alone:\n" << output;
   EXPECT_EQ(results["level"], "behaviour");
   // The two ContractLoad checks, and the two budgets and the stack judged on
-  // their calls (the stack skipped under the sanitizers).
-  EXPECT_EQ(results["passed"], validator::kSanitized ? 4 : 5) << output;
+  // their calls (the stack skipped under the sanitizers, which the JSON
+  // counts among the passed).
+  EXPECT_EQ(results["passed"], 5) << output;
 }
 
 TEST(Validator, ARandomFindingReplaysFromItsSavedScript) {
@@ -691,7 +692,7 @@ TEST(Validator, WritesTheResultsAsJsonAndJunit) {
   ASSERT_FALSE(results.is_discarded()) << "not JSON: " << json;
   // With the two budgets and the stack judged on the calls the checks made
   // (the stack skipped under the sanitizers).
-  EXPECT_EQ(results["passed"], validator::kSanitized ? 4 : 5);
+  EXPECT_EQ(results["passed"], 5);
   EXPECT_EQ(results["failed"], 1);
   EXPECT_TRUE(results["costs"].contains("DLLInit")) << results["costs"];
   std::map<std::string, std::string> status;
