@@ -118,6 +118,13 @@ bool Defines(const Module& module, std::span<const char* const> names) {
   return false;
 }
 
+std::uintptr_t ImageSize(std::uintptr_t base) {
+  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return 0;
+  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  return nt->Signature == IMAGE_NT_SIGNATURE ? nt->OptionalHeader.SizeOfImage : 0;
+}
+
 bool OfTheSystem(const Module& module) {
   char folder[MAX_PATH];
   UINT length = GetWindowsDirectoryA(folder, sizeof folder);

@@ -1,6 +1,7 @@
 #include "host/process_state.h"
 
 #include "host/call_stack.h"
+#include "host/internal/module_imports.h"
 
 #include <algorithm>
 #include <clocale>
@@ -15,7 +16,6 @@
 #include <windows.h>
 // windows.h first.
 #include <io.h>
-#include <psapi.h>
 #include <sys/stat.h>
 #include <tlhelp32.h>
 
@@ -140,6 +140,38 @@ std::uintptr_t NextHandle() {
   }
   CloseHandle(copy);
   return reinterpret_cast<std::uintptr_t>(copy);
+}
+
+// The ids of the process's threads that still run. Asked of the process
+// alone, a thread at a time (NtGetNextThread): a system-wide snapshot
+// (CreateToolhelp32Snapshot) lists every thread of every process, and under
+// wine takes about 11 ms, three times for each load of the plug-in.
+std::set<std::uint32_t> ThreadIds() {
+  using NextThread = LONG(WINAPI*)(HANDLE, HANDLE, ACCESS_MASK, ULONG, ULONG, HANDLE*);
+  static const auto next = reinterpret_cast<NextThread>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtGetNextThread")));
+  std::set<std::uint32_t> ids;
+  if (next != nullptr) {
+    HANDLE thread = nullptr, following = nullptr;
+    while (next(GetCurrentProcess(), thread, THREAD_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, 0, 0,
+                &following) == 0) {
+      if (thread != nullptr) CloseHandle(thread);
+      thread = following;
+      // One that has ended but is still held open is not running.
+      if (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT) ids.insert(GetThreadId(thread));
+    }
+    if (thread != nullptr) CloseHandle(thread);
+    return ids;
+  }
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return ids;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ids.insert(entry.th32ThreadID);
+  }
+  CloseHandle(snapshot);
+  return ids;
 }
 #endif
 
@@ -546,17 +578,7 @@ void ProcessWatch::BeforeLoad() {
   dispositions_.clear();
   pluginBase_ = pluginStart_ = pluginEnd_ = 0;
 #if defined(_WIN32)
-  threadsBefore_.clear();
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot != INVALID_HANDLE_VALUE) {
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-      if (entry.th32OwnerProcessID == GetCurrentProcessId())
-        threadsBefore_.insert(entry.th32ThreadID);
-    }
-    CloseHandle(snapshot);
-  }
+  threadsBefore_ = ThreadIds();
   // The loader's own handles, which the first load of a file may keep, are
   // not the plug-in's: handles are looked at around the exports alone.
   handlesBefore_ = HandleCount();
@@ -587,13 +609,14 @@ void ProcessWatch::AfterLoad(const void* address, const std::string& path) {
   plugin_ = path.substr(path.find_last_of("/\\") + 1);
 #if defined(_WIN32)
   HMODULE module = nullptr;
-  MODULEINFO info{};
   if (GetModuleHandleExA(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          static_cast<const char*>(address), &module) &&
-      K32GetModuleInformation(GetCurrentProcess(), module, &info, sizeof info)) {
-    pluginBase_ = pluginStart_ = reinterpret_cast<std::uintptr_t>(info.lpBaseOfDll);
-    pluginEnd_ = pluginStart_ + info.SizeOfImage;
+          static_cast<const char*>(address), &module)) {
+    auto base = reinterpret_cast<std::uintptr_t>(module);
+    if (std::uintptr_t size = imports::ImageSize(base); size != 0) {
+      pluginBase_ = pluginStart_ = base;
+      pluginEnd_ = base + size;
+    }
   }
 #else
   Dl_info info{};
@@ -662,13 +685,7 @@ std::vector<std::string> ProcessWatch::Threads(const char* when) {
   using QueryThread = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
   static const auto query = reinterpret_cast<QueryThread>(reinterpret_cast<void (*)()>(
       GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return found;
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID != GetCurrentProcessId()) continue;
-    std::uint32_t id = entry.th32ThreadID;
+  for (std::uint32_t id : ThreadIds()) {
     if (threadsBefore_.count(id) || threadsReported_.count(id) || id == GetCurrentThreadId())
       continue;
     // The system starts threads of its own (a thread pool's workers): a
@@ -720,7 +737,6 @@ std::vector<std::string> ProcessWatch::Threads(const char* when) {
     threadsReported_.insert(id);
     found.push_back(text);
   }
-  CloseHandle(snapshot);
 #else
   for (std::uint32_t id : ThreadIds()) {
     if (threadsBefore_.count(id) || threadsReported_.count(id)) continue;

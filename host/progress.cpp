@@ -1,12 +1,12 @@
 #include "host/progress.h"
 
+#include "host/internal/module_imports.h"
+
 #include <cstdio>
 #include <cstring>
 
 #if defined(_WIN32)
 #include <windows.h>
-// after windows.h, whose types it uses
-#include <psapi.h>
 #else
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -104,10 +104,11 @@ void NotePlugin(const void* address, const std::string& path) {
           static_cast<const char*>(address), &module)) {
     return;
   }
-  MODULEINFO info{};
-  if (!K32GetModuleInformation(GetCurrentProcess(), module, &info, sizeof info)) return;
-  active->pluginStart = reinterpret_cast<std::uintptr_t>(info.lpBaseOfDll);
-  active->pluginEnd = active->pluginStart + info.SizeOfImage;
+  auto base = reinterpret_cast<std::uintptr_t>(module);
+  std::uintptr_t size = imports::ImageSize(base);
+  if (size == 0) return;
+  active->pluginStart = base;
+  active->pluginEnd = base + size;
 #else
   Dl_info info{};
   if (dladdr(address, &info) == 0) return;

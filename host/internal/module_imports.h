@@ -32,6 +32,13 @@ std::optional<Module> Named(void* handle);
 std::uint64_t Loads();
 // Whether the module defines (on Windows, exports) any of `names`.
 bool Defines(const Module& module, std::span<const char* const> names);
+#if defined(_WIN32)
+// The bytes from the module's base that its image spans (its headers'
+// SizeOfImage, which the loader maps), as K32GetModuleInformation answers,
+// read from the headers themselves: the loader's answer costs about 2 ms
+// under wine. 0 when the headers are not an image's.
+std::uintptr_t ImageSize(std::uintptr_t base);
+#endif
 // Whether the module is the system's: under /lib or /usr/lib, or the
 // Windows folder.
 bool OfTheSystem(const Module& module);
