@@ -24,12 +24,25 @@ const char* GliderStateName(GliderState state) {
   return "?";
 }
 
+namespace {
+constexpr GliderState kGliderStates[] = {GliderState::kLinedUp, GliderState::kTowed,
+                                         GliderState::kHolding, GliderState::kFlying,
+                                         GliderState::kLanded};
+}  // namespace
+
 std::optional<GliderState> GliderStateFromName(const std::string& name) {
-  for (GliderState state : {GliderState::kLinedUp, GliderState::kTowed, GliderState::kHolding,
-                            GliderState::kFlying, GliderState::kLanded}) {
+  for (GliderState state : kGliderStates) {
     if (name == GliderStateName(state)) return state;
   }
   return std::nullopt;
+}
+
+std::string GliderStateNames() {
+  std::string names;
+  for (GliderState state : kGliderStates) {
+    names += (names.empty() ? "" : ", ") + std::string(GliderStateName(state));
+  }
+  return names;
 }
 
 double Scenario::GroundAt(double x, double y) const {

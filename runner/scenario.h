@@ -1,7 +1,8 @@
 // A scenario: the world the stand-in host simulates, the tow plane's flight
 // plan, what the user does and when, and what the flight is expected to show.
-// Read from a text file by ParseScenario (scenario_parser.h), whose header
-// describes the format; scenarios/README.md has the same with examples.
+// Read from a text file by ParseScenario (scenario_parser.h); the format is
+// described in scenarios/README.md, whose tables of statements come from the
+// reader's own (scenario_parser.cpp).
 //
 // Units are the stand-in host's: metres (first component north, second
 // east, altitude up), headings in degrees clockwise from north (0 points
@@ -124,6 +125,8 @@ enum class GliderState {
 };
 const char* GliderStateName(GliderState state);
 std::optional<GliderState> GliderStateFromName(const std::string& name);
+// "lined-up, towed, ...": every state's name, in the order above.
+std::string GliderStateNames();
 
 struct GliderExpectation {
   std::string name;

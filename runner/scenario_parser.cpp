@@ -1,4 +1,4 @@
-// Reads scenario files; the format is described in scenario_parser.h.
+// Reads scenario files: the tables of the grammar and their readers.
 #include "runner/scenario_parser.h"
 
 #include "host/file_access.h"
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <span>
 #include <sstream>
 
 namespace runner {
@@ -272,117 +273,258 @@ ScenarioRunwayEnd ParseRunwayEnd(Statement& s) {
   return end;
 }
 
+// One form of a statement, a segment, an action or an expectation: its
+// keyword, the words after it and what it does as scenarios/README.md shows
+// them (in markdown), and the function that reads the words. A keyword with
+// two forms has two rows; the first one's function reads both.
+template <class Read>
+struct Form {
+  const char* keyword;
+  const char* arguments;  // "" when there are none
+  const char* meaning;
+  Read read;
+};
+
+// The keywords of a table, each once, in its order: "taxi, take-off, ...".
+template <class Read>
+std::string Keywords(std::span<const Form<Read>> forms) {
+  std::string list;
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    if (i > 0 && std::string_view(forms[i].keyword) == forms[i - 1].keyword) continue;
+    list += (list.empty() ? "" : ", ") + std::string(forms[i].keyword);
+  }
+  return list;
+}
+
+template <class Read>
+const Form<Read>* FindForm(std::span<const Form<Read>> forms, const std::string& keyword) {
+  for (const Form<Read>& form : forms) {
+    if (keyword == form.keyword) return &form;
+  }
+  return nullptr;
+}
+
+// The README's table of some forms: a header row, then one row a form, its
+// words led by `lead` ("tow ", "at T ", ...). A '|' in a cell is escaped.
+template <class Read>
+std::string MarkdownTable(const char* column, const char* lead, std::span<const Form<Read>> forms) {
+  auto cell = [](std::string text) {
+    for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 2)) {
+      text.insert(at, "\\");
+    }
+    return text;
+  };
+  std::string table = "| " + std::string(column) + " | meaning |\n|---|---|\n";
+  for (const Form<Read>& form : forms) {
+    if (form.meaning == nullptr) continue;
+    std::string words = std::string(lead) + form.keyword;
+    if (*form.arguments != '\0') words += std::string(" ") + form.arguments;
+    table += "| `" + cell(words) + "` | " + cell(form.meaning) + " |\n";
+  }
+  return table;
+}
+
+// A number that a segment may be given in any order after its keyword, as
+// `accel 2`, and the field it sets.
+struct Setting {
+  const char* word;
+  const char* what;
+  const Range* range;
+  double TowSegment::*field;
+};
+
+void ReadSettings(Statement& s, TowSegment& segment, const char* kind,
+                  std::span<const Setting> settings) {
+  while (!s.AtEnd()) {
+    const Setting* given = nullptr;
+    for (const Setting& setting : settings) {
+      if (s.Accept(setting.word)) {
+        given = &setting;
+        break;
+      }
+    }
+    if (given == nullptr) {
+      std::string words;
+      for (const Setting& setting : settings) {
+        words += (words.empty() ? "" : ", ") + std::string(setting.word);
+      }
+      s.Fail(std::string("unknown ") + kind + " setting '" + s.Peek()->text + "' (" + words + ")");
+    }
+    segment.*given->field = s.Number(given->what, *given->range);
+  }
+}
+
+constexpr Setting kTakeOffSettings[] = {
+    {"accel", "the take-off acceleration", &kAcceleration, &TowSegment::accel},
+    {"speed", "the lift-off speed", &kSpeed, &TowSegment::speed},
+    {"climb", "the climb rate", &kTakeOffClimb, &TowSegment::rate},
+};
+constexpr Setting kLandingSettings[] = {
+    {"rate", "the sink rate", &kSinkRate, &TowSegment::rate},
+    {"brake", "the braking", &kAcceleration, &TowSegment::accel},
+};
+
+// The tow plane's segments, after `tow` or `at T tow`.
+using ReadSegment = void (*)(Statement&, TowSegment&);
+
+void ReadTaxi(Statement& s, TowSegment& segment) {
+  segment.kind = TowSegment::Kind::kTaxi;
+  s.Expect("to", "after 'taxi'");
+  segment.x = s.Number("the taxi point's first component", kPosition);
+  segment.y = s.Number("the taxi point's second component", kPosition);
+  segment.speed = s.Accept("speed") ? s.Number("the taxi speed", kSpeed) : 5;
+}
+
+void ReadTakeOff(Statement& s, TowSegment& segment) {
+  segment.kind = TowSegment::Kind::kTakeOff;
+  segment.accel = 2;
+  segment.speed = 30;
+  segment.rate = 3;
+  ReadSettings(s, segment, "take-off", kTakeOffSettings);
+}
+
+void ReadClimb(Statement& s, TowSegment& segment) {
+  segment.kind = TowSegment::Kind::kClimb;
+  segment.rate = s.Number("the climb rate", kVerticalSpeed);
+  const Token& rate = s.last();
+  if (s.Accept("to")) {
+    segment.height = s.Number("the height to climb to", kHeight);
+    if (segment.rate == 0) s.FailAt(rate, "a climb to a height needs a rate other than 0");
+  }
+}
+
+void ReadLevel(Statement& s, TowSegment& segment) {
+  segment.kind = TowSegment::Kind::kLevel;
+  segment.rate = 3;
+  if (s.Accept("at")) segment.height = s.Number("the height to level off at", kHeight);
+  if (s.Accept("rate")) segment.rate = s.Number("the rate to that height", kSinkRate);
+}
+
+void ReadTurn(Statement& s, TowSegment& segment) {
+  segment.kind = TowSegment::Kind::kTurn;
+  if (s.Accept("left")) {
+    segment.direction = TowSegment::Direction::kLeft;
+  } else if (s.Accept("right")) {
+    segment.direction = TowSegment::Direction::kRight;
+  }
+  s.Expect("to", "in a turn (turn [left|right] to HEADING)");
+  segment.headingDegrees = s.Number("the heading to turn to", kHeading);
+  segment.rate = s.Accept("rate") ? s.Number("the turn rate", kTurnRate) : 3;
+}
+
+void ReadSpeed(Statement& s, TowSegment& segment) {
+  segment.kind = TowSegment::Kind::kSpeed;
+  segment.speed = s.Number("the speed", kTargetSpeed);
+  segment.accel = s.Accept("accel") ? s.Number("the acceleration", kAcceleration) : 1;
+}
+
+void ReadStraight(Statement& s, TowSegment& segment) {
+  segment.kind = TowSegment::Kind::kStraight;
+  segment.duration = s.Number("how long to fly straight", kTime);
+}
+
+void ReadLand(Statement& s, TowSegment& segment) {
+  segment.kind = TowSegment::Kind::kLand;
+  segment.rate = 3;
+  segment.accel = 2;
+  ReadSettings(s, segment, "landing", kLandingSettings);
+}
+
+constexpr Form<ReadSegment> kSegments[] = {
+    {"taxi", "to X Y [speed V]", "on the ground to the point (5 m/s), stopping there", ReadTaxi},
+    {"take-off", "[accel A] [speed V] [climb R]",
+     "roll along the heading at A (2 m/s²) up to V (30 m/s), lift off, climb at R (3 m/s); ends "
+     "at lift-off, the climb goes on",
+     ReadTakeOff},
+    {"climb", "RATE [to HEIGHT]", "set the vertical speed; with a height, level off there",
+     ReadClimb},
+    {"level", "[at HEIGHT] [rate R]",
+     "level off, after climbing or sinking at R (3 m/s) to the height when one is given",
+     ReadLevel},
+    {"turn", "[left|right] to HDG [rate R]",
+     "turn at R degrees a second (3), the shorter way unless told", ReadTurn},
+    {"speed", "V [accel A]", "change speed at A (1 m/s²)", ReadSpeed},
+    {"straight", "SECONDS", "keep everything as it is", ReadStraight},
+    {"land", "[rate R] [brake B]",
+     "sink at R (3 m/s) to the ground, then brake at B (2 m/s²) to a stop", ReadLand},
+};
+
+constexpr const char* kTowKeyword = "tow";
+
 TowSegment ParseTowSegment(Statement& s) {
+  const std::string keywords = Keywords<ReadSegment>(kSegments);
   TowSegment segment;
   segment.line = s.line();
-  std::string kind =
-      s.Text("the tow segment (taxi, take-off, climb, level, turn, speed, straight, land)");
-  if (kind == "taxi") {
-    segment.kind = TowSegment::Kind::kTaxi;
-    s.Expect("to", "after 'taxi'");
-    segment.x = s.Number("the taxi point's first component", kPosition);
-    segment.y = s.Number("the taxi point's second component", kPosition);
-    segment.speed = s.Accept("speed") ? s.Number("the taxi speed", kSpeed) : 5;
-  } else if (kind == "take-off") {
-    segment.kind = TowSegment::Kind::kTakeOff;
-    segment.accel = 2;
-    segment.speed = 30;
-    segment.rate = 3;
-    while (!s.AtEnd()) {
-      if (s.Accept("accel")) {
-        segment.accel = s.Number("the take-off acceleration", kAcceleration);
-      } else if (s.Accept("speed")) {
-        segment.speed = s.Number("the lift-off speed", kSpeed);
-      } else if (s.Accept("climb")) {
-        segment.rate = s.Number("the climb rate", kTakeOffClimb);
-      } else {
-        s.Fail("unknown take-off setting '" + s.Peek()->text + "' (accel, speed, climb)");
-      }
-    }
-  } else if (kind == "climb") {
-    segment.kind = TowSegment::Kind::kClimb;
-    segment.rate = s.Number("the climb rate", kVerticalSpeed);
-    const Token& rate = s.last();
-    if (s.Accept("to")) {
-      segment.height = s.Number("the height to climb to", kHeight);
-      if (segment.rate == 0) s.FailAt(rate, "a climb to a height needs a rate other than 0");
-    }
-  } else if (kind == "level") {
-    segment.kind = TowSegment::Kind::kLevel;
-    segment.rate = 3;
-    if (s.Accept("at")) segment.height = s.Number("the height to level off at", kHeight);
-    if (s.Accept("rate")) segment.rate = s.Number("the rate to that height", kSinkRate);
-  } else if (kind == "turn") {
-    segment.kind = TowSegment::Kind::kTurn;
-    if (s.Accept("left")) {
-      segment.direction = TowSegment::Direction::kLeft;
-    } else if (s.Accept("right")) {
-      segment.direction = TowSegment::Direction::kRight;
-    }
-    s.Expect("to", "in a turn (turn [left|right] to HEADING)");
-    segment.headingDegrees = s.Number("the heading to turn to", kHeading);
-    segment.rate = s.Accept("rate") ? s.Number("the turn rate", kTurnRate) : 3;
-  } else if (kind == "speed") {
-    segment.kind = TowSegment::Kind::kSpeed;
-    segment.speed = s.Number("the speed", kTargetSpeed);
-    segment.accel = s.Accept("accel") ? s.Number("the acceleration", kAcceleration) : 1;
-  } else if (kind == "straight") {
-    segment.kind = TowSegment::Kind::kStraight;
-    segment.duration = s.Number("how long to fly straight", kTime);
-  } else if (kind == "land") {
-    segment.kind = TowSegment::Kind::kLand;
-    segment.rate = 3;
-    segment.accel = 2;
-    while (!s.AtEnd()) {
-      if (s.Accept("rate")) {
-        segment.rate = s.Number("the sink rate", kSinkRate);
-      } else if (s.Accept("brake")) {
-        segment.accel = s.Number("the braking", kAcceleration);
-      } else {
-        s.Fail("unknown landing setting '" + s.Peek()->text + "' (rate, brake)");
-      }
-    }
-  } else {
-    s.FailAt(s.last(), "unknown tow segment '" + kind +
-                           "' (taxi, take-off, climb, level, turn, speed, straight, land)");
-  }
+  std::string kind = s.Text(("the tow segment (" + keywords + ")").c_str());
+  const Form<ReadSegment>* form = FindForm<ReadSegment>(kSegments, kind);
+  if (form == nullptr) s.FailAt(s.last(), "unknown tow segment '" + kind + "' (" + keywords + ")");
+  form->read(s, segment);
   s.Done();
   return segment;
 }
+
+// What the user does, after `at T`.
+using ReadAction = void (*)(Statement&, UserAction&);
+
+void ReadMenu(Statement& s, UserAction& action) {
+  action.kind = UserAction::Kind::kMenu;
+  action.menu = s.QuotedText("the menu's name");
+  action.text = s.QuotedText("the menu entry's name");
+}
+
+void ReadPick(Statement& s, UserAction& action) {
+  action.kind = UserAction::Kind::kPick;
+  action.text = s.QuotedText("the pop-up item's text");
+}
+
+void ReadOk(Statement&, UserAction& action) { action.kind = UserAction::Kind::kOk; }
+
+void ReadKey(Statement& s, UserAction& action) {
+  if (s.PeekNumber()) {
+    action.kind = UserAction::Kind::kKeyPair;
+    action.first = s.Integer("the binding's first value", kKeyValue);
+    action.second = s.Integer("the binding's second value", kKeyValue);
+  } else {
+    action.kind = UserAction::Kind::kKey;
+    action.command = s.Text("the key command (a tag or its display name)");
+  }
+}
+
+void ReadBind(Statement& s, UserAction& action) {
+  action.kind = UserAction::Kind::kBind;
+  action.command = s.Text("the key command to bind");
+  action.first = s.Integer("the binding's first value", kKeyValue);
+  action.second = s.Integer("the binding's second value", kKeyValue);
+}
+
+void ReadReset(Statement&, UserAction& action) { action.kind = UserAction::Kind::kReset; }
+
+constexpr Form<ReadAction> kActions[] = {
+    {"menu", "\"MENU\" \"ENTRY\"", "select a menu entry, by the names the plug-in gave them",
+     ReadMenu},
+    {"pick", "\"TEXT\"", "choose the pop-up item with this text in an open window", ReadPick},
+    {"ok", "", "press the OK button of the open window", ReadOk},
+    {"key", "COMMAND",
+     "press the key bound to a key command, named by its tag (`atch`) or display name (`\"Glider "
+     "Attached\"`)",
+     ReadKey},
+    {"key", "FIRST SECOND", "press a key binding", ReadKey},
+    {"bind", "COMMAND FIRST SECOND", "rebind a key command", ReadBind},
+    {"reset", "", "the host resets the fleet (the plug-in's `ResetFleet`)", ReadReset},
+};
 
 UserAction ParseAction(Statement& s, double time) {
   UserAction action;
   action.time = time;
   action.line = s.line();
   std::string kind = s.Text("an action after the time");
-  if (kind == "menu") {
-    action.kind = UserAction::Kind::kMenu;
-    action.menu = s.QuotedText("the menu's name");
-    action.text = s.QuotedText("the menu entry's name");
-  } else if (kind == "pick") {
-    action.kind = UserAction::Kind::kPick;
-    action.text = s.QuotedText("the pop-up item's text");
-  } else if (kind == "ok") {
-    action.kind = UserAction::Kind::kOk;
-  } else if (kind == "key") {
-    if (s.PeekNumber()) {
-      action.kind = UserAction::Kind::kKeyPair;
-      action.first = s.Integer("the binding's first value", kKeyValue);
-      action.second = s.Integer("the binding's second value", kKeyValue);
-    } else {
-      action.kind = UserAction::Kind::kKey;
-      action.command = s.Text("the key command (a tag or its display name)");
-    }
-  } else if (kind == "bind") {
-    action.kind = UserAction::Kind::kBind;
-    action.command = s.Text("the key command to bind");
-    action.first = s.Integer("the binding's first value", kKeyValue);
-    action.second = s.Integer("the binding's second value", kKeyValue);
-  } else if (kind == "reset") {
-    action.kind = UserAction::Kind::kReset;
-  } else {
-    s.FailAt(s.last(), "unknown action '" + kind + "' (menu, pick, ok, key, bind, reset, tow)");
+  const Form<ReadAction>* form = FindForm<ReadAction>(kActions, kind);
+  if (form == nullptr) {
+    // `at T tow` holds a segment back; the reader takes it before the actions.
+    s.FailAt(s.last(), "unknown action '" + kind + "' (" + Keywords<ReadAction>(kActions) + ", " +
+                           kTowKeyword + ")");
   }
+  form->read(s, action);
   s.Done();
   return action;
 }
@@ -452,6 +594,10 @@ class ScenarioReader {
     return std::move(scenario_);
   }
 
+  // The README's tables, in its order: the world, the flight plan, the
+  // actions, the expectations.
+  static std::vector<std::string> Tables();
+
  private:
   // Where an action's time was written.
   struct TimedLine {
@@ -460,159 +606,164 @@ class ScenarioReader {
     int column;
   };
 
-  void Read(Statement& s) {
-    Scenario& scenario = scenario_;
-    const std::string keyword = s.keyword().text;
-    const int number = s.line();
-    auto once = [&] {
-      if (!seen_.insert(keyword).second) s.FailAt(s.keyword(), "'" + keyword + "' is given twice");
-    };
+  // How often a statement may stand in a file.
+  enum class Times { kAny, kOnce };
+  using ReadStatement = void (ScenarioReader::*)(Statement&);
+  struct StatementForm {
+    Form<ReadStatement> form;
+    Times times;
+  };
+  // The statements; those with no meaning head a table of their own.
+  static const StatementForm kStatements[];
+  static const Form<ReadStatement> kExpectations[];
 
-    if (keyword == "title") {
-      once();
-      scenario.title = s.QuotedText("the title");
-    } else if (keyword == "frame-rate") {
-      once();
-      scenario.frameRate = int(s.Number("the frame rate", kFrameRate));
-    } else if (keyword == "elevation") {
-      once();
-      scenario.elevation = s.Number("the field elevation", kElevation);
-      scenario.elevationGiven = true;
-    } else if (keyword == "hill") {
-      ScenarioHill hill;
-      hill.x = s.Number("the hill's first component", kPosition);
-      hill.y = s.Number("the hill's second component", kPosition);
-      hill.radius = s.Number("the hill's radius", kHillRadius);
-      hill.height = s.Number("the hill's height", kHillHeight);
-      scenario.hills.push_back(hill);
-    } else if (keyword == "reference-direction") {
-      once();
-      scenario.referenceDirection = s.Integer("the reference direction", kReferenceDirection);
-    } else if (keyword == "tow-scale") {
-      once();
-      scenario.towDistanceScale = float(s.Number("the tow distance scale", kTowScale));
-    } else if (keyword == "airport-range") {
-      once();
-      scenario.airportRange = s.Number("the airport range", kAirportRange);
-    } else if (keyword == "runway") {
-      ScenarioRunway runway;
-      runway.name = s.Text("the runway's name");
-      const Token& name = s.last();
-      runway.first = ParseRunwayEnd(s);
-      runway.second = ParseRunwayEnd(s);
-      if (s.Accept("width")) runway.width = s.Number("the runway's width", kRunwayWidth);
-      if (runway.first.x == runway.second.x && runway.first.y == runway.second.y) {
-        s.FailAt(name, "the two ends of runway '" + runway.name + "' are at the same place");
-      }
-      if (scenario.airport) {
-        s.FailAt(s.keyword(), "a typed runway in a scenario at an airport (line " +
-                                  std::to_string(scenario.airport->line) +
-                                  "): the airport's runways are the world");
-      }
-      if (typedRunwayLine_ == 0) typedRunwayLine_ = number;
-      scenario.runways.push_back(runway);
-    } else if (keyword == "airport") {
-      once();
-      AirportChoice choice;
-      choice.line = number;
-      choice.identifier = s.Text("the airport's identifier (its ICAO code, e.g. XVCR)");
-      choice.column = s.last().column;
-      if (typedRunwayLine_ != 0) {
-        s.FailAt(s.keyword(), "an airport in a scenario with typed runways (line " +
-                                  std::to_string(typedRunwayLine_) + "): give one or the other");
-      }
-      if (s.Accept("runway")) {
-        choice.runwayEnd = s.Text("the runway end the aircraft stands at (e.g. 27L)");
-        choice.runwayColumn = s.last().column;
-        if (aircraftLine_ != 0) {
-          s.FailAt(s.last(), "the aircraft is placed twice: by 'aircraft' on line " +
-                                 std::to_string(aircraftLine_) + " and at this runway end");
-        }
-        haveAircraft_ = true;
-      }
-      scenario.airport = choice;
-    } else if (keyword == "aircraft") {
-      once();
-      if (scenario.airport && !scenario.airport->runwayEnd.empty()) {
-        s.FailAt(s.keyword(), "the aircraft is placed twice: at runway " +
-                                  scenario.airport->runwayEnd + " of the airport (line " +
-                                  std::to_string(scenario.airport->line) + ") and here");
-      }
-      aircraftLine_ = number;
-      haveAircraft_ = true;
-      scenario.startX = s.Number("the aircraft's first component", kPosition);
-      scenario.startY = s.Number("the aircraft's second component", kPosition);
-      s.Expect("heading", "after the aircraft's position");
-      scenario.startHeadingDegrees = s.Number("the aircraft's heading", kHeading);
-    } else if (keyword == "binding") {
-      UserAction bind;
-      bind.kind = UserAction::Kind::kBind;
-      bind.time = -1;
-      bind.line = number;
-      bind.command = s.Text("the key command");
-      bind.first = s.Integer("the binding's first value", kKeyValue);
-      bind.second = s.Integer("the binding's second value", kKeyValue);
-      s.Done();
-      scenario.actions.push_back(bind);
-      return;
-    } else if (keyword == "duration") {
-      once();
-      scenario.end = s.Number("the duration", kDuration);
-    } else if (keyword == "tow") {
-      TowSegment segment = ParseTowSegment(s);
-      segment.notBefore = lastTowStart_;
-      scenario.flight.push_back(segment);
-      return;
-    } else if (keyword == "at") {
-      double time = s.Number("the time", kTime);
-      int timeColumn = s.last().column;
-      if (s.Accept("tow")) {
-        TowSegment segment = ParseTowSegment(s);
-        segment.notBefore = time;
-        lastTowStart_ = std::max(lastTowStart_, time);
-        scenario.flight.push_back(segment);
-      } else {
-        scenario.actions.push_back(ParseAction(s, time));
-        actionTimes_.push_back(TimedLine{time, number, timeColumn});
-      }
-      return;
-    } else if (keyword == "expect") {
-      std::string what = s.Text("what to expect (messages, glider, gliders)");
-      if (what == "messages") {
-        std::vector<std::string> messages;
-        while (!s.AtEnd()) messages.push_back(s.QuotedText("a message"));
-        if (!scenario.expect.messages) {
-          scenario.expect.messages.emplace();
-          scenario.expect.messagesLine = number;
-        }
-        scenario.expect.messages->insert(scenario.expect.messages->end(), messages.begin(),
-                                         messages.end());
-      } else if (what == "glider") {
-        GliderExpectation glider;
-        glider.line = number;
-        glider.name = s.Text("the glider's name");
-        std::string state = s.Text("the glider's state");
-        std::optional<GliderState> parsed = GliderStateFromName(state);
-        if (!parsed) {
-          s.FailAt(s.last(), "unknown glider state '" + state +
-                                 "' (lined-up, towed, holding, flying, landed)");
-        }
-        glider.state = *parsed;
-        if (s.Accept("above")) {
-          glider.minHeight = s.Number("the height above the ground", kHeight);
-        }
-        scenario.expect.gliders.push_back(glider);
-      } else if (what == "gliders") {
-        if (scenario.expect.gliderCount) s.FailAt(s.last(), "'expect gliders' is given twice");
-        scenario.expect.gliderCount = int(s.Number("the number of gliders", kGliderCount));
-        scenario.expect.gliderCountLine = number;
-      } else {
-        s.FailAt(s.last(), "unknown expectation '" + what + "' (messages, glider, gliders)");
-      }
-    } else {
-      s.FailAt(s.keyword(), "unknown statement '" + keyword + "'");
+  void Read(Statement& s);
+
+  void ReadTitle(Statement& s) { scenario_.title = s.QuotedText("the title"); }
+  void ReadFrameRate(Statement& s) {
+    scenario_.frameRate = int(s.Number("the frame rate", kFrameRate));
+  }
+  void ReadElevation(Statement& s) {
+    scenario_.elevation = s.Number("the field elevation", kElevation);
+    scenario_.elevationGiven = true;
+  }
+  void ReadHill(Statement& s) {
+    ScenarioHill hill;
+    hill.x = s.Number("the hill's first component", kPosition);
+    hill.y = s.Number("the hill's second component", kPosition);
+    hill.radius = s.Number("the hill's radius", kHillRadius);
+    hill.height = s.Number("the hill's height", kHillHeight);
+    scenario_.hills.push_back(hill);
+  }
+  void ReadReferenceDirection(Statement& s) {
+    scenario_.referenceDirection = s.Integer("the reference direction", kReferenceDirection);
+  }
+  void ReadTowScale(Statement& s) {
+    scenario_.towDistanceScale = float(s.Number("the tow distance scale", kTowScale));
+  }
+  void ReadAirportRange(Statement& s) {
+    scenario_.airportRange = s.Number("the airport range", kAirportRange);
+  }
+
+  void ReadRunway(Statement& s) {
+    ScenarioRunway runway;
+    runway.name = s.Text("the runway's name");
+    const Token& name = s.last();
+    runway.first = ParseRunwayEnd(s);
+    runway.second = ParseRunwayEnd(s);
+    if (s.Accept("width")) runway.width = s.Number("the runway's width", kRunwayWidth);
+    if (runway.first.x == runway.second.x && runway.first.y == runway.second.y) {
+      s.FailAt(name, "the two ends of runway '" + runway.name + "' are at the same place");
     }
+    if (scenario_.airport) {
+      s.FailAt(s.keyword(), "a typed runway in a scenario at an airport (line " +
+                                std::to_string(scenario_.airport->line) +
+                                "): the airport's runways are the world");
+    }
+    if (typedRunwayLine_ == 0) typedRunwayLine_ = s.line();
+    scenario_.runways.push_back(runway);
+  }
+
+  void ReadAirport(Statement& s) {
+    AirportChoice choice;
+    choice.line = s.line();
+    choice.identifier = s.Text("the airport's identifier (its ICAO code, e.g. XVCR)");
+    choice.column = s.last().column;
+    if (typedRunwayLine_ != 0) {
+      s.FailAt(s.keyword(), "an airport in a scenario with typed runways (line " +
+                                std::to_string(typedRunwayLine_) + "): give one or the other");
+    }
+    if (s.Accept("runway")) {
+      choice.runwayEnd = s.Text("the runway end the aircraft stands at (e.g. 27L)");
+      choice.runwayColumn = s.last().column;
+      if (aircraftLine_ != 0) {
+        s.FailAt(s.last(), "the aircraft is placed twice: by 'aircraft' on line " +
+                               std::to_string(aircraftLine_) + " and at this runway end");
+      }
+      haveAircraft_ = true;
+    }
+    scenario_.airport = choice;
+  }
+
+  void ReadAircraft(Statement& s) {
+    if (scenario_.airport && !scenario_.airport->runwayEnd.empty()) {
+      s.FailAt(s.keyword(), "the aircraft is placed twice: at runway " +
+                                scenario_.airport->runwayEnd + " of the airport (line " +
+                                std::to_string(scenario_.airport->line) + ") and here");
+    }
+    aircraftLine_ = s.line();
+    haveAircraft_ = true;
+    scenario_.startX = s.Number("the aircraft's first component", kPosition);
+    scenario_.startY = s.Number("the aircraft's second component", kPosition);
+    s.Expect("heading", "after the aircraft's position");
+    scenario_.startHeadingDegrees = s.Number("the aircraft's heading", kHeading);
+  }
+
+  void ReadBinding(Statement& s) {
+    UserAction bind;
+    bind.kind = UserAction::Kind::kBind;
+    bind.time = -1;
+    bind.line = s.line();
+    bind.command = s.Text("the key command");
+    bind.first = s.Integer("the binding's first value", kKeyValue);
+    bind.second = s.Integer("the binding's second value", kKeyValue);
     s.Done();
+    scenario_.actions.push_back(bind);
+  }
+
+  void ReadDuration(Statement& s) { scenario_.end = s.Number("the duration", kDuration); }
+
+  void ReadTow(Statement& s) {
+    TowSegment segment = ParseTowSegment(s);
+    segment.notBefore = lastTowStart_;
+    scenario_.flight.push_back(segment);
+  }
+
+  void ReadAt(Statement& s) {
+    double time = s.Number("the time", kTime);
+    int timeColumn = s.last().column;
+    if (s.Accept(kTowKeyword)) {
+      TowSegment segment = ParseTowSegment(s);
+      segment.notBefore = time;
+      lastTowStart_ = std::max(lastTowStart_, time);
+      scenario_.flight.push_back(segment);
+    } else {
+      scenario_.actions.push_back(ParseAction(s, time));
+      actionTimes_.push_back(TimedLine{time, s.line(), timeColumn});
+    }
+  }
+
+  void ReadExpect(Statement& s);
+  void ReadExpectedMessages(Statement& s) {
+    std::vector<std::string> messages;
+    while (!s.AtEnd()) messages.push_back(s.QuotedText("a message"));
+    Expectations& expect = scenario_.expect;
+    if (!expect.messages) {
+      expect.messages.emplace();
+      expect.messagesLine = s.line();
+    }
+    expect.messages->insert(expect.messages->end(), messages.begin(), messages.end());
+  }
+
+  void ReadExpectedGlider(Statement& s) {
+    GliderExpectation glider;
+    glider.line = s.line();
+    glider.name = s.Text("the glider's name");
+    std::string state = s.Text("the glider's state");
+    std::optional<GliderState> parsed = GliderStateFromName(state);
+    if (!parsed) {
+      s.FailAt(s.last(), "unknown glider state '" + state + "' (" + GliderStateNames() + ")");
+    }
+    glider.state = *parsed;
+    if (s.Accept("above")) glider.minHeight = s.Number("the height above the ground", kHeight);
+    scenario_.expect.gliders.push_back(glider);
+  }
+
+  void ReadExpectedGliderCount(Statement& s) {
+    Expectations& expect = scenario_.expect;
+    if (expect.gliderCount) s.FailAt(s.last(), "'expect gliders' is given twice");
+    expect.gliderCount = int(s.Number("the number of gliders", kGliderCount));
+    expect.gliderCountLine = s.line();
   }
 
   const std::string& file_;
@@ -626,6 +777,105 @@ class ScenarioReader {
   std::vector<TimedLine> actionTimes_;
 };
 
+const ScenarioReader::StatementForm ScenarioReader::kStatements[] = {
+    {{"title", "\"TEXT\"", "what the scenario shows; heads the log and the picture",
+      &ScenarioReader::ReadTitle},
+     Times::kOnce},
+    {{"frame-rate", "N", "frames a second, 1 to 1000 (30)", &ScenarioReader::ReadFrameRate},
+     Times::kOnce},
+    {{"elevation", "M", "the field elevation, the ground everywhere (0)",
+      &ScenarioReader::ReadElevation},
+     Times::kOnce},
+    {{"hill", "X Y RADIUS HEIGHT", "a round hill on top of the field; any number of them",
+      &ScenarioReader::ReadHill},
+     Times::kAny},
+    {{"reference-direction", "DEG",
+      "what the host's direction record reports (0), which picks the runway end",
+      &ScenarioReader::ReadReferenceDirection},
+     Times::kOnce},
+    {{"tow-scale", "S",
+      "the user aircraft's tow distance scale (2.5): the glider tows 20 × S behind",
+      &ScenarioReader::ReadTowScale},
+     Times::kOnce},
+    {{"airport-range", "M", "how far the runway query looks for the airport (20000)",
+      &ScenarioReader::ReadAirportRange},
+     Times::kOnce},
+    {{"runway", "NAME end HDG X Y [ALT] end HDG X Y [ALT] [width M]",
+      "a runway and its two ends, each with the heading of a take-off from it; ALT is the "
+      "ground there unless given. The runways form one airport where they are, listed in file "
+      "order; the plug-in lines up at the runway listed last",
+      &ScenarioReader::ReadRunway},
+     Times::kAny},
+    {{"airport", "ICAO [runway END]",
+      "the world is this airport of an airport database and its neighbours, in place of "
+      "`runway` statements (see At an airport of an airport database)",
+      &ScenarioReader::ReadAirport},
+     Times::kOnce},
+    {{"aircraft", "X Y heading HDG",
+      "where the tow plane stands at the start (required, unless `airport ICAO runway END` "
+      "stands it at a threshold)",
+      &ScenarioReader::ReadAircraft},
+     Times::kOnce},
+    {{"binding", "COMMAND FIRST SECOND",
+      "a key binding the host holds before the plug-in registers its commands",
+      &ScenarioReader::ReadBinding},
+     Times::kAny},
+    {{"duration", "SECONDS",
+      "how long the flight lasts (10 s past the last action or segment start)",
+      &ScenarioReader::ReadDuration},
+     Times::kOnce},
+    // Each heads a table of its own: kSegments, kActions, kExpectations.
+    {{kTowKeyword, "", nullptr, &ScenarioReader::ReadTow}, Times::kAny},
+    {{"at", "", nullptr, &ScenarioReader::ReadAt}, Times::kAny},
+    {{"expect", "", nullptr, &ScenarioReader::ReadExpect}, Times::kAny},
+};
+
+const Form<ScenarioReader::ReadStatement> ScenarioReader::kExpectations[] = {
+    {"messages", "\"TEXT\" ...",
+     "the on-screen messages, in order; the same text on the same or consecutive frames counts "
+     "once. May span several lines; with no text, no message at all",
+     &ScenarioReader::ReadExpectedMessages},
+    {"glider", "NAME STATE [above H]",
+     "the glider's state at the end, and at least H metres above the ground. STATE is "
+     "`lined-up` (never moved), `towed` (moved on the last frame), `holding` (towed once, not "
+     "moved since, not released), `flying` (released, in the air) or `landed` (released, back "
+     "on the ground)",
+     &ScenarioReader::ReadExpectedGlider},
+    {"gliders", "N", "how many glider objects are alive at the end",
+     &ScenarioReader::ReadExpectedGliderCount},
+};
+
+void ScenarioReader::Read(Statement& s) {
+  const std::string keyword = s.keyword().text;
+  const StatementForm* statement = nullptr;
+  for (const StatementForm& candidate : kStatements) {
+    if (keyword == candidate.form.keyword) statement = &candidate;
+  }
+  if (statement == nullptr) s.FailAt(s.keyword(), "unknown statement '" + keyword + "'");
+  if (statement->times == Times::kOnce && !seen_.insert(keyword).second) {
+    s.FailAt(s.keyword(), "'" + keyword + "' is given twice");
+  }
+  (this->*statement->form.read)(s);
+  s.Done();
+}
+
+void ScenarioReader::ReadExpect(Statement& s) {
+  const std::string keywords = Keywords<ReadStatement>(kExpectations);
+  std::string what = s.Text(("what to expect (" + keywords + ")").c_str());
+  const Form<ReadStatement>* form = FindForm<ReadStatement>(kExpectations, what);
+  if (form == nullptr) s.FailAt(s.last(), "unknown expectation '" + what + "' (" + keywords + ")");
+  (this->*form->read)(s);
+}
+
+std::vector<std::string> ScenarioReader::Tables() {
+  std::vector<Form<ReadStatement>> world;
+  for (const StatementForm& statement : kStatements) world.push_back(statement.form);
+  return {MarkdownTable<ReadStatement>("statement", "", world),
+          MarkdownTable<ReadSegment>("segment", "tow ", kSegments),
+          MarkdownTable<ReadAction>("action", "at T ", kActions),
+          MarkdownTable<ReadStatement>("expectation", "expect ", kExpectations)};
+}
+
 }  // namespace
 
 Scenario ParseScenario(const std::string& text, const std::string& file) {
@@ -637,6 +887,8 @@ Scenario ParseScenario(const std::string& text, const std::string& file) {
   }
   return reader.Finish();
 }
+
+std::vector<std::string> ScenarioGrammarTables() { return ScenarioReader::Tables(); }
 
 Scenario LoadScenario(const std::string& path) {
   std::string text, reason;

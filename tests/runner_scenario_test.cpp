@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "host/window_file.h"
 #include "runner/default_scenario.h"
@@ -411,6 +413,31 @@ TEST(ScenarioParser, TheBuiltInScenarioReads) {
   EXPECT_FALSE(s.actions.empty());
   EXPECT_FALSE(s.flight.empty());
   EXPECT_TRUE(s.expect.messages.has_value());
+}
+
+// scenarios/README.md shows the reader's own tables of statements, row for
+// row: a keyword added, renamed or dropped, or a meaning changed, on either
+// side, fails here.
+TEST(ScenarioParser, TheReadmeShowsTheReadersTables) {
+  std::ifstream file(standin::testing::SourcePath("scenarios/README.md"), std::ios::binary);
+  ASSERT_TRUE(file) << "scenarios/README.md cannot be read";
+  std::stringstream whole;
+  whole << file.rdbuf();
+  const std::string readme = whole.str();
+  for (const std::string& table : ScenarioGrammarTables()) {
+    const std::string header = table.substr(0, table.find('\n') + 1);
+    std::size_t start = readme.find("\n" + header);
+    ASSERT_NE(start, std::string::npos) << "scenarios/README.md has no table headed " << header;
+    ++start;
+    // The table runs to the first line that is not one of its rows.
+    std::size_t end = start;
+    while (end < readme.size() && readme[end] == '|') {
+      std::size_t lineEnd = readme.find('\n', end);
+      end = lineEnd == std::string::npos ? readme.size() : lineEnd + 1;
+    }
+    EXPECT_EQ(readme.substr(start, end - start), table)
+        << "scenarios/README.md's table differs from the reader's (scenario_parser.cpp)";
+  }
 }
 
 }  // namespace
