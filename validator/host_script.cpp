@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -135,247 +136,305 @@ void ScriptRunner::Run(ByteReader& input, const std::function<void()>& afterStep
   }
 }
 
-void ScriptRunner::RunStep(Step step, ByteReader& in) {
-  standin::Window* window = host_.ui().FindWindow(standin::kOptionsWindow);
-  const bool shown = window != nullptr && window->visible;
-  standin::WindowControl* popup = shown ? window->FindPopup(standin::kCountPopup) : nullptr;
-  standin::World& world = host_.world();
+// The options window as it stands when a step begins.
+struct ScriptRunner::Scene {
+  standin::Window* window;
+  bool shown;
+  standin::WindowControl* popup;
+};
 
-  switch (step) {
-    case Step::kFrames: {
-      int count = 1 + in.U8() % 8;
-      Trace(std::to_string(count) + " frames");
-      for (int i = 0; i < count; ++i) host_.TimeSlice();
+void ScriptRunner::TakeFrames(ByteReader& in, Scene&) {
+  int count = 1 + in.U8() % 8;
+  Trace(std::to_string(count) + " frames");
+  for (int i = 0; i < count; ++i) host_.TimeSlice();
+}
+
+void ScriptRunner::TakeMenuSelection(ByteReader& in, Scene&) {
+  Tag windowTag = ReadTag(in), control = ReadTag(in), item = ReadTag(in);
+  Trace("menu selection " + TagText(windowTag) + " " + TagText(control) + " " + TagText(item));
+  host_.UiEvent(windowTag, control, kSelectEvent, item);
+}
+
+void ScriptRunner::TakeUiEvent(ByteReader& in, Scene& scene) {
+  std::uint32_t first = in.U32();
+  Tag windowTag = ReadTag(in), control = ReadTag(in), event = ReadTag(in), item = ReadTag(in);
+  bool ok = windowTag == standin::kOptionsWindow && control == standin::kOkButton &&
+            event != kSelectEvent;
+  if (ok && !scene.shown) return;  // no button of a hidden window can be pressed
+  Trace("ui event " + std::to_string(first) + " " + TagText(windowTag) + " " + TagText(control) +
+        " " + TagText(event) + " " + TagText(item));
+  host_.UiEvent(windowTag, control, event, item, first);
+}
+
+void ScriptRunner::TakePressOk(ByteReader& in, Scene& scene) {
+  std::uint32_t first = in.U32();
+  Tag event = ReadTag(in), item = ReadTag(in);
+  if (event == kSelectEvent) event = kButtonEvent;
+  if (!scene.shown) return;
+  Trace("OK with " + TagText(event) + " " + TagText(item));
+  host_.UiEvent(standin::kOptionsWindow, standin::kOkButton, event, item, first);
+}
+
+void ScriptRunner::TakeChoosePopupItem(ByteReader& in, Scene& scene) {
+  standin::WindowControl* popup = scene.popup;
+  std::size_t index = in.U8();
+  if (popup == nullptr) return;
+  popup->chosen = int(index % (popup->items.size() + 1)) - 1;
+  Trace("choose pop-up item " + std::to_string(popup->chosen));
+}
+
+void ScriptRunner::TakeChoosePopupText(ByteReader& in, Scene& scene) {
+  standin::WindowControl* popup = scene.popup;
+  Tag item = ReadTag(in);
+  std::string text = in.Text(kMaxPopupText);
+  if (popup == nullptr) return;
+  Trace("choose the host's item \"" + text + "\"");
+  popup->items.push_back(standin::PopupItem{item, text});
+  popup->chosen = int(popup->items.size()) - 1;
+}
+
+void ScriptRunner::TakeCloseWindow(ByteReader&, Scene& scene) {
+  if (!scene.shown) return;
+  Trace("close the options window");
+  scene.window->visible = false;
+}
+
+void ScriptRunner::TakeChooseGliderCount(ByteReader& in, Scene&) {
+  int count = in.U8() % 4;
+  Trace("choose " + std::to_string(count) + " gliders");
+  host_.UiEvent(vantorel::kMenuBarTag, standin::kPluginsMenu, kSelectEvent, standin::kGlidersEntry);
+  standin::Window* window = host_.ui().FindWindow(standin::kOptionsWindow);
+  if (window == nullptr || !window->visible) return;
+  standin::WindowControl* popup = window->FindPopup(standin::kCountPopup);
+  const std::string text = standin::GliderCountText(count);
+  for (std::size_t i = 0; popup != nullptr && i < popup->items.size(); ++i) {
+    if (popup->items[i].text == text) popup->chosen = int(i);
+  }
+  host_.UiEvent(standin::kOptionsWindow, standin::kOkButton, kButtonEvent, Tag(0));
+}
+
+void ScriptRunner::TakeKeyPress(ByteReader& in, Scene&) {
+  std::size_t mode = in.U8() % 6;
+  std::int32_t first = ReadInt(in), second = ReadInt(in);
+  KeyBinding pressed{first, second};
+  switch (mode) {
+    case 0:
+      pressed = host_.ui().BindingOf(standin::kAttachCommand);
       break;
-    }
-    case Step::kMenuSelection: {
-      Tag windowTag = ReadTag(in), control = ReadTag(in), item = ReadTag(in);
-      Trace("menu selection " + TagText(windowTag) + " " + TagText(control) + " " + TagText(item));
-      host_.UiEvent(windowTag, control, kSelectEvent, item);
+    case 1:
+      pressed = host_.ui().BindingOf(standin::kDetachCommand);
       break;
-    }
-    case Step::kUiEvent: {
-      std::uint32_t first = in.U32();
-      Tag windowTag = ReadTag(in), control = ReadTag(in), event = ReadTag(in), item = ReadTag(in);
-      bool ok = windowTag == standin::kOptionsWindow && control == standin::kOkButton &&
-                event != kSelectEvent;
-      if (ok && !shown) break;  // no button of a hidden window can be pressed
-      Trace("ui event " + std::to_string(first) + " " + TagText(windowTag) + " " +
-            TagText(control) + " " + TagText(event) + " " + TagText(item));
-      host_.UiEvent(windowTag, control, event, item, first);
+    case 2:
+      pressed = {14, 0};
       break;
-    }
-    case Step::kPressOk: {
-      std::uint32_t first = in.U32();
-      Tag event = ReadTag(in), item = ReadTag(in);
-      if (event == kSelectEvent) event = kButtonEvent;
-      if (!shown) break;
-      Trace("OK with " + TagText(event) + " " + TagText(item));
-      host_.UiEvent(standin::kOptionsWindow, standin::kOkButton, event, item, first);
+    case 3:
+      pressed = {14, 1};
       break;
-    }
-    case Step::kChoosePopupItem: {
-      std::size_t index = in.U8();
-      if (popup == nullptr) break;
-      popup->chosen = int(index % (popup->items.size() + 1)) - 1;
-      Trace("choose pop-up item " + std::to_string(popup->chosen));
+    case 4:
+      pressed = {0, 0};
       break;
-    }
-    case Step::kChoosePopupText: {
-      Tag item = ReadTag(in);
-      std::string text = in.Text(kMaxPopupText);
-      if (popup == nullptr) break;
-      Trace("choose the host's item \"" + text + "\"");
-      popup->items.push_back(standin::PopupItem{item, text});
-      popup->chosen = int(popup->items.size()) - 1;
-      break;
-    }
-    case Step::kCloseWindow:
-      if (!shown) break;
-      Trace("close the options window");
-      window->visible = false;
-      break;
-    case Step::kChooseGliderCount: {
-      int count = in.U8() % 4;
-      Trace("choose " + std::to_string(count) + " gliders");
-      host_.UiEvent(vantorel::kMenuBarTag, standin::kPluginsMenu, kSelectEvent,
-                    standin::kGlidersEntry);
-      window = host_.ui().FindWindow(standin::kOptionsWindow);
-      if (window == nullptr || !window->visible) break;
-      popup = window->FindPopup(standin::kCountPopup);
-      const std::string text = standin::GliderCountText(count);
-      for (std::size_t i = 0; popup != nullptr && i < popup->items.size(); ++i) {
-        if (popup->items[i].text == text) popup->chosen = int(i);
-      }
-      host_.UiEvent(standin::kOptionsWindow, standin::kOkButton, kButtonEvent, Tag(0));
-      break;
-    }
-    case Step::kKeyPress: {
-      std::size_t mode = in.U8() % 6;
-      std::int32_t first = ReadInt(in), second = ReadInt(in);
-      KeyBinding pressed{first, second};
-      switch (mode) {
-        case 0:
-          pressed = host_.ui().BindingOf(standin::kAttachCommand);
-          break;
-        case 1:
-          pressed = host_.ui().BindingOf(standin::kDetachCommand);
-          break;
-        case 2:
-          pressed = {14, 0};
-          break;
-        case 3:
-          pressed = {14, 1};
-          break;
-        case 4:
-          pressed = {0, 0};
-          break;
-        default:
-          break;
-      }
-      Trace("key (" + std::to_string(pressed.first) + ", " + std::to_string(pressed.second) + ")");
-      host_.KeyEvent(pressed.first, pressed.second);
-      break;
-    }
-    case Step::kRebind: {
-      std::size_t which = in.U8() % 3;
-      Tag other = ReadTag(in);
-      std::size_t mode = in.U8() % 5;
-      std::int32_t first = ReadInt(in), second = ReadInt(in);
-      Tag command = which == 0   ? standin::kAttachCommand
-                    : which == 1 ? standin::kDetachCommand
-                                 : other;
-      Tag partner =
-          command == standin::kAttachCommand ? standin::kDetachCommand : standin::kAttachCommand;
-      KeyBinding binding{first, second};
-      if (mode == 0) binding = {0, 0};
-      if (mode == 1) binding = {14, 0};
-      if (mode == 2) binding = {14, 1};
-      if (mode == 3) binding = host_.ui().BindingOf(partner);
-      Trace("bind " + TagText(command) + " to (" + std::to_string(binding.first) + ", " +
-            std::to_string(binding.second) + ")");
-      host_.ui().BindKey(command, binding);
-      break;
-    }
-    case Step::kRegisterKeyCommands:
-      Trace("RegisterKeyCommands");
-      host_.RegisterKeyCommands();
-      break;
-    case Step::kResetFleet:
-      Trace("ResetFleet");
-      host_.ResetFleet();
-      break;
-    case Step::kCreateWindowObject: {
-      Tag kind = ReadTag(in), tag = ReadTag(in);
-      Trace("CreateWindowObject " + TagText(kind) + " " + TagText(tag));
-      static int untouched;
-      void* out = &untouched;
-      host_.CreateWindowObject(kind, tag, &out);
-      bool asked = kind == vantorel::kWindowKindTag && tag == standin::kOptionsWindow;
-      if (!asked && out != &untouched) {
-        host_.Violation("CreateWindowObject wrote through out when asked for " + TagText(kind) +
-                        " " + TagText(tag));
-      }
-      break;
-    }
-    case Step::kForwardObjectWord: {
-      std::size_t which = in.U8();
-      static std::uint32_t foreign[4] = {0x0BADF00D, 1, 2, 3};
-      void* object = nullptr;
-      const auto& all = host_.objects().all();
-      if (which > 0) object = which <= all.size() ? all[which - 1]->address() : foreign;
-      Trace("ForwardObjectWord " + host_.objects().Describe(object).ToString());
-      host_.ForwardObjectWord(object);
-      break;
-    }
-    case Step::kKill:
-      Trace("DLLKill");
-      host_.Kill();
-      break;
-    case Step::kExports: {
-      Trace("DLLGetSDKVersion and DLLGetReferenceNumber");
-      if (std::int32_t version = host_.GetSdkVersion(); version != kSdkVersion) {
-        host_.Violation("DLLGetSDKVersion answered " + std::to_string(version));
-      }
-      if (std::int32_t number = host_.GetReferenceNumber();
-          number != StandInHost::kReferenceNumber) {
-        host_.Violation("DLLGetReferenceNumber answered " + std::to_string(number));
-      }
-      break;
-    }
-    case Step::kWindowObjectFailure: {
-      int count = 1 + in.U8() % 4;
-      Trace("the next " + std::to_string(count) + " window objects are null");
-      host_.objects().FailNextWindowObjects(count);
-      break;
-    }
-    case Step::kModelObjectFailure:
-      refusedModels_ = in.U8();
-      Trace("glider object requests refused by mask " + std::to_string(refusedModels_));
-      break;
-    case Step::kRunways: {
-      standin::RunwayAnswer answer;
-      answer.result = ReadInt(in);
-      std::size_t count = in.U8() % 6;
-      for (std::size_t i = 0; i < count; ++i) {
-        standin::Runway runway;
-        runway.first.headingDegrees = ReadFloat(in);
-        runway.first.position = ReadPosition(in);
-        runway.second.headingDegrees = ReadFloat(in);
-        runway.second.position = ReadPosition(in);
-        answer.runways.push_back(runway);
-      }
-      if (trace) {
-        std::string text = "runway query answers " + std::to_string(answer.result) + " with";
-        for (const standin::Runway& r : answer.runways) {
-          text += " [" + std::to_string(r.first.headingDegrees) + Text(r.first.position) + " " +
-                  std::to_string(r.second.headingDegrees) + Text(r.second.position) + "]";
-        }
-        Trace(text);
-      }
-      world.runwaysNear = [answer](const HostPosition&) { return answer; };
-      break;
-    }
-    case Step::kReferenceDirection:
-      world.referenceDirection = ReadInt(in);
-      Trace("reference direction " + std::to_string(world.referenceDirection));
-      break;
-    case Step::kGroundElevation:
-      world.fieldElevation = ReadDouble(in);
-      Trace("ground elevation " + std::to_string(world.fieldElevation));
-      break;
-    case Step::kUserPosition:
-      world.userPosition = ReadPosition(in);
-      Trace("user position " + Text(world.userPosition));
-      break;
-    case Step::kUserOrientation: {
-      HostOrientation& orientation = world.userOrientation;
-      orientation.first = ReadDouble(in);
-      orientation.heading = ReadDouble(in);
-      orientation.third = ReadDouble(in);
-      Trace("user orientation " +
-            Text(HostPosition{orientation.first, orientation.heading, orientation.third}));
-      break;
-    }
-    case Step::kTowDistanceScale:
-      world.towDistanceScale = ReadFloat(in);
-      Trace("tow distance scale " + std::to_string(world.towDistanceScale));
-      break;
-    case Step::kHeadingConversion: {
-      std::size_t mode = in.U8() % 4;
-      double value = ReadDouble(in);
-      auto normalise = [](float radians) { return standin::NormalizeAngle(radians); };
-      auto constant = [value](float) { return value; };
-      world.convertLineupHeading = (mode & 1) != 0 ? std::function<double(float)>(constant)
-                                                   : std::function<double(float)>(normalise);
-      world.convertTowHeading = (mode & 2) != 0 ? std::function<double(float)>(constant)
-                                                : std::function<double(float)>(normalise);
-      Trace("heading conversions " + std::to_string(mode) + " " + std::to_string(value));
-      break;
-    }
-    case Step::kCount:
+    default:
       break;
   }
+  Trace("key (" + std::to_string(pressed.first) + ", " + std::to_string(pressed.second) + ")");
+  host_.KeyEvent(pressed.first, pressed.second);
+}
+
+void ScriptRunner::TakeRebind(ByteReader& in, Scene&) {
+  std::size_t which = in.U8() % 3;
+  Tag other = ReadTag(in);
+  std::size_t mode = in.U8() % 5;
+  std::int32_t first = ReadInt(in), second = ReadInt(in);
+  Tag command = which == 0 ? standin::kAttachCommand : which == 1 ? standin::kDetachCommand : other;
+  Tag partner =
+      command == standin::kAttachCommand ? standin::kDetachCommand : standin::kAttachCommand;
+  KeyBinding binding{first, second};
+  if (mode == 0) binding = {0, 0};
+  if (mode == 1) binding = {14, 0};
+  if (mode == 2) binding = {14, 1};
+  if (mode == 3) binding = host_.ui().BindingOf(partner);
+  Trace("bind " + TagText(command) + " to (" + std::to_string(binding.first) + ", " +
+        std::to_string(binding.second) + ")");
+  host_.ui().BindKey(command, binding);
+}
+
+void ScriptRunner::TakeRegisterKeyCommands(ByteReader&, Scene&) {
+  Trace("RegisterKeyCommands");
+  host_.RegisterKeyCommands();
+}
+
+void ScriptRunner::TakeResetFleet(ByteReader&, Scene&) {
+  Trace("ResetFleet");
+  host_.ResetFleet();
+}
+
+void ScriptRunner::TakeCreateWindowObject(ByteReader& in, Scene&) {
+  Tag kind = ReadTag(in), tag = ReadTag(in);
+  Trace("CreateWindowObject " + TagText(kind) + " " + TagText(tag));
+  static int untouched;
+  void* out = &untouched;
+  host_.CreateWindowObject(kind, tag, &out);
+  bool asked = kind == vantorel::kWindowKindTag && tag == standin::kOptionsWindow;
+  if (!asked && out != &untouched) {
+    host_.Violation("CreateWindowObject wrote through out when asked for " + TagText(kind) + " " +
+                    TagText(tag));
+  }
+}
+
+void ScriptRunner::TakeForwardObjectWord(ByteReader& in, Scene&) {
+  std::size_t which = in.U8();
+  static std::uint32_t foreign[4] = {0x0BADF00D, 1, 2, 3};
+  void* object = nullptr;
+  const auto& all = host_.objects().all();
+  if (which > 0) object = which <= all.size() ? all[which - 1]->address() : foreign;
+  Trace("ForwardObjectWord " + host_.objects().Describe(object).ToString());
+  host_.ForwardObjectWord(object);
+}
+
+void ScriptRunner::TakeKill(ByteReader&, Scene&) {
+  Trace("DLLKill");
+  host_.Kill();
+}
+
+void ScriptRunner::TakeExports(ByteReader&, Scene&) {
+  Trace("DLLGetSDKVersion and DLLGetReferenceNumber");
+  if (std::int32_t version = host_.GetSdkVersion(); version != kSdkVersion) {
+    host_.Violation("DLLGetSDKVersion answered " + std::to_string(version));
+  }
+  if (std::int32_t number = host_.GetReferenceNumber(); number != StandInHost::kReferenceNumber) {
+    host_.Violation("DLLGetReferenceNumber answered " + std::to_string(number));
+  }
+}
+
+void ScriptRunner::TakeWindowObjectFailure(ByteReader& in, Scene&) {
+  int count = 1 + in.U8() % 4;
+  Trace("the next " + std::to_string(count) + " window objects are null");
+  host_.objects().FailNextWindowObjects(count);
+}
+
+void ScriptRunner::TakeModelObjectFailure(ByteReader& in, Scene&) {
+  refusedModels_ = in.U8();
+  Trace("glider object requests refused by mask " + std::to_string(refusedModels_));
+}
+
+void ScriptRunner::TakeRunways(ByteReader& in, Scene&) {
+  standin::World& world = host_.world();
+  standin::RunwayAnswer answer;
+  answer.result = ReadInt(in);
+  std::size_t count = in.U8() % 6;
+  for (std::size_t i = 0; i < count; ++i) {
+    standin::Runway runway;
+    runway.first.headingDegrees = ReadFloat(in);
+    runway.first.position = ReadPosition(in);
+    runway.second.headingDegrees = ReadFloat(in);
+    runway.second.position = ReadPosition(in);
+    answer.runways.push_back(runway);
+  }
+  if (trace) {
+    std::string text = "runway query answers " + std::to_string(answer.result) + " with";
+    for (const standin::Runway& r : answer.runways) {
+      text += " [" + std::to_string(r.first.headingDegrees) + Text(r.first.position) + " " +
+              std::to_string(r.second.headingDegrees) + Text(r.second.position) + "]";
+    }
+    Trace(text);
+  }
+  world.runwaysNear = [answer](const HostPosition&) { return answer; };
+}
+
+void ScriptRunner::TakeReferenceDirection(ByteReader& in, Scene&) {
+  standin::World& world = host_.world();
+  world.referenceDirection = ReadInt(in);
+  Trace("reference direction " + std::to_string(world.referenceDirection));
+}
+
+void ScriptRunner::TakeGroundElevation(ByteReader& in, Scene&) {
+  standin::World& world = host_.world();
+  world.fieldElevation = ReadDouble(in);
+  Trace("ground elevation " + std::to_string(world.fieldElevation));
+}
+
+void ScriptRunner::TakeUserPosition(ByteReader& in, Scene&) {
+  standin::World& world = host_.world();
+  world.userPosition = ReadPosition(in);
+  Trace("user position " + Text(world.userPosition));
+}
+
+void ScriptRunner::TakeUserOrientation(ByteReader& in, Scene&) {
+  standin::World& world = host_.world();
+  HostOrientation& orientation = world.userOrientation;
+  orientation.first = ReadDouble(in);
+  orientation.heading = ReadDouble(in);
+  orientation.third = ReadDouble(in);
+  Trace("user orientation " +
+        Text(HostPosition{orientation.first, orientation.heading, orientation.third}));
+}
+
+void ScriptRunner::TakeTowDistanceScale(ByteReader& in, Scene&) {
+  standin::World& world = host_.world();
+  world.towDistanceScale = ReadFloat(in);
+  Trace("tow distance scale " + std::to_string(world.towDistanceScale));
+}
+
+void ScriptRunner::TakeHeadingConversion(ByteReader& in, Scene&) {
+  standin::World& world = host_.world();
+  std::size_t mode = in.U8() % 4;
+  double value = ReadDouble(in);
+  auto normalise = [](float radians) { return standin::NormalizeAngle(radians); };
+  auto constant = [value](float) { return value; };
+  world.convertLineupHeading = (mode & 1) != 0 ? std::function<double(float)>(constant)
+                                               : std::function<double(float)>(normalise);
+  world.convertTowHeading = (mode & 2) != 0 ? std::function<double(float)>(constant)
+                                            : std::function<double(float)>(normalise);
+  Trace("heading conversions " + std::to_string(mode) + " " + std::to_string(value));
+}
+
+void ScriptRunner::RunStep(Step step, ByteReader& in) {
+  // What takes each kind of step, in Step's order.
+  struct Entry {
+    Step step;
+    TakeStep take;
+  };
+  static constexpr Entry kSteps[] = {
+      {Step::kFrames, &ScriptRunner::TakeFrames},
+      {Step::kMenuSelection, &ScriptRunner::TakeMenuSelection},
+      {Step::kUiEvent, &ScriptRunner::TakeUiEvent},
+      {Step::kPressOk, &ScriptRunner::TakePressOk},
+      {Step::kChoosePopupItem, &ScriptRunner::TakeChoosePopupItem},
+      {Step::kChoosePopupText, &ScriptRunner::TakeChoosePopupText},
+      {Step::kCloseWindow, &ScriptRunner::TakeCloseWindow},
+      {Step::kChooseGliderCount, &ScriptRunner::TakeChooseGliderCount},
+      {Step::kKeyPress, &ScriptRunner::TakeKeyPress},
+      {Step::kRebind, &ScriptRunner::TakeRebind},
+      {Step::kRegisterKeyCommands, &ScriptRunner::TakeRegisterKeyCommands},
+      {Step::kResetFleet, &ScriptRunner::TakeResetFleet},
+      {Step::kCreateWindowObject, &ScriptRunner::TakeCreateWindowObject},
+      {Step::kForwardObjectWord, &ScriptRunner::TakeForwardObjectWord},
+      {Step::kKill, &ScriptRunner::TakeKill},
+      {Step::kExports, &ScriptRunner::TakeExports},
+      {Step::kWindowObjectFailure, &ScriptRunner::TakeWindowObjectFailure},
+      {Step::kModelObjectFailure, &ScriptRunner::TakeModelObjectFailure},
+      {Step::kRunways, &ScriptRunner::TakeRunways},
+      {Step::kReferenceDirection, &ScriptRunner::TakeReferenceDirection},
+      {Step::kGroundElevation, &ScriptRunner::TakeGroundElevation},
+      {Step::kUserPosition, &ScriptRunner::TakeUserPosition},
+      {Step::kUserOrientation, &ScriptRunner::TakeUserOrientation},
+      {Step::kTowDistanceScale, &ScriptRunner::TakeTowDistanceScale},
+      {Step::kHeadingConversion, &ScriptRunner::TakeHeadingConversion},
+  };
+  static_assert(std::size(kSteps) == std::size_t(Step::kCount));
+  static_assert([] {
+    for (std::size_t i = 0; i < std::size(kSteps); ++i) {
+      if (kSteps[i].step != Step(i)) return false;
+    }
+    return true;
+  }());
+
+  standin::Window* window = host_.ui().FindWindow(standin::kOptionsWindow);
+  const bool shown = window != nullptr && window->visible;
+  Scene scene{window, shown, shown ? window->FindPopup(standin::kCountPopup) : nullptr};
+  if (step >= Step::kCount) return;
+  const TakeStep take = kSteps[std::size_t(step)].take;
+  (this->*take)(in, scene);
 }
 
 // --- ScriptWriter ------------------------------------------------------------

@@ -82,6 +82,35 @@ class ScriptRunner {
 
  private:
   void RunStep(Step step, ByteReader& in);
+  // One function a kind of step, each reading what it needs; RunStep's table
+  // holds them in Step's order.
+  struct Scene;
+  using TakeStep = void (ScriptRunner::*)(ByteReader&, Scene&);
+  void TakeFrames(ByteReader& in, Scene& scene);
+  void TakeMenuSelection(ByteReader& in, Scene& scene);
+  void TakeUiEvent(ByteReader& in, Scene& scene);
+  void TakePressOk(ByteReader& in, Scene& scene);
+  void TakeChoosePopupItem(ByteReader& in, Scene& scene);
+  void TakeChoosePopupText(ByteReader& in, Scene& scene);
+  void TakeCloseWindow(ByteReader& in, Scene& scene);
+  void TakeChooseGliderCount(ByteReader& in, Scene& scene);
+  void TakeKeyPress(ByteReader& in, Scene& scene);
+  void TakeRebind(ByteReader& in, Scene& scene);
+  void TakeRegisterKeyCommands(ByteReader& in, Scene& scene);
+  void TakeResetFleet(ByteReader& in, Scene& scene);
+  void TakeCreateWindowObject(ByteReader& in, Scene& scene);
+  void TakeForwardObjectWord(ByteReader& in, Scene& scene);
+  void TakeKill(ByteReader& in, Scene& scene);
+  void TakeExports(ByteReader& in, Scene& scene);
+  void TakeWindowObjectFailure(ByteReader& in, Scene& scene);
+  void TakeModelObjectFailure(ByteReader& in, Scene& scene);
+  void TakeRunways(ByteReader& in, Scene& scene);
+  void TakeReferenceDirection(ByteReader& in, Scene& scene);
+  void TakeGroundElevation(ByteReader& in, Scene& scene);
+  void TakeUserPosition(ByteReader& in, Scene& scene);
+  void TakeUserOrientation(ByteReader& in, Scene& scene);
+  void TakeTowDistanceScale(ByteReader& in, Scene& scene);
+  void TakeHeadingConversion(ByteReader& in, Scene& scene);
   void Trace(const std::string& text);
 
   standin::StandInHost& host_;
