@@ -106,59 +106,8 @@ void DrawCrowd(std::ostringstream& svg, LabelPlacer& placer, const Box& bounds,
   }
 }
 
-}  // namespace
-
-MapFrame FitMap(const FlightRecord& r) {
-  // What happened: the tow plane's track and the gliders', not the whole
-  // field.
-  Bounds b;
-  for (const TrackPoint& p : r.towTrack) b.Add(p.position.x, p.position.y);
-  for (const GliderTrack& g : r.gliders) {
-    for (const GliderPoint& p : g.points) b.Add(p.position.x, p.position.y);
-    if (g.linedUp) b.Add(g.linedUp->position.x, g.linedUp->position.y);
-  }
-  if (b.empty()) b.Add(r.scenario.startX, r.scenario.startY);
-  // At least 200 m across the wider way (50 m the other), with a margin
-  // all round, and room above and below for the labels.
-  const double room = 60;
-  double wide = std::max({b.maxN - b.minN, b.maxE - b.minE, 200.0});
-  double spanN = std::max(b.maxN - b.minN, b.maxN - b.minN > b.maxE - b.minE ? wide : 50.0) * 1.1;
-  double spanE = std::max(b.maxE - b.minE, b.maxN - b.minN > b.maxE - b.minE ? 50.0 : wide) * 1.1;
-  double midN = (b.maxN + b.minN) / 2, midE = (b.maxE + b.minE) / 2;
-  MapFrame f;
-  f.scale = std::min(kMapWidth / spanE, (kMapMaxHeight - room) / spanN);
-  f.height = std::clamp(spanN * f.scale + room, kMapMinHeight, kMapMaxHeight);
-  f.minEast = midE - kMapWidth / f.scale / 2;
-  f.minNorth = midN - f.height / f.scale / 2;
-  return f;
-}
-
-// The close-up: `across` metres wide round a point, in a rectangle.
-MapFrame CloseUp(double north, double east, double across, double left, double top, double width,
-                 double height) {
-  MapFrame f;
-  f.id = "closeup";
-  f.left = left;
-  f.top = top;
-  f.width = width;
-  f.height = height;
-  f.scale = width / across;
-  f.minEast = east - across / 2;
-  f.minNorth = north - height / f.scale / 2;
-  return f;
-}
-
-void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, bool labels) {
-  const Scenario& s = r.scenario;
-  LabelPlacer placer(f.left + f.width + 10, f.top + f.height + 10);
-  Box bounds{f.left + 2, f.top + 2, f.width - 4, f.height - 4};
-  svg << "<clipPath id=\"" << f.id << "\"><rect x=\"" << Num(f.left) << "\" y=\"" << Num(f.top)
-      << "\" width=\"" << Num(f.width) << "\" height=\"" << Num(f.height) << "\"/></clipPath>\n";
-  svg << "<rect x=\"" << Num(f.left) << "\" y=\"" << Num(f.top) << "\" width=\"" << Num(f.width)
-      << "\" height=\"" << Num(f.height) << "\" fill=\"#eef3e8\" stroke=\"#b0bec5\"/>\n";
-  svg << "<g clip-path=\"url(#" << f.id << ")\">\n";
-
-  // Hills.
+// The hills, each as rings.
+void DrawHills(std::ostringstream& svg, const Scenario& s, const MapFrame& f) {
   for (const ScenarioHill& hill : s.hills) {
     for (int ring = 4; ring >= 1; --ring) {
       double radius = hill.radius * ring / 4 * f.scale;
@@ -167,8 +116,10 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
           << " stroke-width=\"0.8\"/>\n";
     }
   }
+}
 
-  // Grid.
+// The grid; its step in metres.
+double DrawGrid(std::ostringstream& svg, const MapFrame& f) {
   double spanE = f.width / f.scale, spanN = f.height / f.scale;
   double step = NiceStep(std::max(spanE, spanN), 7);
   svg << "<g stroke=\"#d5dccf\" stroke-width=\"1\">\n";
@@ -181,12 +132,17 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
         << Num(f.left + f.width) << "\" y2=\"" << Num(f.Y(n)) << "\"/>\n";
   }
   svg << "</g>\n";
+  return step;
+}
 
-  // Runways; their numbers come after the tracks, off them.
-  struct RunwayNumber {
-    double x, y;
-    std::string text;
-  };
+// A runway's number and where it goes; drawn after the tracks, off them.
+struct RunwayNumber {
+  double x, y;
+  std::string text;
+};
+
+std::vector<RunwayNumber> DrawRunways(std::ostringstream& svg, LabelPlacer& placer,
+                                      const Scenario& s, const MapFrame& f) {
   std::vector<RunwayNumber> numbers;
   for (const ScenarioRunway& runway : s.runways) {
     double x1 = f.X(runway.first.y), y1 = f.Y(runway.first.x);
@@ -208,10 +164,14 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
     numbers.push_back({x1, y1, label(runway.first)});
     numbers.push_back({x2, y2, label(runway.second)});
   }
+  return numbers;
+}
 
+// The tow plane's track, then every glider's lines.
+void DrawTracks(std::ostringstream& svg, LabelPlacer& placer, const FlightRecord& r,
+                const MapFrame& f) {
   auto mx = [&](const TrackPoint& p) { return f.Xp(p.position); };
   auto my = [&](const TrackPoint& p) { return f.Yp(p.position); };
-
   // The tow plane.
   if (!r.towTrack.empty()) {
     svg << "<polyline points=\"" << Polyline(r.towTrack, 0, r.towTrack.size(), mx, my)
@@ -220,11 +180,19 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
     MarkTrack(placer, r.towTrack, mx, my);
   }
 
-  // The gliders: lines first, markers above every line.
+  // The gliders: lines first, markers above every line (DrawMarks).
   for (std::size_t i = 0; i < r.gliders.size(); ++i) {
     GliderLines(svg, r.gliders[i], Colour(i), mx, my);
     MarkTrack(placer, r.gliders[i].points, mx, my);
   }
+}
+
+// The marks above every line: the tow plane's start and end, each glider's
+// events, the releases.
+void DrawMarks(std::ostringstream& svg, LabelPlacer& placer, const FlightRecord& r,
+               const MapFrame& f, bool labels) {
+  auto mx = [&](const TrackPoint& p) { return f.Xp(p.position); };
+  auto my = [&](const TrackPoint& p) { return f.Yp(p.position); };
   if (!r.towTrack.empty()) {
     const TrackPoint& start = r.towTrack.front();
     Circle(svg, mx(start), my(start), 4, "#ffffff", kTowColour, 2);
@@ -276,16 +244,15 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
     Triangle(svg, x, y, labels ? 8 : 6, Colour(i));
     placer.MarkPoint(x, y, labels ? 8 : 6);
   }
-  std::vector<GlidersAtOnePlace> crowds = Crowds(r, f);
-  std::vector<FindingSpot> spots = FindingSpots(r, [&](const Finding& finding) {
-    return std::make_pair(f.Xp(finding.position), f.Yp(finding.position));
-  });
-  for (const FindingSpot& spot : spots) {
-    SpotRing(svg, r, spot, 9);
-    placer.MarkKeepClear(spot.x, spot.y, 9);
-  }
+}
 
-  // Labels, each off the lines, the marks and the labels before it.
+// Labels, each off the lines, the marks and the labels before it.
+void DrawLabels(std::ostringstream& svg, LabelPlacer& placer, const Box& bounds,
+                const FlightRecord& r, const MapFrame& f, bool labels,
+                const std::vector<RunwayNumber>& numbers, const std::vector<FindingSpot>& spots,
+                const std::vector<GlidersAtOnePlace>& crowds) {
+  auto mx = [&](const TrackPoint& p) { return f.Xp(p.position); };
+  auto my = [&](const TrackPoint& p) { return f.Yp(p.position); };
   const std::string runwayStyle = " font-size=\"12\" font-weight=\"bold\" fill=\"#37474f\"";
   for (const RunwayNumber& n : numbers) {
     PlaceLabel(svg, placer, bounds, n.x, n.y, n.text, 8, 13, 8, runwayStyle);
@@ -305,9 +272,11 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
     PlaceLabel(svg, placer, bounds, mx(*g.released), my(*g.released), label, 7.4, 14, 10,
                " font-size=\"12\" font-weight=\"bold\" fill=\"#202124\"");
   }
-  svg << "</g>\n";
+}
 
-  // Scale bar, and for the big map the north arrow and the titles.
+// Scale bar, and for the big map the north arrow and the titles.
+void DrawScale(std::ostringstream& svg, const MapFrame& f, double step, bool labels) {
+  double spanE = f.width / f.scale;
   double bar = RoundDown(spanE / 4);
   double bx = f.left + 12, by = f.top + f.height - 12;
   svg << "<path d=\"M" << Num(bx) << "," << Num(by - 5) << " v5 h" << Num(bar * f.scale)
@@ -323,6 +292,74 @@ void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, 
        " font-size=\"14\" font-weight=\"bold\" fill=\"#37474f\"");
   Text(svg, f.left + f.width, f.top - 10, "grid " + Distance(step),
        " text-anchor=\"end\" font-size=\"11\" fill=\"#78909c\"");
+}
+
+}  // namespace
+
+MapFrame FitMap(const FlightRecord& r) {
+  // What happened: the tow plane's track and the gliders', not the whole
+  // field.
+  Bounds b;
+  for (const TrackPoint& p : r.towTrack) b.Add(p.position.x, p.position.y);
+  for (const GliderTrack& g : r.gliders) {
+    for (const GliderPoint& p : g.points) b.Add(p.position.x, p.position.y);
+    if (g.linedUp) b.Add(g.linedUp->position.x, g.linedUp->position.y);
+  }
+  if (b.empty()) b.Add(r.scenario.startX, r.scenario.startY);
+  // At least 200 m across the wider way (50 m the other), with a margin
+  // all round, and room above and below for the labels.
+  const double room = 60;
+  double wide = std::max({b.maxN - b.minN, b.maxE - b.minE, 200.0});
+  double spanN = std::max(b.maxN - b.minN, b.maxN - b.minN > b.maxE - b.minE ? wide : 50.0) * 1.1;
+  double spanE = std::max(b.maxE - b.minE, b.maxN - b.minN > b.maxE - b.minE ? 50.0 : wide) * 1.1;
+  double midN = (b.maxN + b.minN) / 2, midE = (b.maxE + b.minE) / 2;
+  MapFrame f;
+  f.scale = std::min(kMapWidth / spanE, (kMapMaxHeight - room) / spanN);
+  f.height = std::clamp(spanN * f.scale + room, kMapMinHeight, kMapMaxHeight);
+  f.minEast = midE - kMapWidth / f.scale / 2;
+  f.minNorth = midN - f.height / f.scale / 2;
+  return f;
+}
+
+// The close-up: `across` metres wide round a point, in a rectangle.
+MapFrame CloseUp(double north, double east, double across, double left, double top, double width,
+                 double height) {
+  MapFrame f;
+  f.id = "closeup";
+  f.left = left;
+  f.top = top;
+  f.width = width;
+  f.height = height;
+  f.scale = width / across;
+  f.minEast = east - across / 2;
+  f.minNorth = north - height / f.scale / 2;
+  return f;
+}
+
+void DrawMap(std::ostringstream& svg, const FlightRecord& r, const MapFrame& f, bool labels) {
+  LabelPlacer placer(f.left + f.width + 10, f.top + f.height + 10);
+  Box bounds{f.left + 2, f.top + 2, f.width - 4, f.height - 4};
+  svg << "<clipPath id=\"" << f.id << "\"><rect x=\"" << Num(f.left) << "\" y=\"" << Num(f.top)
+      << "\" width=\"" << Num(f.width) << "\" height=\"" << Num(f.height) << "\"/></clipPath>\n";
+  svg << "<rect x=\"" << Num(f.left) << "\" y=\"" << Num(f.top) << "\" width=\"" << Num(f.width)
+      << "\" height=\"" << Num(f.height) << "\" fill=\"#eef3e8\" stroke=\"#b0bec5\"/>\n";
+  svg << "<g clip-path=\"url(#" << f.id << ")\">\n";
+  DrawHills(svg, r.scenario, f);
+  double step = DrawGrid(svg, f);
+  std::vector<RunwayNumber> numbers = DrawRunways(svg, placer, r.scenario, f);
+  DrawTracks(svg, placer, r, f);
+  DrawMarks(svg, placer, r, f, labels);
+  std::vector<GlidersAtOnePlace> crowds = Crowds(r, f);
+  std::vector<FindingSpot> spots = FindingSpots(r, [&](const Finding& finding) {
+    return std::make_pair(f.Xp(finding.position), f.Yp(finding.position));
+  });
+  for (const FindingSpot& spot : spots) {
+    SpotRing(svg, r, spot, 9);
+    placer.MarkKeepClear(spot.x, spot.y, 9);
+  }
+  DrawLabels(svg, placer, bounds, r, f, labels, numbers, spots, crowds);
+  svg << "</g>\n";
+  DrawScale(svg, f, step, labels);
 }
 
 }  // namespace runner::plot

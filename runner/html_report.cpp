@@ -64,16 +64,18 @@ std::size_t LogRowOf(const FlightRecord& r, const Finding& f) {
   return r.log.empty() ? 0 : r.log.size() - 1;
 }
 
-// One flight; every id starts with `p`. `heading` is the level of its
-// section titles.
-std::string FlightSections(const FlightRecord& r, const std::string& p, bool top) {
+// A section's title, at the level of the page's sections (h2) or of a
+// flight's among others (h3).
+std::string SectionTitle(bool top, const std::string& text) {
+  const std::string h2 = top ? "h2" : "h3";
+  return "<" + h2 + ">" + text + "</" + h2 + ">\n";
+}
+
+// The summary: the world, the gliders at the end, the verdict.
+std::string SummarySection(const FlightRecord& r, const std::string& p, bool top) {
   const Scenario& s = r.scenario;
   const FlightFindings& a = r.analysis;
-  const std::string h2 = top ? "h2" : "h3";
-  auto title = [&](const std::string& text) { return "<" + h2 + ">" + text + "</" + h2 + ">\n"; };
   std::string out;
-
-  // Summary.
   out += "<section id=\"" + p + "summary\">\n";
   if (top) {
     out += "<h1>" + EscapeMarkup(s.title.empty() ? s.file : s.title) + "</h1>\n";
@@ -134,9 +136,14 @@ std::string FlightSections(const FlightRecord& r, const std::string& p, bool top
   std::size_t count = a.findings.size() + std::size_t(a.unlisted);
   out += " " + std::to_string(count) + (count == 1 ? " finding." : " findings.") + "</p>\n";
   out += "</section>\n";
+  return out;
+}
 
-  // Findings.
-  out += "<section id=\"" + p + "findings\">\n" + title("Findings");
+// The findings, the heading lag and the tows' geometry.
+std::string FindingsSection(const FlightRecord& r, const std::string& p, bool top) {
+  const FlightFindings& a = r.analysis;
+  std::string out;
+  out += "<section id=\"" + p + "findings\">\n" + SectionTitle(top, "Findings");
   if (a.findings.empty()) {
     out += "<p>None.</p>\n";
   } else {
@@ -184,18 +191,26 @@ std::string FlightSections(const FlightRecord& r, const std::string& p, bool top
         "0.01°.</p>\n";
   }
   out += "</section>\n";
+  return out;
+}
 
-  // Pictures.
-  out += "<section id=\"" + p + "pictures\">\n" + title("Pictures");
+// The flight's picture, and the lag's when there is one.
+std::string PicturesSection(const FlightRecord& r, const std::string& p, bool top) {
+  std::string out;
+  out += "<section id=\"" + p + "pictures\">\n" + SectionTitle(top, "Pictures");
   out += "<figure id=\"" + p + "picture-flight\">\n" + RenderPlot(r, p) + "</figure>\n";
-  if (!a.lag.empty()) {
+  if (!r.analysis.lag.empty()) {
     out += "<figure id=\"" + p + "picture-lag\">\n" + RenderFlightLagPlot(r, p + "lag-") +
            "</figure>\n";
   }
   out += "</section>\n";
+  return out;
+}
 
-  // Violations and expectations.
-  out += "<section id=\"" + p + "violations\">\n" + title("Contract violations");
+// The contract violations and the expectations not met.
+std::string ViolationsSection(const FlightRecord& r, const std::string& p, bool top) {
+  std::string out;
+  out += "<section id=\"" + p + "violations\">\n" + SectionTitle(top, "Contract violations");
   if (r.violations.empty()) {
     out += "<p class=\"ok\">None.</p>\n";
   } else {
@@ -211,9 +226,14 @@ std::string FlightSections(const FlightRecord& r, const std::string& p, bool top
     out += "</ul>\n";
   }
   out += "</section>\n";
+  return out;
+}
 
-  // The log.
-  out += "<section id=\"" + p + "log\">\n" + title("Flight log") + "<div class=\"log\"><table>\n";
+// The flight log, each row its own anchor.
+std::string LogSection(const FlightRecord& r, const std::string& p, bool top) {
+  std::string out;
+  out += "<section id=\"" + p + "log\">\n" + SectionTitle(top, "Flight log") +
+         "<div class=\"log\"><table>\n";
   for (std::size_t i = 0; i < r.log.size(); ++i) {
     const LogEntry& e = r.log[i];
     bool finding = e.text.rfind("finding: ", 0) == 0;
@@ -223,6 +243,17 @@ std::string FlightSections(const FlightRecord& r, const std::string& p, bool top
            "</a></td><td>" + EscapeMarkup(e.text) + "</td></tr>\n";
   }
   out += "</table></div>\n</section>\n";
+  return out;
+}
+
+// One flight; every id starts with `p`. `top`: the flight is the page's
+// own, its sections' titles h2 (else h3).
+std::string FlightSections(const FlightRecord& r, const std::string& p, bool top) {
+  std::string out = SummarySection(r, p, top);
+  out += FindingsSection(r, p, top);
+  out += PicturesSection(r, p, top);
+  out += ViolationsSection(r, p, top);
+  out += LogSection(r, p, top);
   return out;
 }
 
