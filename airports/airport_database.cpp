@@ -17,7 +17,7 @@
 #include <unistd.h>
 #endif
 
-#include "host/file_access.h"
+#include "common/file_access.h"
 
 #ifndef O_BINARY
 #define O_BINARY 0

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/text_input.h"
+#include "common/text_input.h"
 
 namespace airports {
 
@@ -70,7 +70,7 @@ struct AirportDatabase {
 };
 
 // A database that cannot be read: every mistake located "FILE:LINE:COLUMN:
-// reason" as in any text file the host reads (host/text_input.h); reading
+// reason" as in any text file the host reads (common/text_input.h); reading
 // stops after standin::kMistakesListed of them.
 class AirportDatabaseError : public standin::TextFileError {
  public:

@@ -6,7 +6,7 @@
 #include "abi/host_tags.h"
 #include "bench/floors.h"
 #include "bench/null_world.h"
-#include "host/plugin_library.h"
+#include "host/core/plugin_library.h"
 
 namespace bench {
 

@@ -12,10 +12,10 @@
 #include <new>
 #include <string>
 
-#include "host/contract_monitor.h"
-#include "host/progress.h"
-#include "host/stand_in_host.h"
-#include "runner/vantorel_rules.h"
+#include "host/core/contract_monitor.h"
+#include "host/calls/progress.h"
+#include "host/core/stand_in_host.h"
+#include "runner/flight/vantorel_rules.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "bench/count_mode.h"
 #include "bench/null_world.h"
 #include "bench/timing.h"
-#include "host/checked_call.h"
+#include "host/calls/checked_call.h"
 #include "os/process_heap.h"
 
 namespace bench {
@@ -69,7 +69,7 @@ void TimeEmptyHandler(benchmark::State& state) {
 }
 
 // What the stand-in host pays to call it through its checked-call thunk
-// (host/checked_call.h), and with its look at the state the thunk noted.
+// (host/calls/checked_call.h), and with its look at the state the thunk noted.
 void TimeCheckedEmptyHandler(benchmark::State& state, bool judged) {
   vantorel::HandleTimeSliceFn handler = EmptyHandler;
   benchmark::DoNotOptimize(handler);

@@ -8,7 +8,7 @@
 
 #include "cli/commands.h"
 #include "runner/exit_status.h"
-#include "runner/trace_compare.h"
+#include "runner/trace/trace_compare.h"
 
 namespace cli {
 

@@ -7,13 +7,13 @@
 #include <stdexcept>
 
 #include "cli/commands.h"
-#include "host/program_location.h"
-#include "host/stand_in_host.h"
-#include "host/user_interface.h"
+#include "common/program_location.h"
+#include "host/core/stand_in_host.h"
+#include "host/world/user_interface.h"
 #include "runner/exit_status.h"
-#include "runner/output_file.h"
-#include "runner/scenario_airports.h"
-#include "runner/scenario_parser.h"
+#include "runner/scenario/scenario_airports.h"
+#include "runner/scenario/scenario_parser.h"
+#include "runner/trace/output_file.h"
 #include "survey/survey.h"
 #include "survey/survey_output.h"
 

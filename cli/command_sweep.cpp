@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "host/stand_in_host.h"
+#include "host/core/stand_in_host.h"
 #include "runner/exit_status.h"
-#include "runner/output_file.h"
-#include "runner/scenario_airports.h"
-#include "runner/scenario_parser.h"
-#include "runner/sweep.h"
+#include "runner/flight/sweep.h"
+#include "runner/scenario/scenario_airports.h"
+#include "runner/scenario/scenario_parser.h"
+#include "runner/trace/output_file.h"
 
 namespace cli {
 

@@ -6,16 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/plugin_library.h"
-#include "host/program_location.h"
-#include "host/window_file.h"
+#include "host/core/plugin_library.h"
+#include "common/program_location.h"
+#include "host/world/window_file.h"
 #include "runner/exit_status.h"
-#include "runner/file_error.h"
-#include "runner/flight.h"
-#include "runner/scenario_airports.h"
-#include "runner/scenario.h"
-#include "runner/scenario_parser.h"
-#include "runner/sweep.h"
+#include "common/file_error.h"
+#include "runner/flight/flight.h"
+#include "runner/scenario/scenario_airports.h"
+#include "runner/scenario/scenario.h"
+#include "runner/scenario/scenario_parser.h"
+#include "runner/flight/sweep.h"
 
 namespace cli {
 

@@ -103,7 +103,7 @@ std::string Number(double value);
 
 // --airports FILE of a command that flies scenarios: the airport database
 // that `airport ICAO` in a scenario reads (default: the packaged one, where
-// installed; runner/scenario_airports.h).
+// installed; runner/scenario/scenario_airports.h).
 void AddAirportsOption(CLI::App* command, std::string* airports);
 // --duration S of a command that flies: the scenario's end, instead of its
 // own; a shorter one leaves out the actions after it, which the flight's

@@ -35,7 +35,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The installed vantorel-host finds what it ships with beside itself
-# (host/program_location.h), wherever the package was unpacked; the tests'
+# (common/program_location.h), wherever the package was unpacked; the tests'
 # builds name the source and build folders. The libraries are found the
 # same way, and the binaries are linked with the paths they are installed
 # with.

@@ -25,9 +25,9 @@
 #include <string>
 
 #include "fuzz/seeds.h"
-#include "host/contract_monitor.h"
-#include "host/ui_driver.h"
-#include "runner/vantorel_rules.h"
+#include "host/core/contract_monitor.h"
+#include "runner/flight/ui_driver.h"
+#include "runner/flight/vantorel_rules.h"
 #include "validator/host_script.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "host/ui_driver.h"
+#include "runner/flight/ui_driver.h"
 #include "validator/host_script.h"
 
 namespace vantorel::fuzz {

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/window_file.h"
-#include "runner/scenario_parser.h"
+#include "host/world/window_file.h"
+#include "runner/scenario/scenario_parser.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "runner/scenario_airports.h"
+#include "runner/scenario/scenario_airports.h"
 #include "survey/survey_output.h"
 
 #if !defined(_WIN32)

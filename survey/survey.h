@@ -3,7 +3,7 @@
 // threshold, heading along the runway, and a short scenario is flown there
 // (the built-in one asks for three gliders through the options window, or
 // the caller's, its world replaced by the airport and its neighbours, as
-// `airport ICAO runway END` makes it: runner/scenario_airports.h). The
+// `airport ICAO runway END` makes it: runner/scenario/scenario_airports.h). The
 // direction record reports the reciprocal of the aircraft's heading, rounded
 // to a whole degree, as the shipped scenarios set it (270 for an aircraft
 // heading 90 at the 09 end): the value with which the plug-in's rule picks
@@ -28,8 +28,8 @@
 
 #include "airports/airport_database.h"
 #include "airports/airport_places.h"
-#include "runner/flight.h"
-#include "runner/scenario.h"
+#include "runner/flight/flight.h"
+#include "runner/scenario/scenario.h"
 
 namespace survey {
 

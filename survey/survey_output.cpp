@@ -4,11 +4,11 @@
 #include <cmath>
 #include <sstream>
 
-#include "runner/markup.h"
-#include "runner/plot.h"
-#include "runner/printf.h"
-#include "runner/shown_text.h"
-#include "runner/svg_kit.h"
+#include "common/printf.h"
+#include "common/shown_text.h"
+#include "runner/report/markup.h"
+#include "runner/report/plot.h"
+#include "runner/report/svg_kit.h"
 
 namespace survey {
 

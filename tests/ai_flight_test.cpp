@@ -1,6 +1,6 @@
 // The host's own flight of released gliders, told of each step of a
 // glider's life the way the stand-in host's slots make them.
-#include "host/ai_flight.h"
+#include "host/world/ai_flight.h"
 
 #include <gtest/gtest.h>
 

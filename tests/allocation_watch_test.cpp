@@ -5,7 +5,7 @@
 // module loaded from a call is watched too, and the module's entries (and
 // on Linux the protection of their pages) are as they were once the watch
 // stops.
-#include "host/allocation_watch.h"
+#include "host/memory/allocation_watch.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "host/call_costs.h"
+#include "host/calls/call_costs.h"
 
 namespace standin::costs {
 namespace {

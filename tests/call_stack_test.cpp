@@ -1,4 +1,4 @@
-// The stack calls into the plug-in run on (host/call_stack.h): each call is
+// The stack calls into the plug-in run on (host/calls/call_stack.h): each call is
 // measured by what it wrote, a deep call leaves no mark on the next, a call
 // made inside another counts in the outer one, and a thread of its own has a
 // stack of its own.
@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <thread>
 
-#include "host/call_stack.h"
+#include "host/calls/call_stack.h"
 
 namespace standin::testing {
 namespace {

@@ -20,7 +20,8 @@ set -euo pipefail
 #
 # 0: the boundary that the plug-in and the host share (abi/: the records and
 #    tables that cross it, the callback list, the slot list and the host's
-#    tags), and the stand-in operating system (os/);
+#    tags), the stand-in operating system (os/), and the general file and
+#    text helpers every layer above uses (common/);
 # 1: the plug-in, with its own callers and handlers, and the example plug-in
 #    (examples/), which takes from the boundary and the typed callers alone;
 # 2: the stand-in host, and the airport database its world can be made of
@@ -35,6 +36,7 @@ set -euo pipefail
 layer_table=(
   "abi/ 0"
   "os/ 0"
+  "common/ 0"
   "plugin/ 1"
   "placement/ 1"
   "fleet/ 1"

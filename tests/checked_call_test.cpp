@@ -1,4 +1,4 @@
-// The host's checked-call thunk (host/checked_call.h) on its own: it passes
+// The host's checked-call thunk (host/calls/checked_call.h) on its own: it passes
 // the argument words and hands back EAX, notes each kind of state a callee
 // leaves changed, puts the caller's state back whatever the callee did
 // (registers, ESP, the direction flag, the x87 unit, MXCSR), keeps one
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/checked_call.h"
+#include "host/calls/checked_call.h"
 #include "tests/thread_state.h"
 #include "validator/checks/fleet_test_support.h"
 

@@ -4,9 +4,9 @@
 // no concern of the contract monitor. (That the real plug-in flying a whole
 // tow cycle is not flagged is a check of the validator's,
 // validator/checks/tow_cycle_check.cpp.)
-#include "host/contract_monitor.h"
+#include "host/core/contract_monitor.h"
 
-#include "runner/vantorel_rules.h"
+#include "runner/flight/vantorel_rules.h"
 
 #include <algorithm>
 #include <functional>

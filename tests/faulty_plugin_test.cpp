@@ -8,9 +8,9 @@
 // contract and the host flags nothing.
 #include <memory>
 
-#include "host/call_stack.h"
-#include "host/contract_monitor.h"
-#include "runner/vantorel_rules.h"
+#include "host/calls/call_stack.h"
+#include "host/core/contract_monitor.h"
+#include "runner/flight/vantorel_rules.h"
 #include "tests/faulty_plugin/expected_messages.h"
 #include "tests/faulty_plugin/faults.h"
 #include "tests/test_paths.h"

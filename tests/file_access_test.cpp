@@ -1,6 +1,6 @@
 // Reading and writing whole files: the reason a user is told when it cannot
 // be done.
-#include "host/file_access.h"
+#include "common/file_access.h"
 
 #include <gtest/gtest.h>
 

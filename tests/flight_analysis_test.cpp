@@ -5,10 +5,10 @@
 #include <cmath>
 #include <functional>
 
-#include "runner/flight.h"
-#include "runner/flight_analysis.h"
-#include "runner/scenario_parser.h"
-#include "runner/sweep.h"
+#include "runner/flight/flight.h"
+#include "runner/flight/sweep.h"
+#include "runner/report/flight_analysis.h"
+#include "runner/scenario/scenario_parser.h"
 #include "tests/test_paths.h"
 #include "validator/checks/plugin_fixture.h"
 

@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "runner/exit_status.h"
-#include "runner/expectations.h"
-#include "runner/flight_summary.h"
-#include "runner/report.h"
-#include "runner/scenario_parser.h"
+#include "runner/report/flight_summary.h"
+#include "runner/report/report.h"
+#include "runner/scenario/expectations.h"
+#include "runner/scenario/scenario_parser.h"
 
 namespace runner {
 namespace {

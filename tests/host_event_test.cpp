@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "abi/slots.h"
-#include "host/host_event.h"
-#include "host/progress.h"
+#include "host/calls/progress.h"
+#include "host/core/host_event.h"
 
 namespace standin {
 namespace {

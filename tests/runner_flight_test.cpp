@@ -11,13 +11,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "runner/file_error.h"
-#include "runner/flight.h"
-#include "runner/flight_log.h"
-#include "runner/html_report.h"
-#include "runner/report.h"
-#include "runner/scenario_parser.h"
-#include "runner/shown_text.h"
+#include "common/file_error.h"
+#include "common/shown_text.h"
+#include "runner/flight/flight.h"
+#include "runner/flight/flight_log.h"
+#include "runner/report/html_report.h"
+#include "runner/report/report.h"
+#include "runner/scenario/scenario_parser.h"
 #include "tests/faulty_plugin/faults.h"
 #include "tests/test_paths.h"
 #include "validator/checks/plugin_fixture.h"

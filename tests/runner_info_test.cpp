@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "host/stand_in_host.h"
-#include "runner/report.h"
-#include "runner/shown_text.h"
+#include "common/shown_text.h"
+#include "host/core/stand_in_host.h"
+#include "runner/report/report.h"
 
 namespace runner {
 namespace {

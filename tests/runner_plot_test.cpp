@@ -7,12 +7,12 @@
 #include <regex>
 #include <set>
 
-#include "host/text_input.h"
-#include "runner/html_report.h"
-#include "runner/plot.h"
-#include "runner/plot_parts.h"
-#include "runner/scenario_parser.h"
-#include "runner/sweep.h"
+#include "common/text_input.h"
+#include "runner/flight/sweep.h"
+#include "runner/report/html_report.h"
+#include "runner/report/plot.h"
+#include "runner/report/plot_parts.h"
+#include "runner/scenario/scenario_parser.h"
 
 namespace runner {
 namespace {

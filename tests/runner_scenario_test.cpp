@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/window_file.h"
-#include "runner/default_scenario.h"
-#include "runner/flight.h"
-#include "runner/scenario_parser.h"
+#include "host/world/window_file.h"
+#include "runner/flight/flight.h"
+#include "runner/scenario/default_scenario.h"
+#include "runner/scenario/scenario_parser.h"
 #include "tests/test_paths.h"
 #include "validator/checks/plugin_fixture.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "runner/scenario_parser.h"
-#include "runner/tow_plane.h"
+#include "runner/flight/tow_plane.h"
+#include "runner/scenario/scenario_parser.h"
 
 namespace runner {
 namespace {

@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
-#include "host/world.h"
-#include "runner/flight.h"
-#include "runner/scenario_airports.h"
-#include "runner/scenario_parser.h"
+#include "host/world/world.h"
+#include "runner/flight/flight.h"
+#include "runner/scenario/scenario_airports.h"
+#include "runner/scenario/scenario_parser.h"
 #include "tests/test_paths.h"
 #include "validator/checks/plugin_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/stand_in_host.h"
+#include "host/core/stand_in_host.h"
 
 namespace standin::testing {
 

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "runner/scenario_airports.h"
-#include "runner/scenario_parser.h"
+#include "runner/scenario/scenario_airports.h"
+#include "runner/scenario/scenario_parser.h"
 #include "survey/survey.h"
 #include "survey/survey_output.h"
 #include "tests/faulty_plugin/faults.h"

@@ -1,9 +1,9 @@
 // The trace comparer: which differences between the Linux and the Windows
 // traces of a scenario it lets pass (the last digits of a real) and which it
 // reports, and what a person reads when it does.
-#include "runner/trace_compare.h"
+#include "runner/trace/trace_compare.h"
 
-#include "runner/trace_writer.h"
+#include "runner/trace/trace_writer.h"
 
 #include <gtest/gtest.h>
 

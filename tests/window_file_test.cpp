@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/window_file.h"
+#include "host/world/window_file.h"
 #include "tests/test_paths.h"
 #include "validator/checks/ui_fixture.h"
 

@@ -1,7 +1,7 @@
 // The plug-in's tags: the menu, window and control tags the plug-in names its
 // user interface by, the pop-up items and the key commands. Written here once
 // and used by every plug-in file; the stand-in host keeps its own copy
-// (host/ui_driver.h), so that a wrong tag here is caught rather than shared.
+// (runner/flight/ui_driver.h), so that a wrong tag here is caught rather than shared.
 // The host's own tags (its menu bar, window kinds and events) are the
 // boundary's, abi/host_tags.h.
 #pragma once

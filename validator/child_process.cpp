@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "host/crash_report.h"
+#include "host/calls/crash_report.h"
 
 #if defined(_WIN32)
 #include <windows.h>

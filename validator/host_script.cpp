@@ -9,7 +9,7 @@
 #include <limits>
 #include <numbers>
 
-#include "host/ui_driver.h"
+#include "runner/flight/ui_driver.h"
 
 namespace validator {
 

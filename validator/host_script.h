@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "host/stand_in_host.h"
+#include "host/core/stand_in_host.h"
 #include "validator/byte_stream.h"
 
 namespace validator {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/allocation_watch.h"
+#include "host/memory/allocation_watch.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -7,9 +7,9 @@
 #include <optional>
 #include <random>
 
-#include "host/contract_monitor.h"
-#include "host/ui_driver.h"
-#include "runner/vantorel_rules.h"
+#include "host/core/contract_monitor.h"
+#include "runner/flight/ui_driver.h"
+#include "runner/flight/vantorel_rules.h"
 #include "validator/host_script.h"
 
 namespace validator {

@@ -15,7 +15,7 @@
 namespace validator {
 
 // What a sequence is held to: the host's contract, or that and Vantorel's
-// own rules (runner/vantorel_rules.h).
+// own rules (runner/flight/vantorel_rules.h).
 enum class Rules { kContract, kVantorel };
 
 struct RandomUseResult {

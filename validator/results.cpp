@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "runner/markup.h"
-#include "runner/output_file.h"
+#include "runner/report/markup.h"
+#include "runner/trace/output_file.h"
 
 namespace validator {
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/call_costs.h"
+#include "host/calls/call_costs.h"
 
 namespace validator {
 

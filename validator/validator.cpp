@@ -15,16 +15,16 @@
 #include <sstream>
 #include <thread>
 
-#include "host/allocation_watch.h"
-#include "host/call_stack.h"
-#include "host/crash_report.h"
-#include "host/plugin_library.h"
-#include "host/program_location.h"
-#include "host/progress.h"
+#include "common/program_location.h"
+#include "host/calls/call_stack.h"
+#include "host/calls/crash_report.h"
+#include "host/calls/progress.h"
+#include "host/core/plugin_library.h"
+#include "host/memory/allocation_watch.h"
 #include "runner/exit_status.h"
-#include "runner/flight_guard.h"
-#include "runner/interruption.h"
-#include "runner/output_file.h"
+#include "runner/flight/flight_guard.h"
+#include "runner/flight/interruption.h"
+#include "runner/trace/output_file.h"
 #include "validator/checks/check_description.h"
 #include "validator/checks/plugin_fixture.h"
 #include "validator/child_process.h"
@@ -134,7 +134,7 @@ std::vector<Planned> SelectChecks(const ValidateOptions& options, const Choice& 
 }
 
 // What the user interface or a scenario's action needed, as the text of
-// the error that stopped the check says it (host/ui_driver.cpp, the
+// the error that stopped the check says it (runner/flight/ui_driver.cpp, the
 // flight's FlightError), and what Vantorel does there; empty for another
 // error.
 struct Needed {

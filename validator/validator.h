@@ -14,7 +14,7 @@
 // in children: the program started again, either with --run-check NAME for
 // one check, or with --check-channel to run checks in turn, each loading the
 // plug-in afresh, each given through the channel. A child keeps each check's
-// progress in a file of the check's own (host/progress.h), so that a crash or
+// progress in a file of the check's own (host/calls/progress.h), so that a crash or
 // a hang is reported with the handler and host slot it happened in; after a
 // crash or a hang, the checks still to run go to a fresh child. A child that
 // runs checks in turn ends after one that leaves the process changed

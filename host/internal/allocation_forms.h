@@ -1,4 +1,4 @@
-// Internal to the allocation watch (host/allocation_watch.h): the forms of
+// Internal to the allocation watch (host/memory/allocation_watch.h): the forms of
 // replacement that the C runtime's functions take on both systems. Each
 // reports its call to the ledger and, unless the ledger has it fail or the
 // page heap serves it, calls the function its entry held (`call`).

@@ -1,4 +1,4 @@
-// Internal to the allocation watch (host/allocation_watch.h): what each
+// Internal to the allocation watch (host/memory/allocation_watch.h): what each
 // replaced allocation function reports of its call, kept for the one watch
 // that watches. While no watch watches, a report changes nothing and no
 // failure is injected, so that an entry left replaced only passes calls on.
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/allocation_watch.h"
+#include "host/memory/allocation_watch.h"
 
 namespace standin::ledger {
 

@@ -1,4 +1,4 @@
-// Internal to the allocation watch (host/allocation_watch.h): the counting
+// Internal to the allocation watch (host/memory/allocation_watch.h): the counting
 // replacements of the allocation functions, one per function and variant.
 // A variant is one function that an entry held: modules of one process may
 // hold different ones for one name (msvcrt's malloc and ucrtbase's), and

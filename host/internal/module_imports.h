@@ -1,4 +1,4 @@
-// Internal to the allocation watch (host/allocation_watch.h): the modules
+// Internal to the allocation watch (host/memory/allocation_watch.h): the modules
 // loaded in the process, and the entries through which a module calls the
 // functions it imports, replaced in place. On Linux those are the module's
 // GOT entries that its JUMP_SLOT and GLOB_DAT relocations filled (32-bit

@@ -1,4 +1,4 @@
-// Internal to the allocation watch (host/allocation_watch.h): the page heap
+// Internal to the allocation watch (host/memory/allocation_watch.h): the page heap
 // that hands out the watched modules' blocks while a watch watches with it
 // on. Each block ends where an inaccessible page begins, so that a read or
 // write past its end faults at the instruction; the bytes between its end
@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "host/allocation_watch.h"
 #include "host/internal/allocation_ledger.h"
+#include "host/memory/allocation_watch.h"
 
 namespace standin::page_heap {
 

@@ -9,10 +9,10 @@
 #include <optional>
 #include <type_traits>
 
-#include "host/call_costs.h"
+#include "host/calls/call_costs.h"
+#include "host/calls/progress.h"
+#include "host/core/stand_in_host.h"
 #include "host/internal/foreign_calls.h"
-#include "host/progress.h"
-#include "host/stand_in_host.h"
 
 namespace standin {
 

@@ -1,5 +1,5 @@
 // A module that allocates and frees the way a test asks, through each of the
-// functions that the allocation watch replaces (host/allocation_watch.h),
+// functions that the allocation watch replaces (host/memory/allocation_watch.h),
 // for tests/allocation_watch_test.cpp. Its functions are looked up by name.
 #pragma once
 

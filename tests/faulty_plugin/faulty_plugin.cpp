@@ -35,7 +35,7 @@
 
 #include "abi/callbacks.h"
 #include "abi/host_tags.h"
-#include "host/checked_call.h"  // VANTOREL_NAKED
+#include "host/calls/checked_call.h"  // VANTOREL_NAKED
 #include "plugin/host_calls.h"
 #include "tests/faulty_plugin/faults.h"
 

@@ -18,7 +18,7 @@ struct CheckOptions {
   int repeat = 1;          // rounds, each with the next seed
   std::string findings;    // folder for shrunk findings ("" : the current one)
   std::string program;     // how the program was started (argv[0]), for replay lines
-  bool pageHeap = true;    // the plug-in's blocks in the page heap (host/allocation_watch.h)
+  bool pageHeap = true;    // the plug-in's blocks in the page heap (host/memory/allocation_watch.h)
 };
 
 CheckOptions& Options();

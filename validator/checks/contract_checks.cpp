@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "host/contract_monitor.h"
-#include "host/ui_driver.h"
-#include "runner/flight.h"
-#include "runner/scenario_parser.h"
+#include "host/core/contract_monitor.h"
+#include "runner/flight/flight.h"
+#include "runner/flight/ui_driver.h"
+#include "runner/scenario/scenario_parser.h"
 #include "validator/checks/check_description.h"
 #include "validator/checks/check_options.h"
 #include "validator/checks/plugin_fixture.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ui_driver.h"
+#include "runner/flight/ui_driver.h"
 #include "validator/checks/plugin_fixture.h"
 
 namespace standin::testing {

@@ -1,4 +1,4 @@
-// The plug-in's own memory under the page heap (host/allocation_watch.h):
+// The plug-in's own memory under the page heap (host/memory/allocation_watch.h):
 // a use of the plug-in as in a flight, every block it allocates placed
 // against an inaccessible page and every block it frees kept closed for a
 // while, names no block written past its end, used after free, freed twice
@@ -6,7 +6,7 @@
 // what it held, and says SKIP where it is off.
 #include <string>
 
-#include "host/ui_driver.h"
+#include "runner/flight/ui_driver.h"
 #include "validator/checks/check_description.h"
 #include "validator/checks/check_options.h"
 #include "validator/checks/plugin_fixture.h"

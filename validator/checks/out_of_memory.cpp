@@ -1,6 +1,6 @@
 #include "validator/checks/out_of_memory.h"
 
-#include "host/call_stack.h"
+#include "host/calls/call_stack.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/stand_in_host.h"
+#include "host/core/stand_in_host.h"
 
 namespace standin {
 

@@ -2,14 +2,14 @@
 // (boot, a fleet where it offers one, frames, a key, the fleet taken down,
 // DLLKill, unload) in one process, with the stand-in host comparing the
 // process-wide state around every call and after DLLKill and the unload
-// (host/process_state.h). Every other check of the contract level compares it
+// (host/calls/process_state.h). Every other check of the contract level compares it
 // too; this one proves it on its own line, and says what the system here
 // cannot compare.
 #include <string>
 #include <vector>
 
-#include "host/process_state.h"
-#include "host/ui_driver.h"
+#include "host/calls/process_state.h"
+#include "runner/flight/ui_driver.h"
 #include "validator/checks/check_description.h"
 #include "validator/checks/plugin_fixture.h"
 

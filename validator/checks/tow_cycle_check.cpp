@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "fleet/glider_record.h"
-#include "host/contract_monitor.h"
-#include "runner/vantorel_rules.h"
+#include "host/core/contract_monitor.h"
+#include "runner/flight/vantorel_rules.h"
 #include "validator/checks/check_description.h"
 #include "validator/checks/fleet_test_support.h"
 #include "validator/checks/out_of_memory.h"
@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Rebuilds, RebuildTest,
                          CaseName<RebuildCase>);
 
 // What the plug-in allocates, however it allocates, as the host's watch of
-// its imports sees it (host/allocation_watch.h): only the frame of a
+// its imports sees it (host/memory/allocation_watch.h): only the frame of a
 // rebuild allocates, one array for the whole fleet, and gives back the
 // array it replaces. Each step sets up one frame and names it.
 TEST_F(TowCycleTest, OnlyARebuildFrameAllocates) {

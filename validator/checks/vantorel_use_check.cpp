@@ -1,11 +1,11 @@
 // Vantorel's behaviour under the same use as the contract's checks: each
 // shipped scenario flown through the plug-in meets what it expects, and
 // neither scripted nor random use breaks Vantorel's own rules (its status
-// lines, its three gliders, one tow at a time: runner/vantorel_rules.h).
+// lines, its three gliders, one tow at a time: runner/flight/vantorel_rules.h).
 #include <string>
 
-#include "runner/flight.h"
-#include "runner/scenario_parser.h"
+#include "runner/flight/flight.h"
+#include "runner/scenario/scenario_parser.h"
 #include "validator/checks/check_description.h"
 #include "validator/checks/check_options.h"
 #include "validator/checks/plugin_fixture.h"

@@ -1,0 +1,245 @@
+#include "host/calls/call_stack.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "host/calls/checked_call.h"  // VANTOREL_NAKED
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTOREL_STACK_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTOREL_STACK_SANITIZED 1
+#endif
+#endif
+
+namespace standin::call_stack {
+
+namespace {
+
+constexpr std::uint32_t kPattern = 0xC5AC5AC5u;
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kPageWords = kPage / 4;
+
+#if defined(VANTOREL_STACK_SANITIZED)
+constexpr bool kSwitch = false;
+#else
+constexpr bool kSwitch = true;
+#endif
+
+struct Stack {
+  std::uint32_t* low = nullptr;  // the lowest word a call may use
+  std::uint32_t* top = nullptr;  // calls use the words below it
+  bool inside = false;
+  bool left = false;  // the last call left by an exception: refill it all
+  int unswitched = 0;
+#if defined(_WIN32)
+  void* hostFiber = nullptr;
+  void* fiber = nullptr;
+  void (*function)(void*) = nullptr;
+  void* context = nullptr;
+  bool converted = false;  // the thread was made a fiber for it
+  ~Stack() {
+    if (fiber != nullptr) DeleteFiber(fiber);
+    if (converted) ConvertFiberToThread();
+  }
+#else
+  void* mapping = nullptr;
+  std::size_t mappingSize = 0;
+  ~Stack() {
+    if (mapping != nullptr) munmap(mapping, mappingSize);
+  }
+#endif
+};
+
+thread_local Stack stack;
+
+const std::uint32_t* CleanPage() {
+  static const auto* page = [] {
+    static std::uint32_t words[kPageWords];
+    std::fill(std::begin(words), std::end(words), kPattern);
+    return words;
+  }();
+  return page;
+}
+
+void Fill(std::uint32_t* from, std::uint32_t* to) { std::fill(from, to, kPattern); }
+
+// The lowest word below the top that no longer holds the pattern: pages
+// compared downward until kCleanPagesToStop clean ones in a row.
+std::uint32_t* LowestWritten(const Stack& s) {
+  std::uint32_t* lowest = s.top;
+  std::uint32_t* end = s.top;
+  int clean = 0;
+  while (end > s.low && clean < kCleanPagesToStop) {
+    auto address = reinterpret_cast<std::uintptr_t>(end - 1) & ~std::uintptr_t(kPage - 1);
+    std::uint32_t* start = std::max(reinterpret_cast<std::uint32_t*>(address), s.low);
+    std::size_t words = std::size_t(end - start);
+    if (std::memcmp(start, CleanPage(), words * 4) == 0) {
+      ++clean;
+    } else {
+      clean = 0;
+      std::uint32_t* at = start;
+      while (*at == kPattern) ++at;
+      lowest = at;
+    }
+    end = start;
+  }
+  return lowest;
+}
+
+std::size_t Measure(Stack& s) {
+  std::uint32_t* lowest = LowestWritten(s);
+  Fill(lowest, s.top);
+  return std::size_t(s.top - lowest) * 4;
+}
+
+// Calls function(context) with ESP at `top` (16-byte aligned), and comes
+// back to the caller's stack. The frame pointer is the way back: the callee
+// keeps EBP, as every function must.
+extern "C" VANTOREL_NAKED void VANTOREL_CDECL vantorel_call_on_stack(void (*)(void*), void*,
+                                                                     void*) {
+  asm("pushl %ebp\n\t"
+      ".cfi_def_cfa_offset 8\n\t"
+      ".cfi_offset %ebp, -8\n\t"
+      "movl %esp, %ebp\n\t"
+      ".cfi_def_cfa_register %ebp\n\t"
+      "movl 8(%ebp), %eax\n\t"
+      "movl 12(%ebp), %ecx\n\t"
+      "movl 16(%ebp), %esp\n\t"
+      "subl $12, %esp\n\t"
+      "pushl %ecx\n\t"
+      "call *%eax\n\t"
+      "movl %ebp, %esp\n\t"
+      "popl %ebp\n\t"
+      ".cfi_def_cfa %esp, 4\n\t"
+      "ret");
+}
+
+#if defined(_WIN32)
+
+// A word of the thread's information block, at `offset` from FS: 0x08 the
+// lowest committed address of the current stack, 0x10 the current fiber.
+// (winnt.h's own readers warn under g++ 12.)
+void* ThreadWord(unsigned offset) {
+  void* word;
+  asm volatile("movl %%fs:(%1), %0" : "=r"(word) : "r"(offset));
+  return word;
+}
+constexpr unsigned kStackLimit = 0x08;
+constexpr unsigned kFiber = 0x10;
+
+void WINAPI FiberMain(void*) {
+  // The fiber's stack is committed whole; the words below this frame are
+  // the calls'.
+  volatile char here = 0;
+  auto top = (reinterpret_cast<std::uintptr_t>(&here) - 256) & ~std::uintptr_t(15);
+  stack.top = reinterpret_cast<std::uint32_t*>(top);
+  stack.low = static_cast<std::uint32_t*>(ThreadWord(kStackLimit));
+  Fill(stack.low, stack.top);
+  for (;;) {
+    vantorel_call_on_stack(stack.function, stack.context, stack.top);
+    // A call that went past what was committed made the stack grow: the
+    // pages it took hold no pattern, and count as used.
+    stack.low = std::min(stack.low, static_cast<std::uint32_t*>(ThreadWord(kStackLimit)));
+    SwitchToFiber(stack.hostFiber);
+  }
+}
+
+bool Make(Stack& s) {
+  s.hostFiber = ConvertThreadToFiber(nullptr);
+  s.converted = s.hostFiber != nullptr;
+  if (s.hostFiber == nullptr) s.hostFiber = ThreadWord(kFiber);  // a fiber already
+  s.fiber = CreateFiberEx(kReserve, kReserve, 0, &FiberMain, nullptr);
+  return s.fiber != nullptr && s.hostFiber != nullptr;
+}
+
+#else
+
+bool Make(Stack& s) {
+  std::size_t size = kReserve + kPage;
+  void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return false;
+  // An overflow meets an inaccessible page, not the memory below.
+  mprotect(mapping, kPage, PROT_NONE);
+  s.mapping = mapping;
+  s.mappingSize = size;
+  s.low = reinterpret_cast<std::uint32_t*>(static_cast<char*>(mapping) + kPage);
+  s.top = s.low + kReserve / 4;
+  Fill(s.low, s.top);
+  return true;
+}
+
+#endif
+
+}  // namespace
+
+bool Switched() { return kSwitch; }
+
+Unswitched::Unswitched() { ++stack.unswitched; }
+Unswitched::~Unswitched() { --stack.unswitched; }
+
+bool Run(void (*function)(void*), void* context) {
+  Stack& s = stack;
+  if (!kSwitch || s.inside || s.unswitched > 0) {
+    function(context);
+    return false;
+  }
+  if (s.left) {
+    s.left = false;
+    Fill(s.low, s.top);
+  }
+  // Inside until the call returns, or an exception leaves it.
+  struct Inside {
+    Stack& s;
+    explicit Inside(Stack& of) : s(of) {
+      s.inside = true;
+      s.left = true;
+    }
+    ~Inside() { s.inside = false; }
+  };
+#if defined(_WIN32)
+  if (s.fiber == nullptr && !Make(s)) {
+    function(context);
+    return false;
+  }
+  s.function = function;
+  s.context = context;
+  {
+    Inside inside(s);
+    SwitchToFiber(s.fiber);
+  }
+#else
+  if (s.mapping == nullptr && !Make(s)) {
+    function(context);
+    return false;
+  }
+  {
+    Inside inside(s);
+    vantorel_call_on_stack(function, context, s.top);
+  }
+#endif
+  s.left = false;
+  return true;
+}
+
+std::size_t Used() { return Measure(stack); }
+
+void Prepare() {
+  if (!kSwitch) return;
+#if defined(_WIN32)
+  // A fiber's stack is filled on its first switch: one empty call does it.
+  if (stack.fiber == nullptr) Run([](void*) {}, nullptr);
+#else
+  if (stack.mapping == nullptr) Make(stack);
+#endif
+}
+
+}  // namespace standin::call_stack

@@ -1,0 +1,419 @@
+#include "host/core/host_event.h"
+
+#include <charconv>
+
+namespace standin {
+
+Arg Arg::Integer(std::int64_t value) {
+  Arg a;
+  a.kind = Kind::kInteger;
+  a.integer = value;
+  return a;
+}
+
+Arg Arg::OfTag(vantorel::Tag tag) {
+  Arg a;
+  a.kind = Kind::kTag;
+  a.integer = std::int64_t(std::uint32_t(tag));
+  return a;
+}
+
+Arg Arg::Real(double value) {
+  Arg a;
+  a.kind = Kind::kReal;
+  a.real = value;
+  return a;
+}
+
+Arg Arg::Text(std::string value) {
+  Arg a;
+  a.kind = Kind::kText;
+  a.text = std::move(value);
+  return a;
+}
+
+Arg Arg::Null() { return Arg{}; }
+
+Arg Arg::Object(int id, bool handle) {
+  Arg a;
+  a.kind = Kind::kObject;
+  a.integer = id;
+  a.text = handle ? "handle" : "object";
+  return a;
+}
+
+Arg Arg::Foreign() {
+  Arg a;
+  a.kind = Kind::kForeign;
+  return a;
+}
+
+Arg Arg::Position(const vantorel::HostPosition& value) {
+  Arg a;
+  a.kind = Kind::kPosition;
+  a.position = value;
+  return a;
+}
+
+Arg Arg::Orientation(const vantorel::HostOrientation& value) {
+  Arg a;
+  a.kind = Kind::kOrientation;
+  a.orientation = value;
+  return a;
+}
+
+Arg Arg::UserAircraft() {
+  Arg a;
+  a.kind = Kind::kUserAircraft;
+  return a;
+}
+
+void BoundedText::Add(std::string_view text) {
+  std::size_t room = size_ - 1 - used_;
+  std::size_t n = text.size() < room ? text.size() : room;
+  for (std::size_t i = 0; i < n; ++i) buffer_[used_ + i] = text[i];
+  used_ += n;
+  buffer_[used_] = '\0';
+}
+
+namespace {
+
+// Texts are built by adding pieces to a std::string or a BoundedText, the
+// same pieces to either.
+void Put(std::string& out, std::string_view text) { out.append(text); }
+void Put(BoundedText& out, std::string_view text) { out.Add(text); }
+
+template <typename Out>
+void PutInteger(Out& out, std::int64_t value) {
+  char buffer[24];
+  // Most values fit in 32 bits, whose digits take no 64-bit division.
+  std::to_chars_result end =
+      value == std::int32_t(value)
+          ? std::to_chars(buffer, buffer + sizeof buffer, std::int32_t(value))
+          : std::to_chars(buffer, buffer + sizeof buffer, value);
+  Put(out, std::string_view(buffer, std::size_t(end.ptr - buffer)));
+}
+
+// Shortest text that reads back as the same double, in the style of "%g".
+// std::to_chars computes it itself, so the text is the same with every C
+// library: MinGW's sscanf does not always read back the double it is given
+// (it reads "268.5584977472557" one unit in the last place too high), which
+// made the Windows host write some values with a digit too few.
+template <typename Out>
+void PutReal(Out& out, double value) {
+  char buffer[32];
+  std::to_chars_result end =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general);
+  Put(out, std::string_view(buffer, std::size_t(end.ptr - buffer)));
+}
+
+void PutJsonReal(std::string& out, double value) {
+  if (value != value) {
+    out += "\"nan\"";
+  } else if (value > 1.7976931348623157e308) {
+    out += "\"inf\"";
+  } else if (value < -1.7976931348623157e308) {
+    out += "\"-inf\"";
+  } else {
+    PutReal(out, value);
+  }
+}
+
+template <typename Out>
+void PutTriple(Out& out, double a, double b, double c) {
+  Put(out, "(");
+  PutReal(out, a);
+  Put(out, ", ");
+  PutReal(out, b);
+  Put(out, ", ");
+  PutReal(out, c);
+  Put(out, ")");
+}
+
+void PutJsonTriple(std::string& out, double a, double b, double c) {
+  out += '[';
+  PutJsonReal(out, a);
+  out += ',';
+  PutJsonReal(out, b);
+  out += ',';
+  PutJsonReal(out, c);
+  out += ']';
+}
+
+// "'gldw'" for a printable tag, else "0x676C6477".
+template <typename Out>
+void PutTag(Out& out, std::uint32_t value) {
+  char text[11];
+  bool printable = true;
+  for (int i = 0; i < 4; ++i) {
+    char c = char((value >> (24 - 8 * i)) & 0xFF);
+    printable = printable && c >= 0x20 && c <= 0x7E;
+    text[1 + i] = c;
+  }
+  if (printable) {
+    text[0] = text[5] = '\'';
+    Put(out, std::string_view(text, 6));
+    return;
+  }
+  text[0] = '0';
+  text[1] = 'x';
+  for (int i = 0; i < 8; ++i) text[2 + i] = "0123456789ABCDEF"[(value >> (28 - 4 * i)) & 0xF];
+  Put(out, std::string_view(text, 10));
+}
+
+template <typename Out>
+void PutArg(Out& out, const ArgValue& arg) {
+  switch (arg.kind) {
+    case Arg::Kind::kInteger:
+      PutInteger(out, arg.integer);
+      return;
+    case Arg::Kind::kTag:
+      PutTag(out, std::uint32_t(arg.integer));
+      return;
+    case Arg::Kind::kReal:
+      PutReal(out, arg.real);
+      return;
+    case Arg::Kind::kText:
+      Put(out, "\"");
+      Put(out, arg.text);
+      Put(out, "\"");
+      return;
+    case Arg::Kind::kNull:
+      Put(out, "null");
+      return;
+    case Arg::Kind::kObject:
+      Put(out, arg.text);
+      Put(out, "#");
+      PutInteger(out, arg.integer);
+      return;
+    case Arg::Kind::kForeign:
+      Put(out, "foreign pointer");
+      return;
+    case Arg::Kind::kPosition:
+      PutTriple(out, arg.position.x, arg.position.y, arg.position.altitude);
+      return;
+    case Arg::Kind::kOrientation:
+      PutTriple(out, arg.orientation.first, arg.orientation.heading, arg.orientation.third);
+      return;
+    case Arg::Kind::kUserAircraft:
+      Put(out, "user aircraft");
+      return;
+  }
+  Put(out, "?");
+}
+
+template <typename Out>
+void PutCallStart(Out& out, HostEvent::Kind kind, int number, std::string_view name) {
+  switch (kind) {
+    case HostEvent::Kind::kSlot:
+      Put(out, "slot ");
+      PutInteger(out, number);
+      Put(out, " ");
+      break;
+    case HostEvent::Kind::kCallback:
+      Put(out, "callback ");
+      PutInteger(out, number);
+      Put(out, " ");
+      break;
+    case HostEvent::Kind::kExport:
+      Put(out, "export ");
+      break;
+  }
+  Put(out, name);
+  Put(out, "(");
+}
+
+void PutJsonQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t plain = 0;  // the start of the bytes not yet added that need no escape
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') continue;
+    out.append(text.data() + plain, i - plain);
+    plain = i + 1;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default: {
+        const char code[6] = {
+            '\\', 'u', '0', '0', "0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 0xF]};
+        out.append(code, sizeof code);
+      }
+    }
+  }
+  out.append(text.data() + plain, text.size() - plain);
+  out += '"';
+}
+
+void PutArgJson(std::string& out, const Arg& arg) {
+  switch (arg.kind) {
+    case Arg::Kind::kInteger:
+      PutInteger(out, arg.integer);
+      return;
+    case Arg::Kind::kTag:
+      // Quoted as a text: a printable tag may hold a quote or a backslash.
+      {
+        char text[16];
+        BoundedText tag(text, sizeof text);
+        PutTag(tag, std::uint32_t(arg.integer));
+        out += "{\"tag\":";
+        PutJsonQuoted(out, std::string_view(tag.c_str(), tag.size()));
+        out += '}';
+      }
+      return;
+    case Arg::Kind::kReal:
+      PutJsonReal(out, arg.real);
+      return;
+    case Arg::Kind::kText:
+      PutJsonQuoted(out, arg.text);
+      return;
+    case Arg::Kind::kNull:
+      out += "null";
+      return;
+    case Arg::Kind::kObject:
+      out += "{\"";
+      out += arg.text;
+      out += "\":";
+      PutInteger(out, arg.integer);
+      out += '}';
+      return;
+    case Arg::Kind::kForeign:
+      out += "{\"foreign\":true}";
+      return;
+    case Arg::Kind::kPosition:
+      out += "{\"position\":";
+      PutJsonTriple(out, arg.position.x, arg.position.y, arg.position.altitude);
+      out += '}';
+      return;
+    case Arg::Kind::kOrientation:
+      out += "{\"orientation\":";
+      PutJsonTriple(out, arg.orientation.first, arg.orientation.heading, arg.orientation.third);
+      out += '}';
+      return;
+    case Arg::Kind::kUserAircraft:
+      out += "{\"ref\":\"user aircraft\"}";
+      return;
+  }
+  out += "null";
+}
+
+// The event's members after `out` (an object's start) and the closing
+// brace. The trace is written by hand rather than through a JSON library: a
+// line is built here in a fraction of the time that building the same
+// object with nlohmann's json and dumping it takes, and a long flight writes
+// millions of lines. The comparer reads traces with nlohmann's parser, and
+// the tests read these lines back with it.
+void PutEventJson(std::string& out, const HostEvent& event) {
+  out += "\"kind\":";
+  switch (event.kind) {
+    case HostEvent::Kind::kSlot:
+      out += "\"slot\",\"slot\":";
+      PutInteger(out, event.number);
+      break;
+    case HostEvent::Kind::kCallback:
+      out += "\"callback\",\"entry\":";
+      PutInteger(out, event.number);
+      break;
+    case HostEvent::Kind::kExport:
+      out += "\"export\"";
+      break;
+  }
+  out += ",\"name\":";
+  PutJsonQuoted(out, event.name);
+  out += ",\"args\":[";
+  for (std::size_t i = 0; i < event.args.size(); ++i) {
+    if (i > 0) out += ',';
+    PutArgJson(out, event.args[i]);
+  }
+  out += ']';
+  if (event.result) {
+    out += ",\"result\":";
+    PutArgJson(out, *event.result);
+  }
+  out += '}';
+}
+
+}  // namespace
+
+void AppendArgText(std::string& out, const ArgValue& arg) { PutArg(out, arg); }
+void AppendArgText(BoundedText& out, const ArgValue& arg) { PutArg(out, arg); }
+
+void AppendCallStart(BoundedText& out, HostEvent::Kind kind, int number, std::string_view name) {
+  PutCallStart(out, kind, number, name);
+}
+
+std::string SlotText(int slot) {
+  std::string text = "slot ";
+  PutInteger(text, slot);
+  return text + ": ";
+}
+
+std::string TagText(vantorel::Tag tag) {
+  std::string text;
+  PutTag(text, std::uint32_t(tag));
+  return text;
+}
+
+std::string JsonQuote(std::string_view text) {
+  std::string out;
+  PutJsonQuoted(out, text);
+  return out;
+}
+
+std::string Arg::ToString() const {
+  std::string out;
+  PutArg(out, ArgValue::Of(*this));
+  return out;
+}
+
+std::string Arg::ToJson() const {
+  std::string out;
+  PutArgJson(out, *this);
+  return out;
+}
+
+std::string HostEvent::ToString() const {
+  std::string out;
+  PutCallStart(out, kind, number, name);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) out += ", ";
+    PutArg(out, ArgValue::Of(args[i]));
+  }
+  out += ")";
+  if (result) {
+    out += " -> ";
+    PutArg(out, ArgValue::Of(*result));
+  }
+  return out;
+}
+
+std::string HostEvent::ToJson() const {
+  std::string out = "{";
+  PutEventJson(out, *this);
+  return out;
+}
+
+std::string HostEvent::ToTraceLine(long frame) const {
+  std::string out;
+  AppendTraceLine(out, frame);
+  return out;
+}
+
+void HostEvent::AppendTraceLine(std::string& out, long frame) const {
+  out += "{\"frame\":";
+  PutInteger(out, frame);
+  out += ',';
+  PutEventJson(out, *this);
+}
+
+}  // namespace standin

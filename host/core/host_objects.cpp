@@ -1,0 +1,160 @@
+#include "host/core/host_objects.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace standin {
+
+namespace {
+// The first word the host puts in a new object: a marker and the object's id.
+constexpr std::uint32_t kHostWordMarker = 0x4F420000;
+constexpr std::uint32_t kHostWordPattern = 0x5EED0000;
+}  // namespace
+
+std::uint32_t HostObject::HostWord(int index) const {
+  if (kind != Kind::kGlider) return 0;
+  return kHostWordPattern ^ (std::uint32_t(id) << 8) ^ std::uint32_t(index);
+}
+
+int HostObject::FirstChangedHostWord() const {
+  // HostWord(i) is `pattern ^ i` in a glider, 0 in a window object.
+  const std::uint32_t pattern = HostWord(0);
+  const std::uint32_t step = kind == Kind::kGlider ? ~0u : 0u;
+  for (int i = 1; i < 16; ++i) {
+    if (words[i] != (pattern ^ (std::uint32_t(i) & step))) return i;
+  }
+  return 0;
+}
+
+std::string ObjectName(const HostObject& object) { return "object#" + std::to_string(object.id); }
+
+int HostObject::FirstWordWrittenSinceRelease() const {
+  if (live()) return -1;
+  for (int i = 0; i < 16; ++i) {
+    if (words[i] != wordsAtRelease[i]) return i;
+  }
+  return -1;
+}
+
+void HostObject::NoteCall(int slot, std::int64_t frame) {
+  // Dropped in blocks, so that each call costs the same on average.
+  if (history.size() >= 2 * kHistoryKept) {
+    history.erase(history.begin(), history.end() - std::ptrdiff_t(kHistoryKept));
+  }
+  history.push_back({slot, frame});
+}
+
+std::vector<int> HostObject::SlotsInFrame(std::int64_t frame) const {
+  std::vector<int> slots;
+  for (const Call& call : history) {
+    if (call.frame == frame) slots.push_back(call.slot);
+  }
+  return slots;
+}
+
+HostObject& ObjectRegistry::Create(HostObject::Kind kind, std::string model, std::int64_t frame) {
+  auto object = std::make_unique<HostObject>();
+  object->id = int(objects_.size()) + 1;
+  object->kind = kind;
+  object->model = std::move(model);
+  object->createdFrame = frame;
+  object->words[0] = kHostWordMarker | std::uint32_t(object->id);
+  for (int i = 1; i < 16; ++i) object->words[i] = object->HostWord(i);
+  objects_.push_back(std::move(object));
+  TellListeners(*objects_.back());
+  return *objects_.back();
+}
+
+int ObjectRegistry::AddStageListener(StageListener listener) {
+  stageListeners_.emplace_back(nextListener_, std::move(listener));
+  return nextListener_++;
+}
+
+void ObjectRegistry::RemoveStageListener(int number) {
+  std::erase_if(stageListeners_, [number](const auto& entry) { return entry.first == number; });
+}
+
+void ObjectRegistry::TellListeners(const HostObject& object) {
+  for (const auto& [number, listener] : stageListeners_) listener(object, object.stage());
+}
+
+ObjectLifecycle::Verdict ObjectRegistry::Advance(
+    HostObject& object, int slot, std::int64_t frame,
+    const std::function<void(HostObject&)>& takeValues) {
+  // ObjectName's text, made without allocating: few calls need it.
+  char name[24] = "object#";
+  std::to_chars_result end = std::to_chars(name + 7, name + sizeof name, object.id);
+  ObjectLifecycle::Verdict verdict =
+      object.lifecycle_.Advance(slot, std::string_view(name, std::size_t(end.ptr - name)), frame);
+  if (!verdict.refused && takeValues) takeValues(object);
+  if (!verdict.stepped) return verdict;
+  // The host keeps a taken-back object's memory as it stood, so that a
+  // later write through a stale pointer can be seen.
+  if (object.stage() == ObjectStage::kTakenBack) {
+    std::memcpy(object.wordsAtRelease, object.words, sizeof object.words);
+  }
+  TellListeners(object);
+  return verdict;
+}
+
+std::optional<ObjectStage> ObjectRegistry::StageOf(int id) const {
+  if (const HostObject* object = FindById(id)) return object->stage();
+  return std::nullopt;
+}
+
+void ObjectRegistry::EndTimeSlice() {
+  for (auto& object : objects_) object->lifecycle_.EndTimeSlice();
+}
+
+HostObject* ObjectRegistry::FindById(int id) const {
+  // Ids are the creation order, from 1.
+  if (id < 1 || std::size_t(id) > objects_.size()) return nullptr;
+  return objects_[std::size_t(id) - 1].get();
+}
+
+bool ObjectRegistry::TakeWindowObjectFailure() {
+  if (windowObjectFailures_ <= 0) return false;
+  --windowObjectFailures_;
+  return true;
+}
+
+HostObject* ObjectRegistry::FindByAddress(const void* address) {
+  for (auto& object : objects_) {
+    if (object->address() == address) return object.get();
+  }
+  return nullptr;
+}
+
+HostObject* ObjectRegistry::FindByHandle(const void* handle) {
+  for (auto& object : objects_) {
+    if (object->handle() == handle) return object.get();
+  }
+  return nullptr;
+}
+
+Arg ObjectRegistry::Describe(const void* pointer) const {
+  if (pointer == nullptr) return Arg::Null();
+  for (const auto& object : objects_) {
+    if (object->address() == pointer) return Arg::Object(object->id, false);
+    if (object->handle() == pointer) return Arg::Object(object->id, true);
+  }
+  return Arg::Foreign();
+}
+
+int ObjectRegistry::LiveCount(HostObject::Kind kind) const {
+  int count = 0;
+  for (const auto& object : objects_) {
+    if (object->kind == kind && object->live()) ++count;
+  }
+  return count;
+}
+
+std::vector<HostObject*> ObjectRegistry::Gliders() const {
+  std::vector<HostObject*> gliders;
+  for (const auto& object : objects_) {
+    if (object->kind == HostObject::Kind::kGlider) gliders.push_back(object.get());
+  }
+  return gliders;
+}
+
+}  // namespace standin

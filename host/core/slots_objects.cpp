@@ -1,0 +1,169 @@
+// Host slots that create, change and take back host objects.
+//
+// Every call to a glider object advances its life (ObjectRegistry::Advance,
+// host/core/object_lifecycle.h), which names a call that fits no stage: a push
+// before AddObjectToWorld, a second AddObjectToWorld, a push that is neither
+// a full push nor the release push, a push after the release push, anything
+// after ReleaseObject. The slots check the rest: a handle that is no
+// glider's, words of the host's that the plug-in changed, a first word not
+// zeroed at ReleaseObject, null arguments and two different names in one
+// SetObjectName.
+#include <cstdio>
+
+#include "host/core/stand_in_host.h"
+
+namespace standin {
+
+using vantorel::HostOrientation;
+using vantorel::HostPosition;
+namespace slots = vantorel::slots;
+
+namespace {
+
+std::string Hex(std::uint32_t value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%08X", value);
+  return buffer;
+}
+
+}  // namespace
+
+void* StandInHost::NewObject(std::int32_t reference) {
+  if (reference != kReferenceNumber) {
+    Violation(SlotText(slots::kNewObject) + "reference number " + std::to_string(reference) +
+              " is not the plug-in's");
+  }
+  if (objects_.TakeWindowObjectFailure()) return nullptr;
+  return objects_.Create(HostObject::Kind::kWindow, "", frame_).address();
+}
+
+void* StandInHost::CreateModelObject(const char* model, std::int32_t reference) {
+  if (reference != kReferenceNumber) {
+    Violation(SlotText(slots::kCreateModelObject) + "reference number " +
+              std::to_string(reference) + " is not the plug-in's");
+    return nullptr;
+  }
+  if (model == nullptr) {
+    Violation(SlotText(slots::kCreateModelObject) + "a null model file name");
+    return nullptr;
+  }
+  bool known = false;
+  for (const std::string& name : objects_.knownModels) known = known || name == model;
+  if (!known) return nullptr;
+  int request = ++objects_.modelRequests;
+  if (objects_.refuseModelObject && objects_.refuseModelObject(request)) return nullptr;
+  return objects_.Create(HostObject::Kind::kGlider, model, frame_).address();
+}
+
+void StandInHost::StateCall(int slot, void* handle,
+                            const std::function<void(HostObject&)>& takeValues) {
+  // Only for a violation.
+  auto where = [slot] { return SlotText(slot); };
+  HostObject* object = objects_.FindByHandle(handle);
+  if (object == nullptr) {
+    if (HostObject* byAddress = objects_.FindByAddress(handle)) {
+      Violation(where() + ObjectName(*byAddress) + " passed where its handle (object + " +
+                std::to_string(vantorel::kObjectHandleOffset) + ") belongs");
+    } else {
+      Violation(where() + "a handle that is no host object's");
+    }
+    return;
+  }
+  object->NoteCall(slot, frame_);
+  if (object->kind != HostObject::Kind::kGlider) {
+    Violation(where() + ObjectName(*object) + " is a window object, not a glider");
+    return;
+  }
+  // A call to an object taken back is refused before anything else is
+  // looked at: its memory is no longer the plug-in's.
+  if (object->stage() != ObjectStage::kTakenBack) {
+    if (int word = object->FirstChangedHostWord(); word != 0) {
+      Violation(where() + ObjectName(*object) + ": the plug-in changed word " +
+                std::to_string(word) + ", which is the host's");
+    }
+  }
+  ObjectLifecycle::Verdict verdict = objects_.Advance(*object, slot, frame_, takeValues);
+  if (!verdict.violation.empty()) Violation(verdict.violation);
+}
+
+void StandInHost::AddObjectToWorld(void* handle) {
+  StateCall(slots::kAddObjectToWorld, handle, {});
+}
+
+void StandInHost::SetObjectName(void* handle, const char* name, const char* again) {
+  // Two captures at most, which std::function keeps without allocating.
+  const char* const names[2] = {name, again};
+  StateCall(slots::kSetObjectName, handle, [this, &names](HostObject& object) {
+    if (names[0] == nullptr || names[1] == nullptr) {
+      Violation(SlotText(slots::kSetObjectName) + "a null name for " + ObjectName(object));
+      return;
+    }
+    object.name = names[0];
+  });
+}
+
+void StandInHost::SetObjectPosition(void* handle, const HostPosition* position) {
+  StateCall(slots::kSetObjectPosition, handle, [&](HostObject& object) {
+    if (position == nullptr) {
+      Violation(SlotText(slots::kSetObjectPosition) + "a null position for " + ObjectName(object));
+      return;
+    }
+    object.position = *position;
+  });
+}
+
+void StandInHost::SetObjectOrientation(void* handle, const HostOrientation* orientation) {
+  StateCall(slots::kSetObjectOrientation, handle, [&](HostObject& object) {
+    if (orientation == nullptr) {
+      Violation(SlotText(slots::kSetObjectOrientation) + "a null orientation for " +
+                ObjectName(object));
+      return;
+    }
+    object.orientation = *orientation;
+  });
+}
+
+void StandInHost::SetObjectSpeed(void* handle, const float* speed) {
+  StateCall(slots::kSetObjectSpeed, handle, [&](HostObject& object) {
+    if (speed == nullptr) {
+      Violation(SlotText(slots::kSetObjectSpeed) + "a null speed for " + ObjectName(object));
+      return;
+    }
+    object.speed = *speed;
+  });
+}
+
+void StandInHost::ReleaseObject(void* address) {
+  const std::string where = SlotText(slots::kReleaseObject);
+  HostObject* object = objects_.FindByAddress(address);
+  if (object == nullptr) {
+    if (HostObject* byHandle = objects_.FindByHandle(address)) {
+      Violation(where + "the handle of " + ObjectName(*byHandle) +
+                " passed where the object belongs");
+    } else {
+      Violation(where + "a pointer that is no host object");
+    }
+    return;
+  }
+  object->NoteCall(slots::kReleaseObject, frame_);
+  if (object->kind != HostObject::Kind::kGlider) {
+    Violation(where + ObjectName(*object) + " is a window object; the host keeps those");
+    return;
+  }
+  if (object->stage() != ObjectStage::kTakenBack) {
+    if (object->firstWord() != 0) {
+      Violation(where + "the first word of " + ObjectName(*object) + " is " +
+                Hex(object->firstWord()) + ", not 0");
+    }
+    if (int word = object->FirstChangedHostWord(); word != 0) {
+      Violation(where + ObjectName(*object) + ": the plug-in changed word " + std::to_string(word) +
+                ", which is the host's");
+    }
+  }
+  ObjectLifecycle::Verdict verdict = objects_.Advance(*object, slots::kReleaseObject, frame_);
+  if (!verdict.violation.empty()) Violation(verdict.violation);
+}
+
+void StandInHost::TakeObjectWord(std::uint32_t) {}
+
+}  // namespace standin
