@@ -163,7 +163,7 @@ done
 # Every library its binaries need comes from a declared dependency, or
 # from the package itself.
 depends=$(dpkg-deb -f "$dist/$deb" Depends)
-declare -A provider=([libc.so.6]=libc6 [libm.so.6]=libc6 [libstdc++.so.6]=libstdc++6
+declare -A provider=([libc.so.6]=libc6 [libm.so.6]=libc6 [ld-linux.so.2]=libc6 [libstdc++.so.6]=libstdc++6
   [libgcc_s.so.1]=libgcc-s1 [libz.so.1]=zlib1g [libvantorel_process_heap.so]=vantorel-host)
 for binary in "$root/usr/bin/vantorel-host" "$root"/usr/lib/vantorel-host/*.so; do
   for needed in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
