@@ -1,5 +1,7 @@
 #include "validator/process_state.h"
 
+#include "host/calls/process_state.h"
+
 #include <algorithm>
 #include <clocale>
 #include <cstdint>
@@ -10,7 +12,6 @@
 #include <windows.h>
 // after windows.h, whose types they use
 #include <psapi.h>
-#include <tlhelp32.h>
 #else
 #include <dirent.h>
 #include <link.h>
@@ -45,6 +46,8 @@ std::string ControlWords() {
   return "";
 #endif
 }
+
+std::string Threads() { return std::to_string(standin::ThreadsOfTheProcess().size()); }
 
 std::string Locale() {
   const char* locale = std::setlocale(LC_ALL, nullptr);
@@ -86,19 +89,6 @@ std::string Modules() {
   std::string text;
   for (const std::string& name : names) text += name + "\n";
   return text;
-}
-
-std::string Threads() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return "";
-  int count = 0;
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-  }
-  CloseHandle(snapshot);
-  return std::to_string(count);
 }
 
 std::string Handles() {
@@ -162,11 +152,6 @@ std::string Entries(const char* folder) {
   std::string text;
   for (const std::string& name : names) text += name + " ";
   return text;
-}
-
-std::string Threads() {
-  std::string ids = Entries("/proc/self/task");
-  return std::to_string(std::count(ids.begin(), ids.end(), ' '));
 }
 
 std::string SignalMask() {

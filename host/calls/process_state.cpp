@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <set>
 
@@ -111,14 +112,27 @@ std::vector<std::string> SystemVariables() {
   return variables;
 }
 
+// The digest of the block's text, taken again only when the text is not the
+// one last digested: a compare costs a tenth of the digest (under wine the
+// block holds every variable of the Unix environment too).
 std::uint64_t SystemDigest() {
-  std::uint64_t digest = kDigestStart;
+  static std::wstring lastBlock;
+  static std::uint64_t lastDigest = 0;
+  static bool taken = false;
   wchar_t* block = GetEnvironmentStringsW();
   if (block == nullptr) return 0;
-  const wchar_t* at = block;
-  for (; at[0] != 0 || at[1] != 0; ++at) digest = Mix(digest, std::uint32_t(*at));
+  const wchar_t* end = block;
+  while (end[0] != 0 || end[1] != 0) ++end;
+  std::size_t length = std::size_t(end - block);
+  if (!taken || length != lastBlock.size() || std::wmemcmp(block, lastBlock.data(), length) != 0) {
+    std::uint64_t digest = kDigestStart;
+    for (const wchar_t* at = block; at != end; ++at) digest = Mix(digest, std::uint32_t(*at));
+    lastBlock.assign(block, length);
+    lastDigest = digest;
+    taken = true;
+  }
   FreeEnvironmentStringsW(block);
-  return digest;
+  return lastDigest;
 }
 #endif
 
@@ -142,23 +156,43 @@ std::uintptr_t NextHandle() {
   return reinterpret_cast<std::uintptr_t>(copy);
 }
 
+// ntdll's NtQueryInformationThread, and what its ThreadBasicInformation (0)
+// answers.
+using QueryThread = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+struct ThreadBasicInformation {
+  LONG exitStatus;  // STILL_ACTIVE while it runs
+  void* teb;
+  void* process;  // its client id: process and thread
+  void* thread;
+  ULONG_PTR affinity;
+  LONG priority, basePriority;
+};
+QueryThread QueryThreadFunction() {
+  static const auto query = reinterpret_cast<QueryThread>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
+  return query;
+}
+
 // The ids of the process's threads that still run. Asked of the process
-// alone, a thread at a time (NtGetNextThread): a system-wide snapshot
-// (CreateToolhelp32Snapshot) lists every thread of every process, and under
-// wine takes about 11 ms, three times for each load of the plug-in.
+// alone, a thread at a time (NtGetNextThread, one question each): a
+// system-wide snapshot (CreateToolhelp32Snapshot) lists every thread of
+// every process, and under wine takes about 11 ms.
 std::set<std::uint32_t> ThreadIds() {
   using NextThread = LONG(WINAPI*)(HANDLE, HANDLE, ACCESS_MASK, ULONG, ULONG, HANDLE*);
   static const auto next = reinterpret_cast<NextThread>(reinterpret_cast<void (*)()>(
       GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtGetNextThread")));
+  const QueryThread query = QueryThreadFunction();
   std::set<std::uint32_t> ids;
-  if (next != nullptr) {
+  if (next != nullptr && query != nullptr) {
     HANDLE thread = nullptr, following = nullptr;
-    while (next(GetCurrentProcess(), thread, THREAD_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, 0, 0,
-                &following) == 0) {
+    while (next(GetCurrentProcess(), thread, THREAD_QUERY_LIMITED_INFORMATION, 0, 0, &following) ==
+           0) {
       if (thread != nullptr) CloseHandle(thread);
       thread = following;
       // One that has ended but is still held open is not running.
-      if (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT) ids.insert(GetThreadId(thread));
+      ThreadBasicInformation basic{};
+      if (query(thread, 0, &basic, sizeof basic, nullptr) == 0 && basic.exitStatus == STILL_ACTIVE)
+        ids.insert(std::uint32_t(reinterpret_cast<std::uintptr_t>(basic.thread)));
     }
     if (thread != nullptr) CloseHandle(thread);
     return ids;
@@ -682,9 +716,7 @@ std::vector<std::string> ProcessWatch::AfterExport(const char* call) {
 std::vector<std::string> ProcessWatch::Threads(const char* when) {
   std::vector<std::string> found;
 #if defined(_WIN32)
-  using QueryThread = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-  static const auto query = reinterpret_cast<QueryThread>(reinterpret_cast<void (*)()>(
-      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
+  const QueryThread query = QueryThreadFunction();
   for (std::uint32_t id : ThreadIds()) {
     if (threadsBefore_.count(id) || threadsReported_.count(id) || id == GetCurrentThreadId())
       continue;
@@ -705,14 +737,7 @@ std::vector<std::string> ProcessWatch::Threads(const char* when) {
         plugins = true;
       }
     }
-    struct BasicInformation {
-      LONG status;
-      void* teb;
-      void* process;
-      void* thread;
-      ULONG_PTR affinity;
-      LONG priority, basePriority;
-    } basic{};
+    ThreadBasicInformation basic{};
     // ThreadBasicInformation: its information block, where its stack ends.
     if (!plugins && query != nullptr && query(thread, 0, &basic, sizeof basic, nullptr) == 0 &&
         basic.teb != nullptr && SuspendThread(thread) != DWORD(-1)) {
@@ -890,5 +915,7 @@ std::vector<std::string> ProcessWatch::NotCompared() {
 #endif
   return missing;
 }
+
+std::set<std::uint32_t> ThreadsOfTheProcess() { return ThreadIds(); }
 
 }  // namespace standin

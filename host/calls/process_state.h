@@ -46,6 +46,9 @@
 
 namespace standin {
 
+// The ids of the process's threads that still run; cheap, under wine too.
+std::set<std::uint32_t> ThreadsOfTheProcess();
+
 class ProcessWatch {
  public:
   // What is compared around every call.
