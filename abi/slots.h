@@ -38,7 +38,7 @@
   /* zero-filled and the count set to 0; the count the host writes is not used. */                 \
   /* Answers 0 for no result; otherwise `first` heads a list of RunwayEntry */                     \
   /* records in host memory, null when empty and ended by a null `next`, which */                  \
-  /* the plug-in reads before its next host call and keeps no pointer into. */                     \
+  /* the plug-in reads within the call that asked, keeping no pointer into it. */                  \
   /* Headings may be any float, NaN included. */                                                   \
   X(87, QueryRunways, std::int32_t, const vantorel::HostPosition*, vantorel::RunwayQueryResult*,   \
     std::int32_t*)                                                                                 \

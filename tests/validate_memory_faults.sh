@@ -5,7 +5,8 @@
 # within its alignment, past it onto the closed page, written after free,
 # freed twice, and a free of what no heap gave; of the host's records, the
 # slot table changed in DLLInitPrivate and written later, the information
-# record written after DLLInit, and a word written past a callback's out.
+# record written after DLLInit, a word written past a callback's out, and the
+# runway list of a query read in the frame after it.
 #   validate_memory_faults.sh EMULATOR HOST FAULTY_PLUGIN FAULTS_HEADER MODULE_FILE
 # EMULATOR runs a program of the build (wine for the Windows build), or is
 # empty. FAULTS_HEADER is tests/faulty_plugin/faults.h, whose enum gives each
@@ -38,6 +39,7 @@ cases=(
   "kSlotTableWrittenLater|CRASHED|a write to entry 119 (SetObjectPosition) of the host's slot table, which is read-only after DLLInitPrivate|; instruction $file+0x"
   "kInfoRecordKept|CRASHED|a write to the information record (its byte 0), which the host lends only to DLLInit; instruction $file+0x|in HandleTimeSlice (frame 1)"
   "kOutPastTheEnd|CRASHED|past the end by 1 byte: a write past CreateWindowObject's out (4 bytes); instruction $file+0x|in CreateWindowObject (frame"
+  "kRunwayListKept|CRASHED|a read of the runway list of slot 87 (its byte 60), which the host lends only until the call that asked for it returns; instruction $file+0x|in HandleTimeSlice (frame 2)"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r fault status text also <<<"$entry"

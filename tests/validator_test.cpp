@@ -209,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(MemoryFaults, ValidatorMemoryFaultTest,
                                            Failed(Fault::kFreeTwice, kRandomUse),
                                            Failed(Fault::kFreeNotFromTheHeap, kRandomUse),
                                            Crashed(faulty::kExpectedMemoryCrashes[0]),
-                                           Crashed(faulty::kExpectedMemoryCrashes[1])),
+                                           Crashed(faulty::kExpectedMemoryCrashes[1]),
+                                           Crashed(faulty::kExpectedMemoryCrashes[2])),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // The process the plug-in shares with the host, compared by the stand-in

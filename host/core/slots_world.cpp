@@ -2,8 +2,10 @@
 // runways, the terrain, and the host's angle conversions. The answers come
 // from the World (host/world/world.h).
 #include <cstring>
+#include <memory>
 
 #include "host/core/stand_in_host.h"
+#include "host/memory/lent_record.h"
 
 namespace standin {
 
@@ -58,12 +60,17 @@ bool AllZero(const void* record, std::size_t size) {
 }  // namespace
 
 RunwayEntry* StandInHost::HandOutRunways(const std::vector<Runway>& runways) {
-  if (runwayEntries_.size() != runwayEntriesHanded_.size() ||
-      (!runwayEntries_.empty() && std::memcmp(runwayEntries_.data(), runwayEntriesHanded_.data(),
-                                              runwayEntries_.size() * sizeof(RunwayEntry)) != 0)) {
-    Violation(SlotText(slots::kQueryRunways) +
-              "the plug-in wrote into the runway list of the previous query");
+  TakeBackRunways();
+  if (runways.empty()) return nullptr;
+  std::size_t bytes = runways.size() * sizeof(RunwayEntry);
+  if (runwaysLent_ == nullptr || runwaysLent_->size() != bytes) {
+    runwaysLent_.reset();
+    runwaysLent_ = std::make_unique<LentRecord>(
+        bytes, alignof(RunwayEntry), "the runway list of slot 87",
+        "which the host lends only until the call that asked for it returns");
   }
+  runwaysLent_->Open();
+  auto* lent = static_cast<RunwayEntry*>(runwaysLent_->data());
   runwayEntries_.assign(runways.size(), RunwayEntry{});
   for (std::size_t i = 0; i < runways.size(); ++i) {
     RunwayEntry& entry = runwayEntries_[i];
@@ -72,10 +79,21 @@ RunwayEntry* StandInHost::HandOutRunways(const std::vector<Runway>& runways) {
     entry.firstPosition = runways[i].first.position;
     entry.secondHeadingDegrees = runways[i].second.headingDegrees;
     entry.secondPosition = runways[i].second.position;
-    entry.next = i + 1 < runways.size() ? &runwayEntries_[i + 1] : nullptr;
+    entry.next = i + 1 < runways.size() ? &lent[i + 1] : nullptr;
   }
-  runwayEntriesHanded_ = runwayEntries_;
-  return runwayEntries_.empty() ? nullptr : runwayEntries_.data();
+  std::memcpy(lent, runwayEntries_.data(), bytes);
+  runwaysOut_ = true;
+  return lent;
+}
+
+void StandInHost::TakeBackRunways() {
+  if (!runwaysOut_) return;
+  runwaysOut_ = false;
+  if (std::memcmp(runwaysLent_->data(), runwayEntries_.data(), runwaysLent_->size()) != 0) {
+    Violation(SlotText(slots::kQueryRunways) +
+              "the plug-in wrote into the runway list of the previous query");
+  }
+  runwaysLent_->Close();
 }
 
 std::int32_t StandInHost::QueryRunways(const HostPosition* position, RunwayQueryResult* result,
@@ -90,7 +108,8 @@ std::int32_t StandInHost::QueryRunways(const HostPosition* position, RunwayQuery
   if (*count != 0)
     Violation(SlotText(slots::kQueryRunways) + "the count was not set to 0 beforehand");
   RunwayAnswer answer = world_.runwaysNear(*position);
-  // The list stays valid, in host memory, until the next query.
+  // The list is lent until the call that asked for it returns, or the next
+  // query (TakeBackRunways).
   FillWithPattern(*result, 0);
   result->first = HandOutRunways(answer.runways);
   *count = std::int32_t(answer.runways.size());

@@ -185,6 +185,7 @@ class StandInHost::PluginCall {
     Enter();
   }
   ~PluginCall() {
+    host_.TakeBackRunways();  // lent within the call that asked for it
     host_.ReportForeignCalls();
     host_.ReportMemoryFindings();
     host_.innermostCall_ = outer_;

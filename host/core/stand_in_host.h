@@ -41,6 +41,8 @@
 
 namespace standin {
 
+class LentRecord;
+
 // A text shown through ShowMessage.
 struct ScreenMessage {
   std::string text;
@@ -257,10 +259,15 @@ class StandInHost {
   AiFlight aiFlight_;
   double aiFrameSeconds_ = 0;   // 0: the host does not fly released gliders
   bool userRefFilled_ = false;  // GetUserAircraft has been called since the load
-  // The runway list of the last query, as the host handed it out and as the
-  // plug-in has left it (it may only read it).
+  // The runway list of the last query: as the host handed it out, and as it
+  // lent it, in pages of its own (host/memory/lent_record.h), until the
+  // call that asked for it returns or the next query.
   std::vector<vantorel::RunwayEntry> runwayEntries_;
-  std::vector<vantorel::RunwayEntry> runwayEntriesHanded_;
+  std::unique_ptr<LentRecord> runwaysLent_;
+  bool runwaysOut_ = false;
+  // Takes the runway list back, if it is out: a write into it named, its
+  // pages closed.
+  void TakeBackRunways();
 };
 
 }  // namespace standin

@@ -139,6 +139,11 @@ inline constexpr ExpectedMessage kExpectedMemoryCrashes[] = {
     {Fault::kWriteAfterFree, "WriteAfterFree",
      "after free: a write to the 60-byte block that malloc gave in HandleTimeSlice (frame 1) at ",
      ", freed by free in HandleTimeSlice (frame 1) at " FAULTY_FILE "+0x"},
+    // A record the host lends, read after the call it was lent to.
+    {Fault::kRunwayListKept, "RunwayListKept",
+     "a read of the runway list of slot 87 (its byte 60), which the host lends only until the "
+     "call that asked for it returns; instruction " FAULTY_FILE "+0x",
+     "in HandleTimeSlice (frame 2)"},
 };
 
 // The table's entry for a fault. REQUIRES: the table has one.

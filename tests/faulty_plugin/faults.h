@@ -70,6 +70,8 @@ enum class Fault : std::uint32_t {
   kTidyProcessUse,          // no fault: a call sets the locale and puts it back, starts a
                             // thread and joins it, opens a file and closes it
   kDeepStack,               // HandleTimeSlice writes 900 KiB of stack in one frame
+  kRunwayListKept,          // from the fault frame on, a time slice queries the runways and
+                            // keeps the list; the next frame's reads it
   kFaultCount
 };
 

@@ -326,6 +326,7 @@ void CommitFault() {
     case Fault::kHandlerLeftAfterUnload:
     case Fault::kDescriptorPerLoad:
     case Fault::kThreadLeftRunning:
+    case Fault::kRunwayListKept:  // HandleTimeSlice commits it, over two frames
     case Fault::kFaultCount:
       break;
     case Fault::kWritePastTheEnd:
@@ -432,6 +433,27 @@ void MoveAloft() {
   host::SetObjectSpeed(HandleOf(aloft), &speed);
 }
 
+// kRunwayListKept: from the fault frame on, each frame asks for the runways
+// near the user until the host lists some, and keeps the list; the frame
+// after reads its first heading.
+const vantorel::RunwayEntry* keptRunways = nullptr;
+volatile float runwayHeading = 0;
+
+void KeepTheRunwayList() {
+  if (keptRunways != nullptr) {
+    runwayHeading = *static_cast<const volatile float*>(&Opaque(keptRunways)->firstHeadingDegrees);
+    keptRunways = nullptr;
+  } else if (frame >= FaultFrame()) {
+    vantorel::ObjectRef user{};
+    HostPosition near{};
+    host::GetUserAircraft(&user);
+    host::GetAircraftPosition(&user, &near);
+    vantorel::RunwayQueryResult result{};
+    std::int32_t count = 0;
+    if (host::QueryRunways(&near, &result, &count) != 0) keptRunways = result.first;
+  }
+}
+
 void VANTOREL_CDECL HandleTimeSlice() {
   if (chosenFault == Fault::kCrashWithAGliderAloft) {
     if (++frame < FaultFrame()) {
@@ -442,6 +464,7 @@ void VANTOREL_CDECL HandleTimeSlice() {
     return;
   }
   if (++frame == FaultFrame()) CommitFault();
+  if (chosenFault == Fault::kRunwayListKept) KeepTheRunwayList();
   if (chosenFault == Fault::kGrowsEveryFrame) {
     void* block = std::malloc(256);
     if (block != nullptr) std::memset(block, frame & 0xFF, 256);
