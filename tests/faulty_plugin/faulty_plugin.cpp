@@ -445,12 +445,12 @@ void KeepTheRunwayList() {
     keptRunways = nullptr;
   } else if (frame >= FaultFrame()) {
     vantorel::ObjectRef user{};
-    HostPosition near{};
+    HostPosition userAt{};
     host::GetUserAircraft(&user);
-    host::GetAircraftPosition(&user, &near);
+    host::GetAircraftPosition(&user, &userAt);
     vantorel::RunwayQueryResult result{};
     std::int32_t count = 0;
-    if (host::QueryRunways(&near, &result, &count) != 0) keptRunways = result.first;
+    if (host::QueryRunways(&userAt, &result, &count) != 0) keptRunways = result.first;
   }
 }
 
