@@ -122,15 +122,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/plugin-authors.md ${PROJECT_SOURCE_DIR}
               ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${vantorel_tool_doc} COMPONENT tool)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ci DESTINATION ${vantorel_tool_doc} COMPONENT tool)
-# The example plug-in's source, and the boundary headers it is built on, in
-# the folders it includes them from.
+# The example plug-in's source, and the boundary headers and the plug-in kit
+# it is built on, in the folders it includes them from.
 install(FILES ${PROJECT_SOURCE_DIR}/examples/gaggle/gaggle.cpp ${PROJECT_SOURCE_DIR}/examples/gaggle/gaggle.scn
               ${PROJECT_SOURCE_DIR}/examples/gaggle/README.md
         DESTINATION ${vantorel_tool_doc}/examples/gaggle COMPONENT tool)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/abi/ DESTINATION ${vantorel_tool_doc}/examples/include/abi
         COMPONENT tool FILES_MATCHING PATTERN "*.h")
-install(FILES ${PROJECT_SOURCE_DIR}/plugin/host_calls.h
-        DESTINATION ${vantorel_tool_doc}/examples/include/plugin COMPONENT tool)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/kit/ DESTINATION ${vantorel_tool_doc}/examples/include/kit
+        COMPONENT tool FILES_MATCHING PATTERN "*.h")
 
 if(NOT WIN32)
   # The manual page, from every command's help (help --all) at build time

@@ -1,6 +1,6 @@
+#include "fleet/fleet_handlers.h"
 #include "fleet/fleet_inputs.h"
 #include "fleet/fleet_manager.h"
-#include "plugin/handlers.h"
 
 namespace vantorel {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "kit/host_calls.h"
 #include "placement/float_width.h"
-#include "plugin/host_calls.h"
 
 namespace vantorel {
 

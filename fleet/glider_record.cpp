@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "plugin/host_calls.h"
+#include "kit/host_calls.h"
 
 namespace vantorel {
 

@@ -1,6 +1,6 @@
 #include "fleet/heap_user.h"
 
-#include "plugin/process_heap.h"
+#include "fleet/process_heap.h"
 
 namespace vantorel {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "kit/host_calls.h"
 #include "placement/placement_state.h"
-#include "plugin/host_calls.h"
 
 namespace vantorel {
 

@@ -13,20 +13,10 @@
 // unqualified; none is used through a base pointer, and the destructor is
 // the only virtual operation.
 //
-// Where each member is defined:
-//   PositionBase (this header): the constructor, destructor, SnapshotUserState and
-//     PolarOffset in placement/position_base.cpp; FindLineupOrigin in
-//     placement/runway_lineup.cpp; TowPoint in placement/tow_following.cpp.
-//     The state it works on: placement/placement_state.h.
-//   HeapUser (fleet/heap_user.h): the destructor, Allocate and Free in
-//     fleet/heap_user.cpp, over the process heap (plugin/process_heap.h).
-//   GliderFleet (fleet/glider_fleet.h): its static data, the constructor,
-//     destructor, ReleaseAll, RecreateRecords and AllocateRecords in
-//     fleet/glider_fleet.cpp; TowStep in placement/tow_following.cpp.
-//   FleetManager (fleet/fleet_manager.h): ApplyCount, IsApplied and Update
-//     in its header; the global `Fleet` and every other member in
-//     fleet/fleet_manager.cpp; the handlers that drive it in
-//     fleet/fleet_handlers.cpp.
+// Each class's members are defined in its own folder: PositionBase's in
+// placement/, beside the placement state it works on (placement_state.h);
+// HeapUser's, GliderFleet's and FleetManager's (and the glider record's) in
+// fleet/, which builds on placement/ and is never included by it.
 #pragma once
 
 #include "abi/records.h"

@@ -1,13 +1,11 @@
-// The line-up: a runway end near the user aircraft, and the gliders' places
-// one behind another along its heading.
+// The line-up's origin: a runway end near the user aircraft, and its heading.
 #include <cmath>
 #include <cstring>
 
-#include "fleet/glider_record.h"
+#include "kit/host_calls.h"
 #include "placement/float_width.h"
 #include "placement/placement_state.h"
 #include "placement/position_base.h"
-#include "plugin/host_calls.h"
 
 namespace vantorel {
 
@@ -17,10 +15,8 @@ constexpr double kPi = 3.141592653589793;
 // A first end facing more than this many degrees away from the reference
 // direction is the one taken.
 constexpr double kFirstEndBeyondDegrees = 90.0;
-// The line-up origin stands this far above the runway end, and every glider
-// this far above the origin.
+// The line-up origin stands this far above the runway end.
 constexpr double kOriginAboveRunwayEnd = 3.0;
-constexpr double kGliderAboveOrigin = 0.5;
 
 }  // namespace
 
@@ -49,13 +45,6 @@ void PositionBase::FindLineupOrigin() {
     LineupOrientation.heading = host::ConvertLineupHeading(headingRadians);
     LineupOrigin.altitude += kOriginAboveRunwayEnd;
   }
-}
-
-void GliderRecord::PlaceInLineup(std::int32_t index) {
-  PolarPoint place = PositionBase::PolarOffset(LineupOrigin.x, LineupOrigin.y,
-                                               LineupOrientation.heading, double(-index));
-  position = HostPosition{place.first, place.second, LineupOrigin.altitude + kGliderAboveOrigin};
-  orientation = LineupOrientation;
 }
 
 }  // namespace vantorel

@@ -3,10 +3,14 @@
 // number, then the information record and its callback table, which the
 // plug-in fills.
 
+// The file of the exports: the kit's HostApi and PluginReferenceNumber are
+// defined here.
+#define VANTOREL_KIT_DEFINITIONS
+
 #include <cstring>
 
+#include "kit/host_calls.h"
 #include "plugin/handlers.h"
-#include "plugin/host_calls.h"
 #include "plugin/plugin_info.h"
 #include "ui/tags.h"
 
@@ -20,9 +24,6 @@
 #endif
 
 namespace vantorel {
-
-HostCallTable HostApi;
-std::int32_t PluginReferenceNumber;
 
 namespace {
 
@@ -47,8 +48,7 @@ VANTOREL_EXPORT std::int32_t VANTOREL_CDECL DLLGetSDKVersion() { return kSdkVers
 // again, so the host may reuse or change its own copy.
 VANTOREL_EXPORT std::int32_t VANTOREL_CDECL DLLInitPrivate(const HostCallTable* table,
                                                            std::int32_t reference) {
-  std::memcpy(&HostApi, table, sizeof HostApi);
-  PluginReferenceNumber = reference;
+  TakeHostTable(table, reference);
   return reference;
 }
 

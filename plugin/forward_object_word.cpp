@@ -1,7 +1,7 @@
 #include <cstring>
 
+#include "kit/host_calls.h"
 #include "plugin/handlers.h"
-#include "plugin/host_calls.h"
 
 namespace vantorel {
 

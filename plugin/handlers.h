@@ -1,12 +1,13 @@
 // The handlers that DLLInit installs in the host's callback table, one for
-// each entry of the callback list (abi/callbacks.h) under the entry's name.
-// Each runs on the host's thread, one at a time, and only after
-// DLLInitPrivate and DLLInit.
+// each entry of the callback list (abi/callbacks.h) under the entry's name:
+// the fleet's (fleet/fleet_handlers.h), the user interface's (ui/handlers.h)
+// and the shell's own, below. Each runs on the host's thread, one at a time,
+// and only after DLLInitPrivate and DLLInit.
 #pragma once
 
-#include <cstdint>
-
 #include "abi/callbacks.h"
+#include "fleet/fleet_handlers.h"
+#include "ui/handlers.h"
 
 // Hidden: the plug-in's own names, reached directly, never through the
 // dynamic linker's tables.
@@ -14,24 +15,8 @@
 
 namespace vantorel {
 
-// Registers the attach and detach key commands; returns the result
-// of the last host call it made.
-std::int32_t VANTOREL_CDECL RegisterKeyCommands();
-// Throws the fleet away; the next frame builds the requested one.
-void VANTOREL_CDECL ResetFleet();
 // Hands the first word of a host object (when not null) to TakeObjectWord.
 void VANTOREL_CDECL ForwardObjectWord(void* object);
-// Answers the host's request for the options window's object.
-void VANTOREL_CDECL CreateWindowObject(Tag kind, Tag tag, void** out);
-// Once per frame, applies the requested count and runs the tow cycle.
-void VANTOREL_CDECL HandleTimeSlice();
-// Menu selections and the options window's OK button.
-void VANTOREL_CDECL HandleUiEvent(std::uint32_t unused, Tag window, Tag control, Tag event,
-                                  Tag item);
-// A key event; 1 when it matched the attach or detach binding.
-std::int32_t VANTOREL_CDECL HandleKeyEvent(std::int32_t first, std::int32_t second);
-// Adds "Gliders" to the "Plugins" menu; returns AddMenuEntry's result.
-std::int32_t VANTOREL_CDECL SetUpMenus();
 
 }  // namespace vantorel
 #pragma GCC visibility pop

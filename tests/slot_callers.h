@@ -1,26 +1,26 @@
 // Host slots called straight through the stand-in host's table, as a
-// misbehaving plug-in would call them, for tests of the host's checks.
+// misbehaving plug-in would call them, for tests of the host's checks: the
+// plug-in kit's callers, through the host's table instead of HostApi.
 #pragma once
 
-#include <cstdint>
 #include <cstring>
 
 #include "host/core/stand_in_host.h"
+#include "kit/host_calls.h"
 
 namespace standin::testing {
 
 namespace slot {
-#define VANTOREL_TEST_CALLER(number, Name, Result, ...)                    \
-  template <typename... Args>                                              \
-  Result Name(StandInHost& host, Args... args) {                           \
-    using Function = Result(VANTOREL_CDECL*)(__VA_ARGS__);                 \
-    return reinterpret_cast<Function>(host.table().slot[number])(args...); \
+#define VANTOREL_TEST_CALLER(number, Name, ...)                \
+  template <typename... Args>                                  \
+  auto Name(StandInHost& host, Args... args) {                 \
+    return vantorel::callers::Name::In(host.table())(args...); \
   }
 VANTOREL_HOST_SLOTS(VANTOREL_TEST_CALLER)
 #undef VANTOREL_TEST_CALLER
 }  // namespace slot
 
-inline void* HandleOf(void* object) { return static_cast<std::uint8_t*>(object) + 8; }
+using vantorel::HandleOf;
 
 // A glider object made the way the plug-in makes one, put into the world.
 inline void* NewGlider(StandInHost& host) {

@@ -18,10 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "fleet/glider_record.h"
 #include "tests/faulty_plugin/expected_messages.h"
 #include "tests/faulty_plugin/faults.h"
 #include "tests/test_paths.h"
+#include "validator/checks/fleet_test_support.h"
 #include "validator/memory_use.h"
+
+// The checks' own copy of the glider record's layout, which they find the
+// plug-in's glider array by, is the plug-in's.
+static_assert(standin::testing::kGliderRecordBytes == sizeof(vantorel::GliderRecord));
+static_assert(standin::testing::kGliderNameOffset == offsetof(vantorel::GliderRecord, name));
 
 #if !defined(_WIN32)
 #include <sys/wait.h>

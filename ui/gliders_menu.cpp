@@ -1,6 +1,6 @@
 // The "Gliders" entry in the host's "Plugins" menu.
-#include "plugin/handlers.h"
-#include "plugin/host_calls.h"
+#include "kit/host_calls.h"
+#include "ui/handlers.h"
 #include "ui/tags.h"
 
 namespace vantorel {

@@ -2,8 +2,8 @@
 // plug-in gives each a default when the host holds none, and compares a key
 // event's pair with both bindings, read afresh on every event.
 #include "fleet/fleet_inputs.h"
-#include "plugin/handlers.h"
-#include "plugin/host_calls.h"
+#include "kit/host_calls.h"
+#include "ui/handlers.h"
 #include "ui/tags.h"
 
 namespace vantorel {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "fleet/fleet_inputs.h"
-#include "plugin/handlers.h"
-#include "plugin/host_calls.h"
+#include "kit/host_calls.h"
+#include "ui/handlers.h"
 #include "ui/tags.h"
 #include "ui/window_object.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "plugin/handlers.h"
-#include "plugin/host_calls.h"
+#include "kit/host_calls.h"
+#include "ui/handlers.h"
 #include "ui/tags.h"
 
 namespace vantorel {

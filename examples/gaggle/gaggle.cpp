@@ -6,14 +6,19 @@
 //
 // Everything the host sees goes through the boundary headers: the records and
 // tables (abi/records.h), the callback table (abi/callbacks.h), the host's
-// tags (abi/host_tags.h), the list of host slots (abi/slots.h) and the typed
-// callers generated from it (plugin/host_calls.h). The plug-in
-// keeps its own copy of the host's call table, calls the host only from its
+// tags (abi/host_tags.h), the list of host slots (abi/slots.h) and the plug-in
+// kit (kit/host_calls.h): the typed callers generated from the slot list, the
+// copy of the host's call table they call through and the reference number.
+// The plug-in keeps its own copy of the host's call table, calls the host only from its
 // handlers and DLLInit, and keeps all of its state in static storage: it
 // allocates nothing, neither per frame nor at all.
 //
 // Threading: the host calls every export and handler on its own thread, one
 // call at a time; nothing here locks.
+// The kit's HostApi and PluginReferenceNumber are defined in this file,
+// the one with the exports.
+#define VANTOREL_KIT_DEFINITIONS
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -22,7 +27,7 @@
 #include "abi/callbacks.h"
 #include "abi/host_tags.h"
 #include "abi/records.h"
-#include "plugin/host_calls.h"
+#include "kit/host_calls.h"
 
 #if defined(_WIN32)
 #define GAGGLE_EXPORT extern "C" __declspec(dllexport)
@@ -30,16 +35,10 @@
 #define GAGGLE_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
-// The typed callers (host::Name(...)) call through this copy of the host's
-// table; NewObject and CreateModelObject take the reference number back.
-namespace vantorel {
-HostCallTable HostApi{};
-std::int32_t PluginReferenceNumber = 0;
-}  // namespace vantorel
-
 namespace {
 
 namespace host = vantorel::host;
+using vantorel::HandleOf;
 using vantorel::HostOrientation;
 using vantorel::HostPosition;
 using vantorel::MakeTag;
@@ -100,10 +99,6 @@ struct Gaggle {
 
 // Constant-initialised: every load of the file starts from this state.
 Gaggle gaggle;
-
-void* HandleOf(void* object) {
-  return static_cast<std::uint8_t*>(object) + vantorel::kObjectHandleOffset;
-}
 
 // Puts glider i at its place on the circle, heading along it, banked.
 void Place(int i) {
@@ -261,8 +256,7 @@ GAGGLE_EXPORT std::int32_t VANTOREL_CDECL DLLGetSDKVersion() { return vantorel::
 // The table is copied once: the host may change or reuse its own afterwards.
 GAGGLE_EXPORT std::int32_t VANTOREL_CDECL DLLInitPrivate(const vantorel::HostCallTable* table,
                                                          std::int32_t reference) {
-  vantorel::HostApi = *table;
-  vantorel::PluginReferenceNumber = reference;
+  vantorel::TakeHostTable(table, reference);
   return reference;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "plugin/process_heap.h"
+#include "fleet/process_heap.h"
 
 namespace vantorel::process_heap {
 

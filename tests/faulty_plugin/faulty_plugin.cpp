@@ -7,6 +7,9 @@
 // It keeps its own copy of the host's call table, as a plug-in must, and
 // calls the host through the typed callers generated from the slot list. It
 // shares no code with the real plug-in.
+// The kit's HostApi and PluginReferenceNumber are defined in this file.
+#define VANTOREL_KIT_DEFINITIONS
+
 #include <atomic>
 #include <chrono>
 #include <clocale>
@@ -36,7 +39,7 @@
 #include "abi/callbacks.h"
 #include "abi/host_tags.h"
 #include "host/calls/checked_call.h"  // VANTOREL_NAKED
-#include "plugin/host_calls.h"
+#include "kit/host_calls.h"
 #include "tests/faulty_plugin/faults.h"
 
 #if defined(_WIN32)
@@ -45,14 +48,10 @@
 #define FAULTY_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
-namespace vantorel {
-HostCallTable HostApi{};
-std::int32_t PluginReferenceNumber = 0;
-}  // namespace vantorel
-
 namespace {
 
 using faulty::Fault;
+using vantorel::HandleOf;
 using vantorel::HostOrientation;
 using vantorel::HostPosition;
 using vantorel::PluginReferenceNumber;
@@ -86,7 +85,6 @@ const float kStill = 0;
 
 // A new glider object, not yet in the world. Its handle is its address + 8.
 void* NewGlider() { return host::CreateModelObject("buddy_gglider1.boy", PluginReferenceNumber); }
-void* HandleOf(void* object) { return static_cast<std::uint8_t*>(object) + 8; }
 std::uint32_t* Words(void* object) { return static_cast<std::uint32_t*>(object); }
 
 void PushState(void* object) {
@@ -576,8 +574,7 @@ FAULTY_EXPORT std::int32_t VANTOREL_CDECL DLLInitPrivate(const vantorel::HostCal
   if (fault == static_cast<unsigned long>(Fault::kSlotTablePatched)) {
     keptTable->slot[119] = table->slot[121];
   }
-  vantorel::HostApi = *table;
-  PluginReferenceNumber = reference;
+  vantorel::TakeHostTable(table, reference);
   return reference;
 }
 

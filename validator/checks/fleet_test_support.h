@@ -4,6 +4,7 @@
 // detach key commands.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,13 @@
 #include "validator/checks/plugin_fixture.h"
 
 namespace standin::testing {
+
+// What the checks know of Vantorel's glider array, the host's own copy (the
+// checks never include the plug-in's headers; tests/validator_test.cpp holds
+// it to the plug-in's record): one record of this size per glider, its name
+// ("GLD1", "GLD2", ...) at this offset.
+inline constexpr std::size_t kGliderRecordBytes = 72;
+inline constexpr std::size_t kGliderNameOffset = 3;
 
 // Chooses `count` gliders (0 to 3) in the options window, the way a user
 // does: "Plugins" > "Gliders", the pop-up item, OK. From a nonzero count it

@@ -5,7 +5,6 @@
 #include <functional>
 #include <limits>
 
-#include "fleet/glider_record.h"
 #include "host/core/contract_monitor.h"
 #include "runner/flight/vantorel_rules.h"
 #include "validator/checks/check_description.h"
@@ -379,7 +378,7 @@ TEST_F(TowCycleTest, OnlyARebuildFrameAllocates) {
     std::uint64_t bytes;
     std::uint64_t frees;
   };
-  constexpr std::uint64_t kRecord = sizeof(vantorel::GliderRecord);
+  constexpr std::uint64_t kRecord = kGliderRecordBytes;
   auto nothing = [] {};
   const Step steps[] = {
       {"the rebuild from none to two gliders", [this] { RequestCount(2); }, 1, 2 * kRecord, 0},
@@ -447,8 +446,8 @@ struct GliderArray {
 // Whether a block of `bytes` holds one to three whole glider records, named
 // "GLD1", "GLD2", ... in order.
 bool HoldsGliders(const void* block, std::size_t bytes) {
-  constexpr std::size_t kRecord = sizeof(vantorel::GliderRecord);
-  constexpr std::size_t kName = offsetof(vantorel::GliderRecord, name);
+  constexpr std::size_t kRecord = kGliderRecordBytes;
+  constexpr std::size_t kName = kGliderNameOffset;
   if (bytes == 0 || bytes % kRecord != 0 || bytes / kRecord > 3) return false;
   const char* records = static_cast<const char*>(block);
   for (std::size_t i = 0; i < bytes / kRecord; ++i) {
@@ -463,7 +462,7 @@ bool HoldsGliders(const void* block, std::size_t bytes) {
 // records. With the page heap on, the blocks asked of the process heap are
 // the page heap's, and it is those that are walked.
 std::vector<GliderArray> GliderArraysInTheProcessHeap() {
-  constexpr std::size_t kRecord = sizeof(vantorel::GliderRecord);
+  constexpr std::size_t kRecord = kGliderRecordBytes;
   constexpr std::size_t kMost = 16;
   std::vector<GliderArray> arrays;
   arrays.reserve(kMost);  // nothing allocates while the heap is locked

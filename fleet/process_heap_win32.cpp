@@ -2,7 +2,7 @@
 // (HEAP_GENERATE_EXCEPTIONS), so Allocate never returns null.
 #include <windows.h>
 
-#include "plugin/process_heap.h"
+#include "fleet/process_heap.h"
 
 namespace vantorel::process_heap {
 
