@@ -34,9 +34,8 @@ ScriptOutcome Run(const std::string& plugin, Events* events, int maxEvents, bool
   ScriptOutcome outcome;
   StandInHost host;
   if (print) {
-    host.onEvent = [](const standin::HostEvent& event) {
-      std::printf("  %s\n", event.ToString().c_str());
-    };
+    host.AddEventListener(
+        [](const standin::HostEvent& event) { std::printf("  %s\n", event.ToString().c_str()); });
   }
   standin::ContractMonitor monitor(host);
   std::optional<runner::VantorelRules> vantorel;

@@ -1,20 +1,14 @@
 #include "host/core/contract_monitor.h"
 
-#include <utility>
-
 namespace standin {
 
 namespace slots = vantorel::slots;
 
 ContractMonitor::ContractMonitor(StandInHost& host)
-    : host_(host), previous_(std::move(host.onEvent)) {
-  host_.onEvent = [this](const HostEvent& event) {
-    if (previous_) previous_(event);
-    See(event);
-  };
-}
+    : host_(host),
+      listener_(host.AddEventListener([this](const HostEvent& event) { See(event); })) {}
 
-ContractMonitor::~ContractMonitor() { host_.onEvent = std::move(previous_); }
+ContractMonitor::~ContractMonitor() { host_.RemoveEventListener(listener_); }
 
 void ContractMonitor::Check() {
   // The host keeps a taken-back object's memory, so a write through a stale

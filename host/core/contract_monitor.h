@@ -39,11 +39,8 @@ namespace standin {
 
 class ContractMonitor {
  public:
-  // Starts watching. The monitor chains to the host's onEvent handler in
-  // place; REQUIRES: nothing replaces
-  // host.onEvent while the monitor lives.
+  // Starts watching: one of the host's event listeners until destroyed.
   explicit ContractMonitor(StandInHost& host);
-  // Stops watching and puts back the handler it found.
   ~ContractMonitor();
   ContractMonitor(const ContractMonitor&) = delete;
   ContractMonitor& operator=(const ContractMonitor&) = delete;
@@ -59,7 +56,7 @@ class ContractMonitor {
   void SeeSlot(const HostEvent& event);
 
   StandInHost& host_;
-  std::function<void(const HostEvent&)> previous_;
+  int listener_ = 0;
   std::set<int> writtenAfterRelease_;  // ids of objects flagged for it, once each
 };
 

@@ -465,7 +465,7 @@ std::size_t StandInHost::BeginCallback(int entry, const char* name, std::vector<
   event.name = name;
   event.args = std::move(args);
   std::size_t index = BeginEvent(std::move(event));
-  if (onEvent) onEvent(events_[index]);
+  TellEventListeners(events_[index]);
   return index;
 }
 
@@ -610,7 +610,7 @@ std::size_t StandInHost::BeginSlotEvent(int slot, const char* name) {
 void StandInHost::EndEvent(std::size_t index, std::optional<Arg> result) {
   HostEvent& event = events_[index];
   event.result = std::move(result);
-  if (onEvent && event.kind != HostEvent::Kind::kCallback) onEvent(event);
+  if (event.kind != HostEvent::Kind::kCallback) TellEventListeners(event);
 }
 
 void StandInHost::EndEvent(std::size_t index, std::vector<std::optional<Arg>> outputs,
@@ -639,7 +639,25 @@ void StandInHost::Violation(std::string what) {
 }
 
 void StandInHost::Returned(std::size_t index) {
-  if (onCallbackReturn) onCallbackReturn(events_[index]);
+  for (const auto& [number, listener] : returnListeners_) listener(events_[index]);
+}
+
+int StandInHost::AddEventListener(EventListener listener) {
+  eventListeners_.emplace_back(nextListener_, std::move(listener));
+  return nextListener_++;
+}
+
+void StandInHost::RemoveEventListener(int number) {
+  std::erase_if(eventListeners_, [number](const auto& entry) { return entry.first == number; });
+}
+
+int StandInHost::AddReturnListener(EventListener listener) {
+  returnListeners_.emplace_back(nextListener_, std::move(listener));
+  return nextListener_++;
+}
+
+void StandInHost::RemoveReturnListener(int number) {
+  std::erase_if(returnListeners_, [number](const auto& entry) { return entry.first == number; });
 }
 
 void StandInHost::UnexpectedSlot(int slot) {

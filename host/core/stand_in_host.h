@@ -141,11 +141,22 @@ class StandInHost {
   const HostEvent* callInProgress() const {
     return hasCallInProgress_ ? &callInProgress_ : nullptr;
   }
-  // Called with every event as it is recorded (for traces and live checks).
-  std::function<void(const HostEvent&)> onEvent;
-  // Called with the event of a callback that answers (RegisterKeyCommands,
+
+  // --- Listeners --------------------------------------------------------------
+  // What is told of the events, as the object registry tells of objects'
+  // stages: each list in the order its listeners were added, every listener
+  // from its Add to its Remove. A listener adds or removes none.
+  using EventListener = std::function<void(const HostEvent&)>;
+  // Told of every event as it is recorded (for traces and live checks): a
+  // call into the plug-in when it begins, a slot call and an export when they
+  // return. Returns the number RemoveEventListener takes.
+  int AddEventListener(EventListener listener);
+  void RemoveEventListener(int number);
+  // Told of the event of a callback that answers (RegisterKeyCommands,
   // HandleKeyEvent, SetUpMenus) when it has returned, its answer in it.
-  std::function<void(const HostEvent&)> onCallbackReturn;
+  // Returns the number RemoveReturnListener takes.
+  int AddReturnListener(EventListener listener);
+  void RemoveReturnListener(int number);
 
   // The first kViolationsKept violations; the count of the rest.
   const std::vector<std::string>& violations() const { return violations_; }
@@ -195,10 +206,10 @@ class StandInHost {
   std::size_t BeginCallback(int entry, const char* name, std::vector<Arg> args);
   // Calls the handler in entry `Entry` of the callback list with its
   // arguments, recorded, and answers what it answers (recorded too, and told
-  // to onCallbackReturn). REQUIRES: RequireCallback<Entry>() held.
+  // to the return listeners). REQUIRES: RequireCallback<Entry>() held.
   template <int Entry, typename... Args>
   auto CallEntry(Args... args);
-  // Tells onCallbackReturn of the callback whose event is at `index`.
+  // Tells the return listeners of the callback whose event is at `index`.
   void Returned(std::size_t index);
   // One call into the plug-in, an export or a callback, for the guard's
   // life: in the record of calls, and in the progress record a crash report
@@ -249,6 +260,11 @@ class StandInHost {
   PluginCall* innermostCall_ = nullptr;
   std::vector<std::string> violations_;
   long violationsNotKept_ = 0;
+  std::vector<std::pair<int, EventListener>> eventListeners_, returnListeners_;
+  int nextListener_ = 1;
+  void TellEventListeners(const HostEvent& event) {
+    for (const auto& [number, listener] : eventListeners_) listener(event);
+  }
   std::set<int> unansweredSlots_;
   // Since the load: the kinds of state change reported, per entry (bits by
   // StateKind), and the slots reported called on another thread.

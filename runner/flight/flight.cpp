@@ -59,11 +59,11 @@ class Flight {
     record_.frameSeconds = 1.0 / scenario.frameRate;
     record_.vantorelRules = options.vantorelRules;
     // The log hears each slot call as the host records it, and each step of
-    // a glider's life as the host makes it; the monitor chains to the
-    // handler set here.
-    host_.onEvent = [this](const HostEvent& event) {
+    // a glider's life as the host makes it; the monitor and the rules, added
+    // after it, hear each event after the log.
+    eventListener_ = host_.AddEventListener([this](const HostEvent& event) {
       if (event.kind == HostEvent::Kind::kSlot) log_.OnSlotCall(event);
-    };
+    });
     stageListener_ = host_.objects().AddStageListener(
         [this](const standin::HostObject& object, standin::ObjectStage stage) {
           log_.OnStage(object, stage);
@@ -75,7 +75,7 @@ class Flight {
     rules_.reset();
     monitor_.reset();
     host_.objects().RemoveStageListener(stageListener_);
-    host_.onEvent = nullptr;
+    host_.RemoveEventListener(eventListener_);
   }
   Flight(const Flight&) = delete;
   Flight& operator=(const Flight&) = delete;
@@ -132,7 +132,7 @@ class Flight {
   // the host's violations.
   std::optional<standin::ContractMonitor> monitor_;
   std::optional<VantorelRules> rules_;  // and Vantorel's own, unless asked not to
-  int stageListener_ = 0;
+  int stageListener_ = 0, eventListener_ = 0;
   TraceWriter trace_;
   // The findings: fed every frame, heard by the log; Vantorel's own with its rules.
   FlightAnalysis analysis_{scenario_, options_.vantorelRules};

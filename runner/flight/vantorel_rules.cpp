@@ -11,26 +11,17 @@ using standin::HostObject;
 using standin::ObjectStage;
 namespace slots = vantorel::slots;
 
-VantorelRules::VantorelRules(standin::StandInHost& host)
-    : host_(host),
-      previous_(std::move(host.onEvent)),
-      previousReturn_(std::move(host.onCallbackReturn)) {
-  host_.onEvent = [this](const HostEvent& event) {
-    if (previous_) previous_(event);
-    See(event);
-  };
-  host_.onCallbackReturn = [this](const HostEvent& event) {
-    if (previousReturn_) previousReturn_(event);
-    SeeReturn(event);
-  };
+VantorelRules::VantorelRules(standin::StandInHost& host) : host_(host) {
+  eventListener_ = host_.AddEventListener([this](const HostEvent& event) { See(event); });
+  returnListener_ = host_.AddReturnListener([this](const HostEvent& event) { SeeReturn(event); });
   stageListener_ = host_.objects().AddStageListener(
       [this](const HostObject& object, ObjectStage stage) { SeeStage(object, stage); });
 }
 
 VantorelRules::~VantorelRules() {
   host_.objects().RemoveStageListener(stageListener_);
-  host_.onCallbackReturn = std::move(previousReturn_);
-  host_.onEvent = std::move(previous_);
+  host_.RemoveReturnListener(returnListener_);
+  host_.RemoveEventListener(eventListener_);
 }
 
 namespace {

@@ -16,7 +16,7 @@
 //
 //   StandInHost host;
 //   standin::ContractMonitor contract(host);
-//   runner::VantorelRules rules(host);   // after the contract monitor
+//   runner::VantorelRules rules(host);   // told of each event after the monitor
 //   host.Boot(path); ... host.TimeSlice(); ...
 //   rules.Check();                       // after the calls to attribute
 //
@@ -34,8 +34,8 @@ namespace runner {
 
 class VantorelRules {
  public:
-  // Starts watching; chains to host.onEvent and host.onCallbackReturn in
-  // place. REQUIRES: nothing replaces them while the rules live.
+  // Starts watching: one of the host's event, return and stage listeners
+  // until destroyed.
   explicit VantorelRules(standin::StandInHost& host);
   ~VantorelRules();
   VantorelRules(const VantorelRules&) = delete;
@@ -62,8 +62,7 @@ class VantorelRules {
   void SeeStage(const standin::HostObject& object, standin::ObjectStage stage);
 
   standin::StandInHost& host_;
-  std::function<void(const standin::HostEvent&)> previous_, previousReturn_;
-  int stageListener_ = 0;
+  int eventListener_ = 0, returnListener_ = 0, stageListener_ = 0;
   // Gliders that had a full push in the current frame, not counting their
   // creation frame, by object id.
   std::int64_t towFrame_ = -1;

@@ -158,7 +158,7 @@ VANTOREL_CHECK_PROVES(ContractBoot, EveryHandlerIsInPlaceBeforeDLLInitCallsSlot5
 TEST_F(ContractBoot, EveryHandlerIsInPlaceBeforeDLLInitCallsSlot5) {
   const auto* entries = reinterpret_cast<const vantorel::HostCallbackEntry*>(&host.callbacks());
   std::vector<vantorel::HostCallbackEntry> atAnnouncement;
-  host.onEvent = [&](const HostEvent& event) {
+  int listener = host.AddEventListener([&](const HostEvent& event) {
     if (event.kind == HostEvent::Kind::kSlot &&
         event.number == vantorel::slots::kRegisterWindowKind && atAnnouncement.empty()) {
       // The table as DLLInit has it now (the host lends it for that call).
@@ -167,9 +167,9 @@ TEST_F(ContractBoot, EveryHandlerIsInPlaceBeforeDLLInitCallsSlot5) {
         atAnnouncement.push_back(lent[handler.entry]);
       }
     }
-  };
+  });
   host.Init(StandInHost::kInitValue);
-  host.onEvent = nullptr;
+  host.RemoveEventListener(listener);
   if (atAnnouncement.empty()) return;  // DLLInit did not call RegisterWindowKind
   std::vector<std::string> late;
   for (std::size_t k = 0; k < std::size(vantorel::kPluginCallbackList); ++k) {
