@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+
+#include <emmintrin.h>
 
 #include "host/calls/checked_call.h"  // VANTOREL_NAKED
 
@@ -26,7 +27,6 @@ namespace {
 
 constexpr std::uint32_t kPattern = 0xC5AC5AC5u;
 constexpr std::size_t kPage = 4096;
-constexpr std::size_t kPageWords = kPage / 4;
 
 #if defined(VANTOREL_STACK_SANITIZED)
 constexpr bool kSwitch = false;
@@ -61,16 +61,57 @@ struct Stack {
 
 thread_local Stack stack;
 
-const std::uint32_t* CleanPage() {
-  static const auto* page = [] {
-    static std::uint32_t words[kPageWords];
-    std::fill(std::begin(words), std::end(words), kPattern);
-    return words;
-  }();
-  return page;
+// The stack is scanned and filled 16 bytes at a time: a call's measure
+// costs some 2,000 instructions, where a word at a time cost four times that.
+// Every range given is 16-byte aligned (pages, and the top). SSE2 is there
+// on every processor the host runs on; the build's baseline does not assume
+// it, so these functions ask for it.
+#if defined(__GNUC__) || defined(__clang__)
+#define VANTOREL_SSE2 __attribute__((target("sse2")))
+#else
+#define VANTOREL_SSE2
+#endif
+
+VANTOREL_SSE2 void Fill(std::uint32_t* from, std::uint32_t* to) {
+  const __m128i pattern = _mm_set1_epi32(static_cast<int>(kPattern));
+  auto* at = reinterpret_cast<__m128i*>(from);
+  auto* end = reinterpret_cast<__m128i*>(to);
+  for (; end - at >= 4; at += 4) {
+    _mm_store_si128(at, pattern);
+    _mm_store_si128(at + 1, pattern);
+    _mm_store_si128(at + 2, pattern);
+    _mm_store_si128(at + 3, pattern);
+  }
+  for (; at < end; ++at) _mm_store_si128(at, pattern);
 }
 
-void Fill(std::uint32_t* from, std::uint32_t* to) { std::fill(from, to, kPattern); }
+// The first word in [from, to) that does not hold the pattern; `to` when
+// all do. 256 bytes at a time: their OR and their AND both equal the
+// pattern only when every word does, two instructions per 16 bytes.
+VANTOREL_SSE2 std::uint32_t* FirstWritten(std::uint32_t* from, std::uint32_t* to) {
+  constexpr int kVectors = 16;
+  const __m128i pattern = _mm_set1_epi32(static_cast<int>(kPattern));
+  const auto* at = reinterpret_cast<const __m128i*>(from);
+  const auto* end = reinterpret_cast<const __m128i*>(to);
+  for (; end - at >= kVectors; at += kVectors) {
+    __m128i any = _mm_load_si128(at);
+    __m128i all = any;
+#pragma GCC unroll 16
+    for (int i = 1; i < kVectors; ++i) {
+      __m128i words = _mm_load_si128(at + i);
+      any = _mm_or_si128(any, words);
+      all = _mm_and_si128(all, words);
+    }
+    __m128i same = _mm_and_si128(_mm_cmpeq_epi32(any, pattern), _mm_cmpeq_epi32(all, pattern));
+    if (_mm_movemask_epi8(same) != 0xFFFF) break;
+  }
+  for (; at < end; ++at) {
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_load_si128(at), pattern)) != 0xFFFF) break;
+  }
+  auto* word = reinterpret_cast<std::uint32_t*>(const_cast<__m128i*>(at));
+  while (word < to && *word == kPattern) ++word;
+  return word;
+}
 
 // The lowest word below the top that no longer holds the pattern: pages
 // compared downward until kCleanPagesToStop clean ones in a row.
@@ -81,14 +122,12 @@ std::uint32_t* LowestWritten(const Stack& s) {
   while (end > s.low && clean < kCleanPagesToStop) {
     auto address = reinterpret_cast<std::uintptr_t>(end - 1) & ~std::uintptr_t(kPage - 1);
     std::uint32_t* start = std::max(reinterpret_cast<std::uint32_t*>(address), s.low);
-    std::size_t words = std::size_t(end - start);
-    if (std::memcmp(start, CleanPage(), words * 4) == 0) {
+    std::uint32_t* written = FirstWritten(start, end);
+    if (written == end) {
       ++clean;
     } else {
       clean = 0;
-      std::uint32_t* at = start;
-      while (*at == kPattern) ++at;
-      lowest = at;
+      lowest = written;
     }
     end = start;
   }
@@ -97,7 +136,11 @@ std::uint32_t* LowestWritten(const Stack& s) {
 
 std::size_t Measure(Stack& s) {
   std::uint32_t* lowest = LowestWritten(s);
-  Fill(lowest, s.top);
+  // From the 16 bytes that hold it: the words below it there hold the
+  // pattern already.
+  Fill(reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uintptr_t>(lowest) &
+                                        ~std::uintptr_t(15)),
+       s.top);
   return std::size_t(s.top - lowest) * 4;
 }
 

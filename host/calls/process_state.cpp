@@ -85,17 +85,37 @@ std::vector<std::string> CrtVariables() {
 
 // The environment digest: the list's address and its entries' (setenv,
 // putenv and unsetenv change them); reading every text would cost a
-// microsecond a call.
+// microsecond a call. The entries last digested are kept, and the digest
+// made again only when the list differs from them.
 std::uint64_t CrtDigest() {
 #if defined(_WIN32)
   char** list = _environ;
 #else
   char** list = environ;
 #endif
+  struct Seen {
+    bool known = false;
+    char** list = nullptr;
+    std::vector<char*> entries;
+    std::uint64_t digest = 0;
+  };
+  thread_local Seen seen;
+  if (seen.known && list == seen.list) {
+    // No entry kept is null: a shorter list stops at its end.
+    std::size_t count = 0, kept = seen.entries.size();
+    if (list == nullptr) return seen.digest;
+    while (count < kept && list[count] == seen.entries[count]) ++count;
+    if (count == kept && list[count] == nullptr) return seen.digest;
+  }
   std::uint64_t digest = Mix(kDigestStart, std::uint32_t(reinterpret_cast<std::uintptr_t>(list)));
+  seen.entries.clear();
   for (char** at = list; at != nullptr && *at != nullptr; ++at) {
     digest = Mix(digest, std::uint32_t(reinterpret_cast<std::uintptr_t>(*at)));
+    seen.entries.push_back(*at);
   }
+  seen.known = true;
+  seen.list = list;
+  seen.digest = digest;
   return digest;
 }
 
@@ -297,11 +317,12 @@ std::string SignalText(int signal) {
   return Printed("signal %d", signal);
 }
 
+// Signal n is bit n - 1 of the set's first two words, as the C library
+// keeps it (asking sigismember for each cost some 600 instructions a call).
 std::uint64_t SignalBits(const sigset_t& set) {
-  std::uint64_t bits = 0;
-  for (int signal = 1; signal <= 64; ++signal) {
-    if (sigismember(&set, signal) == 1) bits |= 1ull << (signal - 1);
-  }
+  static_assert(sizeof set >= sizeof(std::uint64_t));
+  std::uint64_t bits;
+  std::memcpy(&bits, &set, sizeof bits);
   return bits;
 }
 
@@ -443,14 +464,14 @@ ProcessWatch::Snapshot ProcessWatch::Take() {
 #if defined(_WIN32)
   char folder[MAX_PATH * 2] = {};
   GetCurrentDirectoryA(sizeof folder, folder);
-  s.folder = folder;
+  s.folder = Folder(folder);
   int mask = _umask(0);
   _umask(mask);
   s.umask = std::uint32_t(mask);
   s.environment = SystemDigest();
 #else
   char folder[4096];
-  if (getcwd(folder, sizeof folder) != nullptr) s.folder = folder;
+  s.folder = Folder(getcwd(folder, sizeof folder) != nullptr ? folder : "");
   mode_t mask = umask(0);
   umask(mask);
   s.umask = std::uint32_t(mask);
@@ -465,11 +486,23 @@ ProcessWatch::Snapshot ProcessWatch::Take() {
   return s;
 }
 
+std::shared_ptr<const std::string> ProcessWatch::Folder(const char* text) const {
+  if (last_.folder != nullptr && *last_.folder == text) return last_.folder;
+  return std::make_shared<const std::string>(text);
+}
+
+namespace {
+const std::string& Text(const std::shared_ptr<const std::string>& text) {
+  static const std::string empty;
+  return text != nullptr ? *text : empty;
+}
+}  // namespace
+
 bool ProcessWatch::Snapshot::operator==(const Snapshot& other) const {
-  return folder == other.folder && umask == other.umask && environment == other.environment &&
-         crtEnvironment == other.crtEnvironment && locale == other.locale &&
-         threadLocale == other.threadLocale && signalMask == other.signalMask &&
-         lowestFreeDescriptor == other.lowestFreeDescriptor;
+  return Text(folder) == Text(other.folder) && umask == other.umask &&
+         environment == other.environment && crtEnvironment == other.crtEnvironment &&
+         locale == other.locale && threadLocale == other.threadLocale &&
+         signalMask == other.signalMask && lowestFreeDescriptor == other.lowestFreeDescriptor;
 }
 
 std::vector<std::string> ProcessWatch::After(const char* entry, std::int64_t frame,
@@ -487,17 +520,19 @@ std::vector<std::string> ProcessWatch::After(const char* entry, std::int64_t fra
   if (after == before) return changes;
   const std::string call =
       frame >= 0 ? Printed("%s (frame %lld)", entry, static_cast<long long>(frame)) : entry;
-  if (after.folder != before.folder && Report(kFolder)) {
-    changes.push_back(call + " changed the working folder: " + Quoted(before.folder) + " before, " +
-                      Quoted(after.folder) +
+  const std::string& folderBefore = Text(before.folder);
+  const std::string& folderAfter = Text(after.folder);
+  if (folderAfter != folderBefore && Report(kFolder)) {
+    changes.push_back(call + " changed the working folder: " + Quoted(folderBefore) + " before, " +
+                      Quoted(folderAfter) +
                       " after; the host opens its own files by paths relative to it, and the "
                       "host put it back");
   }
-  if (after.folder != before.folder) {
+  if (folderAfter != folderBefore) {
 #if defined(_WIN32)
-    SetCurrentDirectoryA(before.folder.c_str());
+    SetCurrentDirectoryA(folderBefore.c_str());
 #else
-    if (chdir(before.folder.c_str()) != 0) {
+    if (chdir(folderBefore.c_str()) != 0) {
     }
 #endif
   }

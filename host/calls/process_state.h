@@ -40,6 +40,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,7 +54,9 @@ class ProcessWatch {
  public:
   // What is compared around every call.
   struct Snapshot {
-    std::string folder;
+    // Shared with the snapshot before while it is the same, so that a call
+    // copies no text.
+    std::shared_ptr<const std::string> folder;
     std::uint32_t umask = 0;
     std::uint64_t environment = 0;     // a digest of the variables
     std::uint64_t crtEnvironment = 0;  // Windows: the C runtime's copy
@@ -124,6 +127,8 @@ class ProcessWatch {
     return true;
   }
   Snapshot Take();
+  // The working folder's text, shared with the last snapshot's if the same.
+  std::shared_ptr<const std::string> Folder(const char* text) const;
   std::string InPlugin(std::uintptr_t address) const;  // "faulty_plugin.so+0x1a2b"; empty if not
   std::vector<std::string> Threads(const char* when);
 

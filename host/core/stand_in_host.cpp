@@ -138,7 +138,14 @@ const vantorel::PluginCallbacks& StandInHost::callbacks() const {
   return records_->callbacks;
 }
 
+void StandInHost::SetSlot(int number, vantorel::HostSlot slot) {
+  table_.slot[number] = slot;
+  tableChanged_ = true;
+}
+
 void StandInHost::SyncLentTable() {
+  if (!tableChanged_) return;
+  tableChanged_ = false;
   Records& r = *records_;
   if (!r.tableIsTheHosts || std::memcmp(r.tableLent.data(), &table_, sizeof table_) == 0) return;
   r.tableLent.Open();

@@ -95,9 +95,10 @@ class StandInHost {
   std::int32_t SetUpMenus();
 
   // --- What the host holds ---------------------------------------------------
-  // The host's call table; changing it after DLLInitPrivate must not reach
-  // the plug-in, which keeps a copy.
-  vantorel::HostCallTable& table() { return table_; }
+  // The host's call table; changing a slot after DLLInitPrivate must not
+  // reach the plug-in, which keeps a copy (the table lent to it follows).
+  const vantorel::HostCallTable& table() const { return table_; }
+  void SetSlot(int number, vantorel::HostSlot slot);
   // The information record and callback table handed to DLLInit, with the
   // host's own bytes around them.
   const vantorel::PluginInfo& info() const;
@@ -238,6 +239,7 @@ class StandInHost {
   vantorel::RunwayEntry* HandOutRunways(const std::vector<Runway>& runways);
 
   vantorel::HostCallTable table_{};
+  bool tableChanged_ = false;  // by SetSlot since the lent table last followed it
   std::unique_ptr<Records> records_;
   std::unique_ptr<AllocationWatch> allocations_;  // outlives the library it watches
   std::unique_ptr<PluginLibrary> library_;

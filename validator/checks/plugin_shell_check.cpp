@@ -55,10 +55,10 @@ TEST_F(LoadedPluginTest, SecondInitPrivateReplacesTheWholeTableCopy) {
 TEST_F(LoadedPluginTest, TableIsCopiedSoLaterHostChangesDoNotReachThePlugin) {
   host.InitPrivate(StandInHost::kReferenceNumber);
   vantorel::HostSlot original = host.table().slot[5];
-  host.table().slot[5] = reinterpret_cast<vantorel::HostSlot>(&CountingSlot5);
+  host.SetSlot(5, reinterpret_cast<vantorel::HostSlot>(&CountingSlot5));
   secondTableCalls = 0;
   host.Init(StandInHost::kInitValue);
-  host.table().slot[5] = original;
+  host.SetSlot(5, original);
   EXPECT_EQ(secondTableCalls, 0);
   EXPECT_EQ(host.SlotCalls(kRegisterWindowKind).size(), 1u) << Describe(host.SlotCalls());
 }
