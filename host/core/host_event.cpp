@@ -1,6 +1,8 @@
 #include "host/core/host_event.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace standin {
 
@@ -105,6 +107,31 @@ void PutReal(Out& out, double value) {
   std::to_chars_result end =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general);
   Put(out, std::string_view(buffer, std::size_t(end.ptr - buffer)));
+}
+
+// Into a std::string (a trace line, a log's text), the texts of the reals
+// made last are kept by their bits and used again: a trace writes the same
+// values frame after frame (a height, a heading, a speed, zeros), and making
+// the shortest text costs some 1,300 instructions on 32-bit x86. (Not into a
+// BoundedText: a crash report's text is made inside a signal handler.)
+void PutReal(std::string& out, double value) {
+  struct Kept {
+    std::uint64_t bits;
+    std::uint8_t length;  // 0: none kept
+    char text[31];
+  };
+  thread_local Kept kept[64] = {};
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  std::uint32_t mixed = (std::uint32_t(bits) ^ std::uint32_t(bits >> 32)) * 0x9E3779B1u;
+  Kept& entry = kept[mixed >> 26];
+  if (entry.length == 0 || entry.bits != bits) {
+    std::to_chars_result end = std::to_chars(entry.text, entry.text + sizeof entry.text, value,
+                                             std::chars_format::general);
+    entry.length = std::uint8_t(end.ptr - entry.text);
+    entry.bits = bits;
+  }
+  out.append(entry.text, entry.length);
 }
 
 void PutJsonReal(std::string& out, double value) {
