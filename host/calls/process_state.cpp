@@ -99,7 +99,9 @@ std::uint64_t CrtDigest() {
     std::vector<char*> entries;
     std::uint64_t digest = 0;
   };
-  thread_local Seen seen;
+  // Never destroyed: the host looks at the process from its exit handlers
+  // too (an unload at exit), after the destructors of statics have run.
+  static Seen& seen = *new Seen;
   if (seen.known && list == seen.list) {
     // No entry kept is null: a shorter list stops at its end.
     std::size_t count = 0, kept = seen.entries.size();
@@ -136,7 +138,7 @@ std::vector<std::string> SystemVariables() {
 // one last digested: a compare costs a tenth of the digest (under wine the
 // block holds every variable of the Unix environment too).
 std::uint64_t SystemDigest() {
-  static std::wstring lastBlock;
+  static std::wstring& lastBlock = *new std::wstring;  // never destroyed, as CrtDigest's
   static std::uint64_t lastDigest = 0;
   static bool taken = false;
   wchar_t* block = GetEnvironmentStringsW();
