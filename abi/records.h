@@ -5,7 +5,8 @@
 // size and offset that the host relies on is asserted at compile time, so a
 // layout that drifts fails the build instead of corrupting the host's memory.
 // The callback table the plug-in fills is in abi/callbacks.h, the host slots
-// in abi/slots.h and the tags the host owns in abi/host_tags.h.
+// in abi/slots.h, the plug-in's exports in abi/exports.h and the tags the
+// host owns in abi/host_tags.h.
 #pragma once
 
 #include <cstddef>
@@ -141,18 +142,5 @@ struct DirectionRecord {
 };
 static_assert(offsetof(DirectionRecord, referenceDirection) == 32);
 static_assert(sizeof(DirectionRecord) == 96);
-
-// The five functions the host finds by name in the plug-in file.
-// DLLInit fills the callback table, PluginCallbacks (abi/callbacks.h).
-struct PluginCallbacks;
-using DLLGetSDKVersionFn = std::int32_t(VANTOREL_CDECL*)();
-using DLLInitPrivateFn = std::int32_t(VANTOREL_CDECL*)(const HostCallTable* table,
-                                                       std::int32_t reference);
-using DLLInitFn = std::int32_t(VANTOREL_CDECL*)(PluginCallbacks* callbacks, PluginInfo* info,
-                                                std::uint32_t hostValue);
-using DLLKillFn = void(VANTOREL_CDECL*)();
-using DLLGetReferenceNumberFn = std::int32_t(VANTOREL_CDECL*)();
-
-constexpr std::int32_t kSdkVersion = 200;
 
 }  // namespace vantorel

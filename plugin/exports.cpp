@@ -8,7 +8,9 @@
 #define VANTOREL_KIT_DEFINITIONS
 
 #include <cstring>
+#include <type_traits>
 
+#include "abi/exports.h"
 #include "kit/host_calls.h"
 #include "plugin/handlers.h"
 #include "plugin/plugin_info.h"
@@ -41,20 +43,26 @@ using namespace vantorel;
 
 extern "C" {
 
-VANTOREL_EXPORT std::int32_t VANTOREL_CDECL DLLGetSDKVersion() { return kSdkVersion; }
+// Each export declared from the list, so that a definition below that
+// differs from it does not compile.
+#define VANTOREL_DECLARE_EXPORT(Name, member, Signature) \
+  VANTOREL_EXPORT std::remove_pointer_t<Name##Fn> Name;
+VANTOREL_PLUGIN_EXPORTS(VANTOREL_DECLARE_EXPORT)
+#undef VANTOREL_DECLARE_EXPORT
+
+std::int32_t VANTOREL_CDECL DLLGetSDKVersion() { return kSdkVersion; }
 
 // REQUIRES: table points at the host's 2188-byte call table.
 // The table is copied, not kept: the plug-in never reads the host's table
 // again, so the host may reuse or change its own copy.
-VANTOREL_EXPORT std::int32_t VANTOREL_CDECL DLLInitPrivate(const HostCallTable* table,
-                                                           std::int32_t reference) {
+std::int32_t VANTOREL_CDECL DLLInitPrivate(const HostCallTable* table, std::int32_t reference) {
   TakeHostTable(table, reference);
   return reference;
 }
 
 // REQUIRES: DLLInitPrivate has run; both records are the host's and valid.
-VANTOREL_EXPORT std::int32_t VANTOREL_CDECL DLLInit(PluginCallbacks* callbacks, PluginInfo* info,
-                                                    std::uint32_t hostValue) {
+std::int32_t VANTOREL_CDECL DLLInit(PluginCallbacks* callbacks, PluginInfo* info,
+                                    std::uint32_t hostValue) {
   CopyInfoText(info->name, kPluginName);
   CopyInfoText(info->copyright, kPluginCopyright);
   CopyInfoText(info->author, kPluginAuthor);
@@ -73,10 +81,8 @@ VANTOREL_EXPORT std::int32_t VANTOREL_CDECL DLLInit(PluginCallbacks* callbacks, 
 }
 
 // Nothing to do: the fleet is left to the host when the library is unloaded.
-VANTOREL_EXPORT void VANTOREL_CDECL DLLKill() {}
+void VANTOREL_CDECL DLLKill() {}
 
-VANTOREL_EXPORT std::int32_t VANTOREL_CDECL DLLGetReferenceNumber() {
-  return PluginReferenceNumber;
-}
+std::int32_t VANTOREL_CDECL DLLGetReferenceNumber() { return PluginReferenceNumber; }
 
 }  // extern "C"

@@ -25,6 +25,7 @@
 #include <numbers>
 
 #include "abi/callbacks.h"
+#include "abi/exports.h"
 #include "abi/host_tags.h"
 #include "abi/records.h"
 #include "kit/host_calls.h"

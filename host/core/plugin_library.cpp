@@ -204,14 +204,10 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Open(const std::string& path) {
   }
 #endif
   std::unique_ptr<PluginLibrary> library(new PluginLibrary(path, file, module));
-  library->getSdkVersion =
-      reinterpret_cast<vantorel::DLLGetSDKVersionFn>(library->FindExport("DLLGetSDKVersion"));
-  library->initPrivate =
-      reinterpret_cast<vantorel::DLLInitPrivateFn>(library->FindExport("DLLInitPrivate"));
-  library->init = reinterpret_cast<vantorel::DLLInitFn>(library->FindExport("DLLInit"));
-  library->kill = reinterpret_cast<vantorel::DLLKillFn>(library->FindExport("DLLKill"));
-  library->getReferenceNumber = reinterpret_cast<vantorel::DLLGetReferenceNumberFn>(
-      library->FindExport("DLLGetReferenceNumber"));
+#define VANTOREL_FIND_EXPORT(Name, member, Signature) \
+  library->member = reinterpret_cast<vantorel::Name##Fn>(library->FindExport(#Name));
+  VANTOREL_PLUGIN_EXPORTS(VANTOREL_FIND_EXPORT)
+#undef VANTOREL_FIND_EXPORT
   return library;
 }
 

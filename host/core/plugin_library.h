@@ -6,15 +6,16 @@
 #include <stdexcept>
 #include <string>
 
-#include "abi/records.h"
+#include "abi/exports.h"
+#include "host/bad_input.h"
 
 namespace standin {
 
 // A plug-in file that cannot be loaded or lacks an export. The message names
 // the file and what is wrong with it.
-class PluginLoadError : public std::runtime_error {
+class PluginLoadError : public BadInputError {
  public:
-  using std::runtime_error::runtime_error;
+  using BadInputError::BadInputError;
 };
 
 class PluginLibrary {
@@ -49,11 +50,10 @@ class PluginLibrary {
   // The loader's handle (dlopen's, or the HMODULE); null once unloaded.
   void* handle() const { return module_; }
 
-  vantorel::DLLGetSDKVersionFn getSdkVersion = nullptr;
-  vantorel::DLLInitPrivateFn initPrivate = nullptr;
-  vantorel::DLLInitFn init = nullptr;
-  vantorel::DLLKillFn kill = nullptr;
-  vantorel::DLLGetReferenceNumberFn getReferenceNumber = nullptr;
+  // The exports, each under its member of the list (abi/exports.h).
+#define VANTOREL_EXPORT_MEMBER(Name, member, Signature) vantorel::Name##Fn member = nullptr;
+  VANTOREL_PLUGIN_EXPORTS(VANTOREL_EXPORT_MEMBER)
+#undef VANTOREL_EXPORT_MEMBER
 
  private:
   PluginLibrary(std::string path, std::string file, void* module)

@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "abi/callbacks.h"
+#include "abi/exports.h"
 #include "abi/records.h"
 #include "abi/slots.h"
 
@@ -37,23 +38,18 @@ using vantorel::Tag;
 
 struct Real {
   void* module = nullptr;
-  vantorel::DLLGetSDKVersionFn getSdkVersion = nullptr;
-  vantorel::DLLInitPrivateFn initPrivate = nullptr;
-  vantorel::DLLInitFn init = nullptr;
-  vantorel::DLLKillFn kill = nullptr;
-  vantorel::DLLGetReferenceNumberFn getReferenceNumber = nullptr;
+#define MUTANT_REAL_EXPORT(Name, member, Signature) vantorel::Name##Fn member = nullptr;
+  VANTOREL_PLUGIN_EXPORTS(MUTANT_REAL_EXPORT)
+#undef MUTANT_REAL_EXPORT
 
   Real() {
     const char* path = std::getenv("VANTOREL_MUTANT_TARGET");
     module = dlopen(path != nullptr ? path : VANTOREL_MUTANT_TARGET, RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) return;
-    getSdkVersion =
-        reinterpret_cast<vantorel::DLLGetSDKVersionFn>(dlsym(module, "DLLGetSDKVersion"));
-    initPrivate = reinterpret_cast<vantorel::DLLInitPrivateFn>(dlsym(module, "DLLInitPrivate"));
-    init = reinterpret_cast<vantorel::DLLInitFn>(dlsym(module, "DLLInit"));
-    kill = reinterpret_cast<vantorel::DLLKillFn>(dlsym(module, "DLLKill"));
-    getReferenceNumber =
-        reinterpret_cast<vantorel::DLLGetReferenceNumberFn>(dlsym(module, "DLLGetReferenceNumber"));
+#define MUTANT_FIND_EXPORT(Name, member, Signature) \
+  member = reinterpret_cast<vantorel::Name##Fn>(dlsym(module, #Name));
+    VANTOREL_PLUGIN_EXPORTS(MUTANT_FIND_EXPORT)
+#undef MUTANT_FIND_EXPORT
   }
   ~Real() {
     if (module != nullptr) dlclose(module);
