@@ -9,7 +9,6 @@ namespace {
 struct Heap {
   std::unordered_set<void*> live;
   ProcessHeapStats stats{};
-  std::uint32_t failNext = 0;
 };
 
 // Like the system's, the heap lives as long as the process: it is never
@@ -24,10 +23,6 @@ Heap& TheHeap() {
 
 void* ProcessHeapAllocate(std::size_t bytes) {
   Heap& heap = TheHeap();
-  if (heap.failNext > 0) {
-    --heap.failNext;
-    throw std::bad_alloc();
-  }
   void* block = std::calloc(1, bytes == 0 ? 1 : bytes);
   if (block == nullptr) throw std::bad_alloc();
   heap.live.insert(block);
@@ -49,12 +44,3 @@ void ProcessHeapFree(void* block) {
 }
 
 ProcessHeapStats ProcessHeapGetStats() { return TheHeap().stats; }
-
-void ProcessHeapResetStats() {
-  Heap& heap = TheHeap();
-  heap.stats = ProcessHeapStats{};
-  heap.stats.liveBlocks = std::uint32_t(heap.live.size());
-  heap.failNext = 0;
-}
-
-void ProcessHeapFailNext(std::uint32_t count) { TheHeap().failNext = count; }

@@ -24,14 +24,10 @@ VANTOREL_PROCESS_HEAP_API void* ProcessHeapAllocate(std::size_t bytes);
 VANTOREL_PROCESS_HEAP_API void ProcessHeapFree(void* block);
 
 struct ProcessHeapStats {
-  std::uint32_t allocations;  // successful allocations since the last reset
-  std::uint32_t frees;        // successful releases since the last reset
+  std::uint32_t allocations;  // successful allocations since the process began
+  std::uint32_t frees;        // successful releases since the process began
   std::uint32_t liveBlocks;   // blocks handed out and not yet released
   std::uint32_t misuses;      // releases of blocks that were not live
   std::uint64_t allocatedBytes;
 };
 VANTOREL_PROCESS_HEAP_API ProcessHeapStats ProcessHeapGetStats();
-// Clears the counters; live blocks stay live.
-VANTOREL_PROCESS_HEAP_API void ProcessHeapResetStats();
-// Makes the next `count` allocations fail.
-VANTOREL_PROCESS_HEAP_API void ProcessHeapFailNext(std::uint32_t count);

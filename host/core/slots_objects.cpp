@@ -6,8 +6,9 @@
 // a full push nor the release push, a push after the release push, anything
 // after ReleaseObject. The slots check the rest: a handle that is no
 // glider's, words of the host's that the plug-in changed, a first word not
-// zeroed at ReleaseObject, null arguments and two different names in one
-// SetObjectName.
+// zeroed at ReleaseObject and null arguments. Two different names in one
+// SetObjectName break Vantorel's rules, not the contract
+// (runner/vantorel_rules.cpp).
 #include <cstdio>
 
 #include "host/core/stand_in_host.h"

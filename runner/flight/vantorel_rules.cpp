@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "abi/callbacks.h"
+
 namespace runner {
 
 using standin::HostEvent;
@@ -84,11 +86,13 @@ void VantorelRules::See(const HostEvent& event) {
 }
 
 void VantorelRules::SeeReturn(const HostEvent& event) {
-  if (event.name != "HandleKeyEvent" || !event.result) return;
+  if (event.kind != HostEvent::Kind::kCallback ||
+      event.number != vantorel::callbacks::kHandleKeyEvent || !event.result)
+    return;
   std::int64_t answer = event.result->integer;
   if (answer != 0 && answer != 1) {
-    host_.Violation(std::string(kPrefix) + "HandleKeyEvent answered " + std::to_string(answer) +
-                    ", not 0 or 1");
+    host_.Violation(std::string(kPrefix) + std::string(event.name) + " answered " +
+                    std::to_string(answer) + ", not 0 or 1");
   }
 }
 

@@ -31,9 +31,6 @@ std::string Seconds(double seconds, int decimals = 2);
 // A label's place on the picture.
 struct Box {
   double x, y, w, h;
-  bool Overlaps(const Box& o) const {
-    return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
-  }
 };
 
 // The points from..to as an SVG point list, thinned to some 700 points.
