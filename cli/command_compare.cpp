@@ -80,7 +80,7 @@ void AddCompareCommand(CLI::App& app) {
   command->footer(
       "Example (a trace of the Windows build against the Linux build's):\n"
       "  vantorel-host compare --labels linux windows linux.jsonl windows.jsonl\n\n" +
-      std::string(runner::kExitStatusHelp));
+      ExitStatusHelp());
   SetRun(command, [options] { return RunCompare(*options); });
 }
 

@@ -251,7 +251,7 @@ FlightOutcome FlyOne(const Planned& planned, const FlyOptions& options, const st
     flight.keepLog = !planned.outputs.report.empty();
     flight.handleCrashes = true;
     flight.hangSeconds = HangAfterSeconds(options.hangAfter);
-    flight.vantorelRules = options.level != "contract";
+    flight.vantorelRules = options.level != validator::LevelText(validator::Level::kContract);
     flight.stopWhenInterrupted = true;
     flight.onStopped = [&](const FlightRecord& record, int status) {
       WriteStopped(record, status, planned, options, before);
@@ -278,13 +278,7 @@ FlightOutcome FlyOne(const Planned& planned, const FlyOptions& options, const st
   } catch (const NoSpaceError& error) {
     outcome.status = kExitNoSpace;
     outcome.error = error.what();
-  } catch (const FlightError& error) {
-    outcome.status = kExitBadInput;
-    outcome.error = error.what();
-  } catch (const standin::PluginLoadError& error) {
-    outcome.status = kExitBadInput;
-    outcome.error = error.what();
-  } catch (const FileError& error) {
+  } catch (const standin::BadInputError& error) {
     outcome.status = kExitBadInput;
     outcome.error = error.what();
   }
@@ -383,7 +377,7 @@ void AddFlyCommand(CLI::App& app) {
       "Examples:\n"
       "  vantorel-host fly --plot flight.svg --report report.html scenarios/default.scn\n"
       "  vantorel-host fly --level contract --plugin Gaggle.so examples/gaggle/gaggle.scn\n\n" +
-      std::string(kExitStatusHelp));
+      ExitStatusHelp());
   SetRun(fly, [options] { return RunReportingBadInput([&] { return RunFly(*options); }); });
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "runner/exit_status.h"
 #include "validator/validator.h"
 
 namespace cli {
@@ -18,13 +19,15 @@ void AddReplayCommand(CLI::App& app) {
   command->footer(
       "Example (the line a finding of validate gives):\n"
       "  vantorel-host replay findings/finding-seed1-sequence0.script --plugin Gaggle.so \\\n"
-      "      --level contract\n\n"
-      "Exit status:\n"
-      "  0  the script kept the contract (and, at --level behaviour, Vantorel's rules)\n"
-      "  1  a violation\n"
-      "  2  bad input: options, script or plug-in, named\n"
-      "  3  the plug-in crashed the host\n"
-      "  4  the plug-in hung: a call into it did not return in time\n");
+      "      --level contract\n\n" +
+      ExitStatusHelp({
+          {runner::kExitMet,
+           "the script kept the contract (and, at --level behaviour, Vantorel's rules)"},
+          {runner::kExitNotMet, "a violation"},
+          {runner::kExitBadInput, "bad input: options, script or plug-in, named"},
+          {runner::kExitPluginCrashed, "the plug-in crashed the host"},
+          {runner::kExitPluginHung, "the plug-in hung: a call into it did not return in time"},
+      }));
   command->allow_windows_style_options(false);
   command->add_option("FILE", *file, "the script (a finding of validate)")
       ->required()

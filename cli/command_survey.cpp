@@ -95,7 +95,7 @@ int RunSurveyCommand(const SurveyCommandOptions& options, bool radiusGiven) {
     standin::UserInterface ui;
     run.flight.windowFolder = ui.windowFolder();
   }
-  run.flight.vantorelRules = options.level != "contract";
+  run.flight.vantorelRules = options.level != validator::LevelText(validator::Level::kContract);
   // Another plug-in's scenario may ask for what this one does not offer.
   run.flight.skipUnplayableActions = !options.scenario.empty();
   run.hangSeconds = HangAfterSeconds(options.hangAfter);
@@ -186,7 +186,7 @@ void AddSurveyCommand(CLI::App& app) {
       "with the airport and the end, and the survey goes on.\n\n"
       "Example:\n"
       "  vantorel-host survey --near EDDF --radius 30 --report survey.html\n\n" +
-      std::string(runner::kExitStatusHelp));
+      ExitStatusHelp());
   SetRun(command, [options, radius] {
     return RunReportingBadInput([&] { return RunSurveyCommand(*options, radius->count() > 0); });
   });

@@ -130,7 +130,7 @@ void AddSweepCommand(CLI::App& app) {
       "out/t.20.jsonl, ...).\n\n"
       "Example:\n"
       "  vantorel-host sweep --frame-rates 20,60 --report sweep.html scenarios/default.scn\n\n" +
-      std::string(kExitStatusHelp));
+      ExitStatusHelp());
   SetRun(command,
          [options] { return RunReportingBadInput([&] { return RunSweepCommand(*options); }); });
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "runner/exit_status.h"
 #include "validator/child_process.h"
 #include "validator/validator.h"
 
@@ -19,15 +20,18 @@ void AddValidateCommand(CLI::App& app, const std::string& program) {
   command->footer(
       "Examples:\n"
       "  vantorel-host validate Gaggle.so --level contract --junit results.xml\n"
-      "  vantorel-host validate --list\n\n"
-      "Exit status:\n"
-      "  0  every check passed\n"
-      "  1  a check did not pass (failed, crashed, timed out or ran past its\n"
-      "     bound), the plug-in did not load, or --strict and a warning\n"
-      "  2  bad input: options, plug-in or output file, named\n"
-      "  5  no space: a results file could not be written whole\n"
-      "  130  interrupted (Ctrl-C): the checks run so far are written, the rest\n"
-      "     not run\n");
+      "  vantorel-host validate --list\n\n" +
+      ExitStatusHelp({
+          {runner::kExitMet, "every check passed"},
+          {runner::kExitNotMet,
+           "a check did not pass (failed, crashed, timed out or ran past its\n"
+           "bound), the plug-in did not load, or --strict and a warning"},
+          {runner::kExitBadInput, "bad input: options, plug-in or output file, named"},
+          {runner::kExitNoSpace, "no space: a results file could not be written whole"},
+          {runner::kExitInterrupted,
+           "interrupted (Ctrl-C): the checks run so far are written, the rest\n"
+           "not run"},
+      }));
   command->allow_windows_style_options(false);
   options->plugin = DefaultPlugin();
   CLI::Option* named = AddPluginOption(command, &options->plugin);

@@ -5,17 +5,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-#include "host/core/plugin_library.h"
+#include "common/file_error.h"
 #include "common/program_location.h"
+#include "host/core/plugin_library.h"
 #include "host/world/window_file.h"
 #include "runner/exit_status.h"
-#include "common/file_error.h"
 #include "runner/flight/flight.h"
-#include "runner/scenario/scenario_airports.h"
-#include "runner/scenario/scenario.h"
-#include "runner/scenario/scenario_parser.h"
 #include "runner/flight/sweep.h"
+#include "runner/scenario/scenario.h"
+#include "runner/scenario/scenario_airports.h"
+#include "runner/scenario/scenario_parser.h"
 
 namespace cli {
 
@@ -173,27 +174,43 @@ void AddForceFlag(CLI::App* command, bool* force) {
   command->add_flag("--force", *force, "overwrite output files that the runner did not write");
 }
 
+namespace {
+
+// "  N  " and the meaning's first line, the rest of its lines indented.
+std::string StatusLines(int status, const char* meaning) {
+  std::string text = "  " + std::to_string(status) + "  ";
+  for (const char* line = meaning; *line != '\0';) {
+    const char* end = std::strchr(line, '\n');
+    if (end == nullptr) end = line + std::strlen(line);
+    if (line != meaning) text += "     ";
+    text.append(line, end) += '\n';
+    line = *end == '\n' ? end + 1 : end;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string ExitStatusHelp() {
+  std::string text = "Exit status:\n";
+  for (const runner::ExitStatus& status : runner::kExitStatuses)
+    text += StatusLines(status.number, status.meaning);
+  return text;
+}
+
+std::string ExitStatusHelp(std::initializer_list<CommandStatus> statuses) {
+  std::string text = "Exit status:\n";
+  for (const CommandStatus& status : statuses) text += StatusLines(status.status, status.meaning);
+  return text;
+}
+
 int RunReportingBadInput(const std::function<int()>& run) {
   try {
     return run();
-  } catch (const BadInput& error) {
-    PrintError(error.what());
-  } catch (const runner::ScenarioError& error) {
-    PrintError(error.what());
-  } catch (const airports::AirportDatabaseError& error) {
-    PrintError(error.what());
-  } catch (const standin::PluginLoadError& error) {
-    PrintError(error.what());
-  } catch (const standin::WindowFileError& error) {
-    PrintError(error.what());
   } catch (const runner::NoSpaceError& error) {
     PrintError(error.what());
     return runner::kExitNoSpace;
-  } catch (const runner::FileError& error) {
-    PrintError(error.what());
-  } catch (const runner::FlightError& error) {
-    PrintError(error.what());
-  } catch (const runner::SweepError& error) {
+  } catch (const standin::BadInputError& error) {
     PrintError(error.what());
   }
   return kExitBadInput;
@@ -205,9 +222,12 @@ void AddLevelOption(CLI::App* command, std::string* level, const std::string& he
       [](std::string& text) -> std::string {
         if (text == "behavior") text = "behaviour";
         // Not a ValidationError: the parser would put its own words before ours.
-        if (text != "contract" && text != "behaviour") {
-          throw CLI::ConversionError("--level " + text +
-                                     ": expected contract or behaviour (or behavior)");
+        validator::Level named;
+        if (!validator::LevelNamed(text, &named)) {
+          throw CLI::ConversionError("--level " + text + ": expected " +
+                                     validator::LevelText(validator::Level::kContract) + " or " +
+                                     validator::LevelText(validator::Level::kBehaviour) +
+                                     " (or behavior)");
         }
         return {};
       },

@@ -4,16 +4,19 @@
 // command ends.
 //
 // A command's work is a function that returns the command's exit status
-// (runner/exit_status.h; validate and replay list their own in their help).
+// (runner/exit_status.h, which every command's help lists).
 // SetRun makes it the command's callback, and main exits with what it
 // returns. Nothing below a command ends the program or sets its status.
 #pragma once
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <optional>
-#include <stdexcept>
 #include <string>
+
+#include "common/bad_input.h"
+#include "validator/check_kinds.h"
 
 namespace CLI {
 class App;
@@ -52,9 +55,9 @@ void PrintError(const char* text);
 
 // Bad input that a command finds in its own options; the message names what
 // is wrong.
-class BadInput : public std::runtime_error {
+class BadInput : public standin::BadInputError {
  public:
-  using std::runtime_error::runtime_error;
+  using standin::BadInputError::BadInputError;
 };
 
 // --plugin FILE and --windows DIR of a command that loads the plug-in: the
@@ -70,7 +73,7 @@ std::string DefaultPlugin();
 // Vantorel) or "behaviour" (spelled "behavior" too: and Vantorel's own
 // rules, the default of every command), into `level`; `help` says what it
 // does for the command.
-inline constexpr const char* kDefaultLevel = "behaviour";
+inline constexpr const char* kDefaultLevel = validator::LevelText(validator::Level::kBehaviour);
 void AddLevelOption(CLI::App* command, std::string* level, const std::string& help);
 
 // --hang-after S of a command that calls the plug-in: a call into it still
@@ -119,5 +122,16 @@ void AddForceFlag(CLI::App* command, bool* force);
 // throws (options, scenario, plug-in, window or output file, flight, sweep)
 // is printed and gives kExitBadInput.
 int RunReportingBadInput(const std::function<int()>& run);
+
+// "Exit status:" and a line for each status of the list (runner/exit_status.h)
+// with its meaning, for a command's --help.
+std::string ExitStatusHelp();
+// The same for a command that ends with some statuses of the list only, each
+// with what it means for that command.
+struct CommandStatus {
+  int status;           // one of the list's, runner::kExitMet, ...
+  const char* meaning;  // a line at a time
+};
+std::string ExitStatusHelp(std::initializer_list<CommandStatus> statuses);
 
 }  // namespace cli

@@ -314,7 +314,7 @@ int main(int argc, char** argv) {
                      "help --all tells of every command");
   app.add_subcommand(kVersionCommand, "Print the program's version (as --version and -V do)");
   for (CLI::App* command : app.get_subcommands({})) command->group("Commands");
-  app.footer(runner::kExitStatusHelp);
+  app.footer(cli::ExitStatusHelp());
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == kHelpCommand) return Help(args, app);
   if (!args.empty() && args[0] == kVersionCommand) {

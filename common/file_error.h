@@ -4,13 +4,13 @@
 // (ScenarioError): the file may be fine and the disk full.
 #pragma once
 
-#include <stdexcept>
+#include "common/bad_input.h"
 
 namespace runner {
 
-class FileError : public std::runtime_error {
+class FileError : public standin::BadInputError {
  public:
-  using std::runtime_error::runtime_error;
+  using standin::BadInputError::BadInputError;
 };
 
 // An output that could not be written whole for want of room: the disk or

@@ -52,7 +52,7 @@ std::string LocatedMistake(const std::string& file, const TextMistake& mistake) 
 }
 
 TextFileError::TextFileError(std::string file, std::vector<TextMistake> mistakes, int stoppedAtLine)
-    : std::runtime_error(JoinMistakes(file, mistakes, stoppedAtLine)),
+    : BadInputError(JoinMistakes(file, mistakes, stoppedAtLine)),
       file_(std::move(file)),
       mistakes_(std::move(mistakes)) {}
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/bad_input.h"
+
 namespace standin {
 
 // One mistake in a text file. line and column count from 1; line 0 when the
@@ -39,7 +41,7 @@ std::string LocatedMistake(const std::string& file, const TextMistake& mistake);
 // read, and a last line says so: "file:LINE: reading stopped here, after N
 // mistakes".
 // REQUIRES: mistakes is not empty.
-class TextFileError : public std::runtime_error {
+class TextFileError : public BadInputError {
  public:
   TextFileError(std::string file, std::vector<TextMistake> mistakes, int stoppedAtLine = 0);
 

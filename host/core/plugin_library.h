@@ -7,7 +7,7 @@
 #include <string>
 
 #include "abi/exports.h"
-#include "host/bad_input.h"
+#include "common/bad_input.h"
 
 namespace standin {
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/bad_input.h"
 #include "runner/flight/flight_record.h"
 #include "runner/scenario/scenario.h"
 
@@ -57,9 +58,9 @@ struct FlightOptions {
 // carry out (a menu entry that is not there, a pop-up item that is not
 // offered, a window file that does not parse). The message names the
 // scenario file and line.
-class FlightError : public std::runtime_error {
+class FlightError : public standin::BadInputError {
  public:
-  using std::runtime_error::runtime_error;
+  using standin::BadInputError::BadInputError;
 };
 
 // Flies the scenario and checks its expectations.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/bad_input.h"
 #include "runner/flight/flight.h"
 #include "runner/flight/flight_record.h"
 #include "runner/scenario/scenario.h"
@@ -36,9 +37,9 @@ std::string SweepTracePath(const std::string& tracePath, int frameRate);
 // The frame rates of "20,30,60": refused with a message when a rate is not
 // a whole number from 1 to 1000 or is in the list twice, or the list is
 // empty.
-class SweepError : public std::runtime_error {
+class SweepError : public standin::BadInputError {
  public:
-  using std::runtime_error::runtime_error;
+  using standin::BadInputError::BadInputError;
 };
 std::vector<int> ParseFrameRates(const std::string& text);
 

@@ -96,25 +96,7 @@ Json FlightJson(const FlightOutcome& flight) {
 
 }  // namespace
 
-const char* ResultName(int status) {
-  switch (status) {
-    case kExitMet:
-      return "met";
-    case kExitNotMet:
-      return "not met";
-    case kExitBadInput:
-      return "bad input";
-    case kExitPluginCrashed:
-      return "crashed";
-    case kExitPluginHung:
-      return "hung";
-    case kExitNoSpace:
-      return "no space";
-    case kExitInterrupted:
-      return "interrupted";
-  }
-  return "failed";
-}
+const char* ResultName(int status) { return ExitStatusWord(status); }
 
 std::string SummaryJson(const std::vector<FlightOutcome>& flights, int status) {
   Json out{{"format", "vantorel-host summary 1"},
