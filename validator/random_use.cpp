@@ -10,6 +10,7 @@
 #include "host/core/contract_monitor.h"
 #include "runner/flight/ui_driver.h"
 #include "runner/flight/vantorel_rules.h"
+#include "validator/check_kinds.h"
 #include "validator/host_script.h"
 
 namespace validator {
@@ -155,13 +156,15 @@ RandomUseResult RunRandomUse(const std::string& plugin, const CheckOptions& opti
       std::ofstream(file, std::ios::binary)
           .write(reinterpret_cast<const char*>(shrunk.bytes.data()),
                  std::streamsize(shrunk.bytes.size()));
-      result.finding = "sequence " + std::to_string(sequence) + " of seed " + std::to_string(seed) +
-                       ": expected no violation, got: " + outcome.violations[0] + "\nshrunk from " +
-                       std::to_string(outcome.events) + " to " + std::to_string(again.events) +
-                       (again.events == 1 ? " event" : " events") + ", saved in " + file.string() +
-                       "\nreplay: " + options.program + " replay " + Quote(file.string()) +
-                       " --plugin " + Quote(plugin) +
-                       (rules == Rules::kVantorel ? "" : " --level contract");
+      result.finding =
+          "sequence " + std::to_string(sequence) + " of seed " + std::to_string(seed) +
+          ": expected no violation, got: " + outcome.violations[0] + "\nshrunk from " +
+          std::to_string(outcome.events) + " to " + std::to_string(again.events) +
+          (again.events == 1 ? " event" : " events") + ", saved in " + file.string() +
+          "\nreplay: " + options.program + " replay " + Quote(file.string()) + " --plugin " +
+          Quote(plugin) +
+          (rules == Rules::kVantorel ? std::string()
+                                     : std::string(" --level ") + LevelText(Level::kContract));
       result.summary =
           "found in sequence " + std::to_string(sequence) + " of seed " + std::to_string(seed);
       return result;

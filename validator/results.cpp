@@ -79,27 +79,28 @@ bool WriteJson(const Report& report, const std::string& path, std::string* why) 
   nlohmann::ordered_json json;
   json["format"] = "vantorel-host validate results";
   json["plugin"] = report.plugin;
-  json["level"] = report.level;
+  json["level"] = LevelText(report.level);
   json["seconds"] = report.seconds;
   int passed = 0, failed = 0, notRun = 0;
   json["checks"] = nlohmann::ordered_json::array();
   for (const CheckResult& check : report.checks) {
-    if (check.status == "PASS" || check.status == "WARN" || check.status == "SKIP")
+    if (check.status == Status::kPass || check.status == Status::kWarn ||
+        check.status == Status::kSkip)
       ++passed;
-    else if (check.status == "NOT RUN")
+    else if (check.status == Status::kNotRun)
       ++notRun;
     else
       ++failed;
     nlohmann::ordered_json entry = {{"name", check.name},
-                                    {"level", check.level},
-                                    {"status", check.status},
+                                    {"level", LevelText(check.level)},
+                                    {"status", StatusText(check.status)},
                                     {"seconds", check.seconds}};
     if (!check.message.empty()) entry["message"] = check.message;
     if (!check.where.empty()) entry["where"] = check.where;
     if (!check.note.empty()) entry["note"] = check.note;
     if (!check.output.empty()) entry["output"] = check.output;
-    if (check.status != "PASS" && check.status != "SKIP" && check.status != "NOT RUN" &&
-        !check.reproduce.empty())
+    if (check.status != Status::kPass && check.status != Status::kSkip &&
+        check.status != Status::kNotRun && !check.reproduce.empty())
       entry["reproduce"] = check.reproduce;
     json["checks"].push_back(entry);
   }
@@ -113,10 +114,11 @@ bool WriteJson(const Report& report, const std::string& path, std::string* why) 
 bool WriteJunit(const Report& report, const std::string& path, std::string* why) {
   int failures = 0, errors = 0, skipped = 0;
   for (const CheckResult& check : report.checks) {
-    if (check.status == "FAIL") ++failures;
-    if (check.status == "CRASHED" || check.status == "TIMEOUT" || check.status == "OVERRUN")
+    if (check.status == Status::kFail) ++failures;
+    if (check.status == Status::kCrashed || check.status == Status::kTimeout ||
+        check.status == Status::kOverrun)
       ++errors;
-    if (check.status == "SKIP" || check.status == "NOT RUN") ++skipped;
+    if (check.status == Status::kSkip || check.status == Status::kNotRun) ++skipped;
   }
   std::string xml = runner::kJunitStart;
   xml += "<testsuites name=\"validate\" tests=\"" + std::to_string(report.checks.size()) +
@@ -129,7 +131,7 @@ bool WriteJunit(const Report& report, const std::string& path, std::string* why)
          "\" time=\"" + Seconds(report.seconds) + "\">\n";
   for (const CheckResult& check : report.checks) {
     std::size_t dot = check.name.find('.');
-    std::string suite = check.level + "." + check.name.substr(0, dot);
+    std::string suite = LevelText(check.level) + ("." + check.name.substr(0, dot));
     std::string name = dot == std::string::npos ? check.name : check.name.substr(dot + 1);
     xml += "    <testcase classname=\"" + runner::EscapeMarkup(suite) + "\" name=\"" +
            runner::EscapeMarkup(name) + "\" time=\"" + Seconds(check.seconds) + "\"";
@@ -137,19 +139,21 @@ bool WriteJunit(const Report& report, const std::string& path, std::string* why)
     if (!check.output.empty()) detail += "\n" + check.output;
     detail += "\nreproduce: " + check.reproduce;
     std::string first = check.message.substr(0, check.message.find('\n'));
-    if (check.status == "PASS") {
+    if (check.status == Status::kPass) {
       xml += "/>\n";
-    } else if (check.status == "WARN") {
-      xml += ">\n      <system-out>" + runner::EscapeMarkup("WARN: " + check.message) +
+    } else if (check.status == Status::kWarn) {
+      xml += ">\n      <system-out>" +
+             runner::EscapeMarkup(StatusText(Status::kWarn) + (": " + check.message)) +
              "</system-out>\n    </testcase>\n";
-    } else if (check.status == "SKIP" || check.status == "NOT RUN") {
+    } else if (check.status == Status::kSkip || check.status == Status::kNotRun) {
       xml +=
           ">\n      <skipped message=\"" + runner::EscapeMarkup(first) + "\"/>\n    </testcase>\n";
-    } else if (check.status == "FAIL") {
-      xml += ">\n      <failure type=\"FAIL\" message=\"" + runner::EscapeMarkup(first) + "\">" +
-             runner::EscapeMarkup(detail) + "</failure>\n    </testcase>\n";
+    } else if (check.status == Status::kFail) {
+      xml += ">\n      <failure type=\"" + std::string(StatusText(Status::kFail)) +
+             "\" message=\"" + runner::EscapeMarkup(first) + "\">" + runner::EscapeMarkup(detail) +
+             "</failure>\n    </testcase>\n";
     } else {
-      xml += ">\n      <error type=\"" + check.status + "\" message=\"" +
+      xml += ">\n      <error type=\"" + std::string(StatusText(check.status)) + "\" message=\"" +
              runner::EscapeMarkup(first) + "\">" + runner::EscapeMarkup(detail) +
              "</error>\n    </testcase>\n";
     }

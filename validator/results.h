@@ -8,14 +8,14 @@
 #include <nlohmann/json.hpp>
 
 #include "host/calls/call_costs.h"
+#include "validator/check_kinds.h"
 
 namespace validator {
 
 struct CheckResult {
-  std::string name;     // "Suite.Test"
-  std::string level;    // "contract" or "behaviour"
-  std::string status;   // PASS, WARN, FAIL, SKIP, CRASHED, TIMEOUT (a call
-                        // hung), OVERRUN (the check ran past its bound), NOT RUN
+  std::string name;  // "Suite.Test"
+  Level level = Level::kBehaviour;
+  Status status = Status::kNone;
   std::string message;  // the first failure: expected against got; or where it crashed
   std::string where;    // the check's file and line of that failure
   std::string note;     // what a passing check measured
@@ -27,7 +27,7 @@ struct CheckResult {
 
 struct Report {
   std::string plugin;
-  std::string level;
+  Level level = Level::kBehaviour;
   std::vector<CheckResult> checks;
   double seconds = 0;
   standin::costs::Costs costs;  // over every check

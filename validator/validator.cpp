@@ -25,7 +25,8 @@
 #include "runner/flight/flight_guard.h"
 #include "runner/flight/interruption.h"
 #include "runner/trace/output_file.h"
-#include "validator/checks/check_description.h"
+#include "validator/check_kinds.h"
+#include "validator/checks/check_registry.h"
 #include "validator/checks/plugin_fixture.h"
 #include "validator/child_process.h"
 #include "validator/memory_use.h"
@@ -74,16 +75,16 @@ constexpr const char* kCallBudgetCheck = "ContractCost.NoCallTakesLongerThanAFra
 constexpr const char* kFrameBudgetCheck = "ContractCost.EveryFrameStaysWithinTheFrameBudget";
 constexpr const char* kStackCheck = "ContractCost.EveryCallFitsInHalfTheHostsStack";
 
-// A check's level by its suite's name: "Contract..." is the contract's. A
-// table of cases names its suite after its instantiation ("Scenarios/
-// ContractScriptedUse"), which is left out here.
-std::string Level(const std::string& suite) {
-  std::size_t slash = suite.rfind('/');
-  std::string name = slash == std::string::npos ? suite : suite.substr(slash + 1);
-  return name.rfind("Contract", 0) == 0 ? "contract" : "behaviour";
+// The level a run is asked for: the contract alone, or the behaviour too.
+Level RunLevel(const ValidateOptions& options) {
+  Level level = Level::kBehaviour;
+  LevelNamed(options.level, &level);
+  return level;
 }
 
-// googletest's registry, made once per process.
+// googletest's registry, made once per process. Every check in it must be
+// registered with its level and what it proves (checks/check_registry.h): one
+// that is not stops the program here, before anything is run or listed.
 void InitRegistry() {
   static bool done = false;
   if (done) return;
@@ -92,11 +93,29 @@ void InitRegistry() {
   char name[] = "validate";
   char* argv[] = {name, nullptr};
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest& registry = *::testing::UnitTest::GetInstance();
+  for (int i = 0; i < registry.total_test_suite_count(); ++i) {
+    const ::testing::TestSuite& suite = *registry.GetTestSuite(i);
+    for (int j = 0; j < suite.total_test_count(); ++j) {
+      std::string check = std::string(suite.name()) + "." + suite.GetTestInfo(j)->name();
+      const RegisteredCheck* registered = FindCheck(check);
+      if (registered == nullptr || registered->proves.empty()) {
+        std::fprintf(stderr,
+                     "%sthe check %s is not registered with its level and what it proves "
+                     "(VANTOREL_CHECK, validator/checks/check_registry.h)\n",
+                     kValidatePrefix, check.c_str());
+        std::abort();
+      }
+    }
+  }
 }
+
+// A registered check's level.
+Level LevelOf(const std::string& check) { return FindCheck(check)->level; }
 
 struct Planned {
   std::string name;
-  std::string level;
+  Level level;
 };
 
 // Which checks a run has: those of its level that --only and --skip leave
@@ -106,8 +125,8 @@ class Choice {
  public:
   explicit Choice(const ValidateOptions& options)
       : options_(options), only_(options.only), skip_(options.skip.empty() ? "$^" : options.skip) {}
-  bool Has(const std::string& name, const std::string& level) const {
-    if (options_.level == "contract" && level != "contract") return false;
+  bool Has(const std::string& name, Level level) const {
+    if (RunLevel(options_) == Level::kContract && level != Level::kContract) return false;
     if (!options_.only.empty() && !std::regex_search(name, only_)) return false;
     return options_.skip.empty() || !std::regex_search(name, skip_);
   }
@@ -117,16 +136,15 @@ class Choice {
   std::regex only_, skip_;
 };
 
-std::vector<Planned> SelectChecks(const ValidateOptions& options, const Choice& choice) {
+std::vector<Planned> SelectChecks(const Choice& choice) {
   InitRegistry();
   std::vector<Planned> checks;
   ::testing::UnitTest& registry = *::testing::UnitTest::GetInstance();
   for (int i = 0; i < registry.total_test_suite_count(); ++i) {
     const ::testing::TestSuite& suite = *registry.GetTestSuite(i);
-    std::string level = Level(suite.name());
-    if (options.level == "contract" && level != "contract") continue;
     for (int j = 0; j < suite.total_test_count(); ++j) {
       std::string name = std::string(suite.name()) + "." + suite.GetTestInfo(j)->name();
+      Level level = LevelOf(name);
       if (choice.Has(name, level)) checks.push_back({name, level});
     }
   }
@@ -166,13 +184,13 @@ const std::vector<Needed>& NeededTable() {
 // A check stopped by an error rather than by a failed expectation: what
 // Vantorel would have done there, and what the plug-in did, in place of
 // googletest's words about an exception.
-std::string StoppedByAnError(const std::string& message, const std::string& level) {
+std::string StoppedByAnError(const std::string& message, Level level) {
   static const std::regex thrown(
       "^C\\+\\+ exception with description \"([\\s\\S]*)\" thrown in the test body\\.?\\s*$");
   std::smatch found;
   if (!std::regex_match(message, found, thrown)) return message;
   std::string error = found[1];
-  if (level == "behaviour") {
+  if (level == Level::kBehaviour) {
     for (const Needed& needed : NeededTable()) {
       std::smatch part;
       if (std::regex_match(error, part, needed.error)) {
@@ -187,7 +205,7 @@ std::string StoppedByAnError(const std::string& message, const std::string& leve
 // Takes the first failure of the check, and its notes.
 class FirstFailure : public ::testing::EmptyTestEventListener {
  public:
-  explicit FirstFailure(std::string level) : level_(std::move(level)) {}
+  explicit FirstFailure(Level level) : level_(level) {}
   void OnTestPartResult(const ::testing::TestPartResult& result) override {
     if (!(result.failed() || result.skipped()) || !message.empty()) return;
     message = StoppedByAnError(result.message(), level_);
@@ -216,7 +234,7 @@ class FirstFailure : public ::testing::EmptyTestEventListener {
   bool skipped = false, ran = false;
 
  private:
-  std::string level_;
+  Level level_;
 };
 
 // Writes a check's result where the validator reads it, whole or not at all:
@@ -256,8 +274,7 @@ class CheckRunner {
     standin::progress::SetCheck(name.c_str());
     GTEST_FLAG_SET(filter, name);
     ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
-    std::string suite = name.substr(0, name.find('.'));
-    auto* failure = new FirstFailure(Level(suite));
+    auto* failure = new FirstFailure(LevelOf(name));
     listeners.Append(failure);
     standin::costs::Clear();
     standin::costs::Enable(true);
@@ -265,16 +282,16 @@ class CheckRunner {
     standin::costs::Enable(false);
     nlohmann::json result;
     if (!failure->ran) {
-      result["status"] = "FAIL";
+      result["status"] = StatusText(Status::kFail);
       result["message"] = "no check named " + name;
     } else if (failure->skipped) {
-      result["status"] = "SKIP";
+      result["status"] = StatusText(Status::kSkip);
       result["message"] = failure->message;
     } else if (status == 0 && failure->message.empty()) {
-      result["status"] = failure->warning.empty() ? "PASS" : "WARN";
+      result["status"] = StatusText(failure->warning.empty() ? Status::kPass : Status::kWarn);
       result["message"] = failure->warning;
     } else {
-      result["status"] = "FAIL";
+      result["status"] = StatusText(Status::kFail);
       result["message"] = failure->message;
     }
     result["where"] = failure->where;
@@ -485,12 +502,12 @@ void Finish(Running& run, const ChildEnd* end, Stopped stopped, CheckResult& che
   bool haveRecord = standin::progress::ReadFile(run.progress, &record);
   std::string where = haveRecord ? standin::progress::Describe(record) : "before the check began";
   if (stopped == Stopped::kCallHung) {
-    check.status = "TIMEOUT";
+    check.status = Status::kTimeout;
     check.message = "no end after " + SecondsText(timeout) + " s, " + where;
     return;
   }
   if (stopped == Stopped::kCheckTooLong) {
-    check.status = "OVERRUN";
+    check.status = Status::kOverrun;
     check.message = "the check ran past its bound of " + SecondsText(run.bound) +
                     " s; no call into the plug-in ran past " + SecondsText(timeout) +
                     " s (--hang-after). Ask it for less work (--sequences, --events, --repeat)";
@@ -500,7 +517,8 @@ void Finish(Running& run, const ChildEnd* end, Stopped stopped, CheckResult& che
   if (end->crash.empty() && end->exitCode == 0 && !resultText.empty()) {
     nlohmann::json result = nlohmann::json::parse(resultText, nullptr, false);
     if (!result.is_discarded()) {
-      check.status = result.value("status", "FAIL");
+      check.status = StatusNamed(result.value("status", ""));
+      if (check.status == Status::kNone) check.status = Status::kFail;
       check.message = result.value("message", "");
       check.where = result.value("where", "");
       check.note = result.value("note", "");
@@ -508,7 +526,7 @@ void Finish(Running& run, const ChildEnd* end, Stopped stopped, CheckResult& che
       return;
     }
   }
-  check.status = "CRASHED";
+  check.status = Status::kCrashed;
   std::string what = haveRecord && record.crash[0] != '\0' ? std::string(record.crash) : end->crash;
   if (what.empty()) what = "exited with status " + std::to_string(end->exitCode);
   check.message = what + ", " + where;
@@ -570,8 +588,8 @@ std::vector<CheckResult> JudgeCosts(const standin::costs::Costs& costs,
   std::vector<CheckResult> results(3);
   CheckResult& call = results[0];
   call.name = kCallBudgetCheck;
-  call.level = "contract";
-  call.status = "PASS";
+  call.level = Level::kContract;
+  call.status = Status::kPass;
   std::string slowest;
   double largest = 0;
   for (const auto& [entry, cost] : costs) {
@@ -583,7 +601,7 @@ std::vector<CheckResult> JudgeCosts(const standin::costs::Costs& costs,
   const double budget = options.callBudget * 1e-3;
   if (largest > budget) {
     bool fails = largest > budget * kWallClockAllowance;
-    call.status = fails ? "FAIL" : options.strict ? "FAIL" : "WARN";
+    call.status = fails || options.strict ? Status::kFail : Status::kWarn;
     call.message = slowest + " took " + Milliseconds(largest) + " " + kTimeKind +
                    " in one call, longer than the budget of " + SecondsText(options.callBudget) +
                    " ms (a frame of a host at 60 frames a second, --call-budget): the "
@@ -597,12 +615,12 @@ std::vector<CheckResult> JudgeCosts(const standin::costs::Costs& costs,
   }
   CheckResult& frame = results[1];
   frame.name = kFrameBudgetCheck;
-  frame.level = "contract";
-  frame.status = "PASS";
+  frame.level = Level::kContract;
+  frame.status = Status::kPass;
   auto slice = costs.find(std::string_view("HandleTimeSlice"));
   const double frameBudget = options.frameBudget * 1e-3 * kWallClockAllowance;
   if (slice != costs.end() && slice->second.largest > frameBudget) {
-    frame.status = options.strict ? "FAIL" : "WARN";
+    frame.status = options.strict ? Status::kFail : Status::kWarn;
     frame.message = "HandleTimeSlice took " + Milliseconds(slice->second.largest) + " " +
                     kTimeKind + " in one frame, above the frame budget of " +
                     SecondsText(options.frameBudget * kWallClockAllowance) +
@@ -612,8 +630,8 @@ std::vector<CheckResult> JudgeCosts(const standin::costs::Costs& costs,
   // The stack: every call runs on one of the host's reserve.
   CheckResult& stack = results[2];
   stack.name = kStackCheck;
-  stack.level = "contract";
-  stack.status = "PASS";
+  stack.level = Level::kContract;
+  stack.status = Status::kPass;
   std::string deepest;
   std::uint64_t most = 0;
   for (const auto& [entry, cost] : costs) {
@@ -624,13 +642,13 @@ std::vector<CheckResult> JudgeCosts(const standin::costs::Costs& costs,
   }
   namespace call_stack = standin::call_stack;
   if (!call_stack::Switched()) {
-    stack.status = "SKIP";
+    stack.status = Status::kSkip;
     stack.message =
         "the stack is not measured in a build with the sanitizers, whose frames are "
         "larger";
   } else if (most > call_stack::kWarnBytes) {
     bool fails = most > call_stack::kFailBytes;
-    stack.status = fails || options.strict ? "FAIL" : "WARN";
+    stack.status = fails || options.strict ? Status::kFail : Status::kWarn;
     stack.message = deepest + " used " + Kib(most) + " of stack in one call, more than " +
                     Kib(fails ? call_stack::kFailBytes : call_stack::kWarnBytes) +
                     ": the host's thread has " + Kib(call_stack::kReserve) +
@@ -661,72 +679,88 @@ void PrintCosts(std::FILE* out, const standin::costs::Costs& costs) {
   }
 }
 
-}  // namespace
+// The checks judged after the others on what their calls cost, in the order
+// they are judged, listed and printed, each with what it proves.
+struct BudgetCheck {
+  const char* name;
+  std::string (*proves)();
+};
+const BudgetCheck kBudgetChecks[] = {
+    {kCallBudgetCheck,
+     [] {
+       return std::string(
+           "after the others: no call into the plug-in took longer than a frame of a "
+           "60-frame host (--call-budget)");
+     }},
+    {kFrameBudgetCheck,
+     [] {
+       return std::string(
+           "after the others: HandleTimeSlice stayed within the frame budget in every "
+           "frame (--frame-budget; a warning unless --strict)");
+     }},
+    {kStackCheck,
+     [] {
+       return "after the others: no call into the plug-in used more than " +
+              Kib(standin::call_stack::kFailBytes) + " of the host's " +
+              Kib(standin::call_stack::kReserve) + " stack (past " +
+              Kib(standin::call_stack::kWarnBytes) + " a warning, a failure with --strict)";
+     }},
+};
+constexpr std::size_t kBudgetCount = std::size(kBudgetChecks);
 
-std::string CheckPluginFile(const std::string& path) {
-  return standin::PluginLibrary::WhyNotAPlugin(path);
+// What a run has: the googletest checks of its level that --only and --skip
+// leave in, and which of the budgets.
+struct Plan {
+  std::vector<Planned> checks;
+  bool budgets[kBudgetCount] = {};
+  bool Empty() const {
+    return checks.empty() &&
+           std::none_of(std::begin(budgets), std::end(budgets), [](bool chosen) { return chosen; });
+  }
+};
+
+// Throws std::regex_error.
+Plan MakePlan(const ValidateOptions& options) {
+  Plan plan;
+  Choice choice(options);
+  plan.checks = SelectChecks(choice);
+  for (std::size_t i = 0; i < kBudgetCount; ++i)
+    plan.budgets[i] = choice.Has(kBudgetChecks[i].name, Level::kContract);
+  return plan;
 }
 
-int RunValidate(const ValidateOptions& options, const std::string& program,
-                const std::string& command) {
-  if (!options.runCheck.empty()) return RunOneCheck(options);
-  if (!options.checkChannel.empty()) return RunChecksInTurn(options);
+// --list: each check with its level and what it proves.
+void ListChecks(const Plan& plan) {
+  for (const Planned& check : plan.checks) {
+    std::printf("%-9s %s\n          %s\n", LevelText(check.level), check.name.c_str(),
+                FindCheck(check.name)->proves.c_str());
+  }
+  for (std::size_t i = 0; i < kBudgetCount; ++i) {
+    if (!plan.budgets[i]) continue;
+    std::printf("%-9s %s\n          %s\n", LevelText(Level::kContract), kBudgetChecks[i].name,
+                kBudgetChecks[i].proves().c_str());
+  }
+}
 
-  std::vector<Planned> planned;
-  std::optional<Choice> choice;
-  try {
-    choice.emplace(options);
-    planned = SelectChecks(options, *choice);
-  } catch (const std::regex_error& error) {
-    std::fprintf(
-        stderr, "%s--only or --skip is no regular expression (%s): write one as grep -E reads it\n",
-        kValidatePrefix, error.what());
-    return kBadInput;
-  }
-  const bool callBudget = choice->Has(kCallBudgetCheck, "contract");
-  const bool frameBudget = choice->Has(kFrameBudgetCheck, "contract");
-  const bool stackCheck = choice->Has(kStackCheck, "contract");
-  if (options.list) {
-    for (const Planned& check : planned) {
-      std::printf("%-9s %s\n          %s\n", check.level.c_str(), check.name.c_str(),
-                  DescriptionOf(check.name).c_str());
-    }
-    if (callBudget) {
-      std::printf("%-9s %s\n          %s\n", "contract", kCallBudgetCheck,
-                  "after the others: no call into the plug-in took longer than a frame of a "
-                  "60-frame host (--call-budget)");
-    }
-    if (frameBudget) {
-      std::printf("%-9s %s\n          %s\n", "contract", kFrameBudgetCheck,
-                  "after the others: HandleTimeSlice stayed within the frame budget in every "
-                  "frame (--frame-budget; a warning unless --strict)");
-    }
-    if (stackCheck) {
-      std::printf("%-9s %s\n          %s\n", "contract", kStackCheck,
-                  ("after the others: no call into the plug-in used more than " +
-                   Kib(standin::call_stack::kFailBytes) + " of the host's " +
-                   Kib(standin::call_stack::kReserve) + " stack (past " +
-                   Kib(standin::call_stack::kWarnBytes) + " a warning, a failure with --strict)")
-                      .c_str());
-    }
-    return kAllPassed;
-  }
+// Whatever keeps the run from starting, said on standard error, with the
+// exit status; none when it may start. The files it writes are looked at
+// before any check runs.
+std::optional<int> RefuseToRun(const ValidateOptions& options, const Plan& plan) {
   if (std::string why = CheckPluginFile(options.plugin); !why.empty()) {
     std::fprintf(stderr, "%s%s: %s\n", kValidatePrefix, options.plugin.c_str(), why.c_str());
-    return kBadInput;
+    return runner::kExitBadInput;
   }
   if (options.json == "-" && options.junit == "-") {
     std::fprintf(stderr,
                  "%s--json - and --junit - both take standard output: give one of them a file\n",
                  kValidatePrefix);
-    return kBadInput;
+    return runner::kExitBadInput;
   }
-  if (planned.empty() && !callBudget && !frameBudget && !stackCheck) {
+  if (plan.Empty()) {
     std::fprintf(stderr, "%sno check matches --only and --skip; --list lists them\n",
                  kValidatePrefix);
-    return kBadInput;
+    return runner::kExitBadInput;
   }
-  // The files it writes, before any check runs.
   try {
     if (!options.json.empty() && options.json != "-")
       runner::CheckOutputPath("--json", options.json, ".json", options.force);
@@ -738,84 +772,236 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
     return runner::kExitNoSpace;
   } catch (const runner::FileError& error) {
     std::fprintf(stderr, "%s%s\n", kValidatePrefix, error.what());
-    return kBadInput;
+    return runner::kExitBadInput;
   }
+  return std::nullopt;
+}
 
-  runner::CatchInterrupts();
-  std::filesystem::path folder = MakeRunFolder();
-  CheckOptions checkOptions = options.checks;
-  if (checkOptions.program.empty()) checkOptions.program = command.substr(0, command.rfind(' '));
-  if (checkOptions.findings.empty()) checkOptions.findings = (folder / "findings").string();
-  Report report;
-  report.plugin = options.plugin;
-  report.level = options.level;
-  report.checks.resize(planned.size());
-  for (std::size_t i = 0; i < planned.size(); ++i) {
-    report.checks[i].name = planned[i].name;
-    report.checks[i].level = planned[i].level;
+// A check's result as the lines give it: its status and name, and unless it
+// passed, why, where and how to reproduce it.
+void PrintCheck(std::FILE* out, const CheckResult& check, bool quiet) {
+  if (quiet && check.status == Status::kPass) return;
+  std::fprintf(out, "%-8s %s", StatusText(check.status), check.name.c_str());
+  if (!check.note.empty()) std::fprintf(out, "  (%s)", check.note.c_str());
+  std::fprintf(out, "\n");
+  if (check.status == Status::kPass) return;
+  if (check.status == Status::kSkip || check.status == Status::kWarn) {
+    if (!check.message.empty()) std::fprintf(out, "         %s\n", check.message.c_str());
+    return;
   }
-  unsigned jobs =
-      options.jobs > 0 ? unsigned(options.jobs) : std::max(1u, std::thread::hardware_concurrency());
-  Clock::time_point start = Clock::now();
-  // With --json - or --junit - the results go to standard output, the lines
-  // to standard error.
-  std::FILE* out = options.json == "-" || options.junit == "-" ? stderr : stdout;
+  std::string text = check.where.empty() ? check.message : check.where + ": " + check.message;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    std::fprintf(out, "         %s\n", line.c_str());
+  std::istringstream output(check.output);
+  for (std::string line; std::getline(output, line);)
+    std::fprintf(out, "         | %s\n", line.c_str());
+  std::fprintf(out, "         reproduce: %s\n", check.reproduce.c_str());
+  std::fflush(out);
+}
 
-  const std::string shaping = ShapingOptions(options);
-  auto print = [&](const CheckResult& check) {
-    if (options.quiet && check.status == "PASS") return;
-    std::fprintf(out, "%-8s %s", check.status.c_str(), check.name.c_str());
-    if (!check.note.empty()) std::fprintf(out, "  (%s)", check.note.c_str());
-    std::fprintf(out, "\n");
-    if (check.status == "PASS") return;
-    if (check.status == "SKIP" || check.status == "WARN") {
-      if (!check.message.empty()) std::fprintf(out, "         %s\n", check.message.c_str());
-      return;
-    }
-    std::string text = check.where.empty() ? check.message : check.where + ": " + check.message;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-      std::fprintf(out, "         %s\n", line.c_str());
-    std::istringstream output(check.output);
-    for (std::string line; std::getline(output, line);)
-      std::fprintf(out, "         | %s\n", line.c_str());
-    std::fprintf(out, "         reproduce: %s\n", check.reproduce.c_str());
-    std::fflush(out);
+// The counts, a level at a time: the contract is the host's, for any
+// plug-in; the behaviour level compares the plug-in with Vantorel. Gives
+// the number of checks that failed.
+int PrintCounts(std::FILE* out, const Report& report, bool strict) {
+  struct Counts {
+    int passed = 0, failed = 0, skipped = 0, notRun = 0;
   };
-  // The options every child is given, after its plug-in.
-  std::vector<std::string> childOptions = {"--sequences", std::to_string(checkOptions.sequences),
-                                           "--events",    std::to_string(checkOptions.events),
-                                           "--seed",      std::to_string(checkOptions.seed),
-                                           "--repeat",    std::to_string(checkOptions.repeat),
-                                           "--findings",  checkOptions.findings,
-                                           "--program",   checkOptions.program};
-  if (!checkOptions.pageHeap) childOptions.push_back("--no-page-heap");
-  // The sanitizers' leak check runs as a process ends, and names its leaks
-  // in the exit status of the check whose child it was.
-  const bool childPerCheck = options.childPerCheck || kSanitized;
-  std::size_t id = 0;
+  Counts contract, behaviour;
+  for (const CheckResult& check : report.checks) {
+    Counts& counts = check.level == Level::kContract ? contract : behaviour;
+    if (check.status == Status::kPass || (check.status == Status::kWarn && !strict))
+      ++counts.passed;
+    else if (check.status == Status::kSkip)
+      ++counts.skipped;
+    else if (check.status == Status::kNotRun)
+      ++counts.notRun;
+    else
+      ++counts.failed;
+  }
+  auto line = [&](const std::string& level, const Counts& counts) {
+    std::fprintf(out, "%s: %d passed, %d failed", level.c_str(), counts.passed, counts.failed);
+    if (counts.skipped > 0) std::fprintf(out, ", %d skipped", counts.skipped);
+    if (counts.notRun > 0) std::fprintf(out, ", %d not run", counts.notRun);
+    std::fprintf(out, "\n");
+  };
+  line(LevelText(Level::kContract), contract);
+  bool anyBehaviour =
+      std::any_of(report.checks.begin(), report.checks.end(),
+                  [](const CheckResult& check) { return check.level != Level::kContract; });
+  if (anyBehaviour)
+    line(std::string(LevelText(Level::kBehaviour)) + " (compared with Vantorel)", behaviour);
+  std::fflush(out);
+  return contract.failed + behaviour.failed;
+}
+
+// The children's files go; a folder of findings stays, named in its check's
+// failure.
+void RemoveRunFolder(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    if (entry.is_regular_file()) std::filesystem::remove(entry.path(), ignored);
+  }
+  if (std::filesystem::is_empty(folder / "findings", ignored) || ignored) {
+    std::filesystem::remove_all(folder, ignored);
+  }
+}
+
+// --json and --junit; the exit status when one could not be written.
+std::optional<int> WriteResults(const Report& report, const ValidateOptions& options) {
+  std::string why;
+  try {
+    if (!options.json.empty() && !WriteJson(report, options.json, &why)) {
+      std::fprintf(stderr, "%s%s\n", kValidatePrefix, why.c_str());
+      return runner::kExitBadInput;
+    }
+    if (!options.junit.empty() && !WriteJunit(report, options.junit, &why)) {
+      std::fprintf(stderr, "%s%s\n", kValidatePrefix, why.c_str());
+      return runner::kExitBadInput;
+    }
+  } catch (const runner::NoSpaceError& error) {
+    std::fprintf(stderr, "%s%s\n", kValidatePrefix, error.what());
+    return runner::kExitNoSpace;
+  }
+  return std::nullopt;
+}
+
+// One run of the planned checks in children: the load check first, the rest
+// once the file loads, each given to a child started for it or to one that
+// runs checks in turn, every child watched for a hang and for its bound;
+// then the budgets judged on what the calls cost.
+class ChecksRun {
+ public:
+  ChecksRun(const ValidateOptions& options, const std::string& program, const std::string& command,
+            const Plan& plan)
+      : options_(options),
+        program_(program),
+        command_(command),
+        plan_(plan),
+        folder_(MakeRunFolder()),
+        checkOptions_(options.checks),
+        jobs_(options.jobs > 0 ? unsigned(options.jobs)
+                               : std::max(1u, std::thread::hardware_concurrency())),
+        // With --json - or --junit - the results go to standard output, the
+        // lines to standard error.
+        out_(options.json == "-" || options.junit == "-" ? stderr : stdout),
+        shaping_(ShapingOptions(options)),
+        // The sanitizers' leak check runs as a process ends, and names its
+        // leaks in the exit status of the check whose child it was.
+        childPerCheck_(options.childPerCheck || kSanitized) {
+    if (checkOptions_.program.empty())
+      checkOptions_.program = command.substr(0, command.rfind(' '));
+    if (checkOptions_.findings.empty()) checkOptions_.findings = (folder_ / "findings").string();
+    report_.plugin = options.plugin;
+    report_.level = RunLevel(options);
+    report_.checks.resize(plan.checks.size());
+    for (std::size_t i = 0; i < plan.checks.size(); ++i) {
+      report_.checks[i].name = plan.checks[i].name;
+      report_.checks[i].level = plan.checks[i].level;
+    }
+    // The options every child is given, after its plug-in.
+    childOptions_ = {"--sequences", std::to_string(checkOptions_.sequences),
+                     "--events",    std::to_string(checkOptions_.events),
+                     "--seed",      std::to_string(checkOptions_.seed),
+                     "--repeat",    std::to_string(checkOptions_.repeat),
+                     "--findings",  checkOptions_.findings,
+                     "--program",   checkOptions_.program};
+    if (!checkOptions_.pageHeap) childOptions_.push_back("--no-page-heap");
+  }
+
+  int Run() {
+    Clock::time_point start = Clock::now();
+    Queue();
+    while (!queue_.empty() || !children_.empty()) {
+      // Ctrl-C: the children end, and the checks not done are not run.
+      if (runner::Interrupted()) {
+        for (Child& child : children_) child.process->Kill();
+        children_.clear();
+        break;
+      }
+      if (!Step()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const bool interrupted = runner::Interrupted();
+    const bool loaded = MarkNotRun(interrupted);
+    // What the calls cost over every check, and the budgets they are held to.
+    for (const CheckResult& check : report_.checks) {
+      for (const auto& [entry, cost] : check.costs) report_.costs[entry].Merge(cost);
+    }
+    if (loaded && !interrupted) {
+      JudgeBudgets();
+      PrintCosts(out_, report_.costs);
+    }
+    report_.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (interrupted) {
+      std::size_t ran = 0;
+      for (const CheckResult& check : report_.checks)
+        ran += check.status != Status::kNotRun ? 1 : 0;
+      std::fprintf(out_, "interrupted (Ctrl-C) after %zu of %zu checks; the rest not run\n", ran,
+                   report_.checks.size());
+    } else if (!loaded && !rest_.empty()) {
+      std::fprintf(out_, "%zu checks not run: they need the plug-in loaded\n", rest_.size());
+    }
+    int failed = PrintCounts(out_, report_, options_.strict);
+    RemoveRunFolder(folder_);
+    if (std::optional<int> status = WriteResults(report_, options_)) return *status;
+    if (interrupted) return runner::kExitInterrupted;
+    return failed == 0 && loaded ? runner::kExitMet : runner::kExitNotMet;
+  }
+
+ private:
+  // The file must load with its exports before anything else is worth
+  // running: when it does not, that one failure says why and the rest are
+  // not run. The checks that run alone go first, the longest among them.
+  void Queue() {
+    for (CheckResult& check : report_.checks) {
+      if (check.name == kLoadCheck)
+        load_ = &check;
+      else
+        rest_.push_back(&check);
+    }
+    if (jobs_ > 1) {
+      std::stable_partition(rest_.begin(), rest_.end(),
+                            [](const CheckResult* check) { return RunsAlone(check->name); });
+    }
+    if (load_ == nullptr) {
+      gate_.name = kLoadCheck;
+      gate_.level = Level::kContract;
+      load_ = &gate_;
+    }
+    queue_ = {load_};
+  }
+
+  // Once the file loads, the rest may run.
+  void Open(Status loadStatus) {
+    if (opened_ || loadStatus != Status::kPass) return;
+    opened_ = true;
+    queue_.insert(queue_.end(), rest_.begin(), rest_.end());
+  }
+
+  bool Alone(const CheckResult* check) const { return childPerCheck_ || RunsAlone(check->name); }
+
   // Gives `check` to `child`, started for it or running checks in turn.
-  auto give = [&](Child& child, CheckResult* check) {
+  void Give(Child& child, CheckResult* check) {
     Running& run = child.check;
     run = Running{};
     run.of = check;
-    std::string name = std::to_string(id++);
-    run.progress = (folder / (name + ".progress")).string();
-    run.result = (folder / (name + ".result")).string();
+    std::string name = std::to_string(id_++);
+    run.progress = (folder_ / (name + ".progress")).string();
+    run.result = (folder_ / (name + ".result")).string();
     // A stale record of an earlier child must not be read as this one's.
     std::error_code stale;
     std::filesystem::remove(run.progress, stale);
-    check->reproduce =
-        command + " " + Quote(options.plugin) + " --only " + Quote(RegexOf(check->name)) + shaping;
-    run.bound = CheckBound(check->name, checkOptions);
+    check->reproduce = command_ + " " + Quote(options_.plugin) + " --only " +
+                       Quote(RegexOf(check->name)) + shaping_;
+    run.bound = CheckBound(check->name, checkOptions_);
     if (child.process == nullptr) {
-      child.log = (folder / (name + ".log")).string();
-      std::vector<std::string> argv = {program, "validate", options.plugin};
+      child.log = (folder_ / (name + ".log")).string();
+      std::vector<std::string> argv = {program_, "validate", options_.plugin};
       if (!child.inTurn) {
         argv.insert(argv.end(), {"--run-check", check->name, "--progress-file", run.progress,
                                  "--result-file", run.result});
       }
-      argv.insert(argv.end(), childOptions.begin(), childOptions.end());
+      argv.insert(argv.end(), childOptions_.begin(), childOptions_.end());
       child.process = ChildProcess::Start(argv, child.log, child.inTurn ? "--check-channel" : "");
     } else {
       std::error_code unknown;
@@ -829,249 +1015,211 @@ int RunValidate(const ValidateOptions& options, const std::string& program,
       child.process->Send(request);  // a child that ended is seen ending
     }
     run.started = Clock::now();
-  };
-  const ChildEnd cleanEnd{true, 0, 0, ""};
+  }
 
-  // The file must load with its exports before anything else is worth
-  // running: when it does not, that one failure says why and the rest are
-  // not run. The checks that run alone go first, the longest among them.
-  std::vector<CheckResult*> rest;
-  CheckResult* load = nullptr;
-  for (CheckResult& check : report.checks) {
-    if (check.name == kLoadCheck)
-      load = &check;
-    else
-      rest.push_back(&check);
-  }
-  if (jobs > 1) {
-    std::stable_partition(rest.begin(), rest.end(),
-                          [](const CheckResult* check) { return RunsAlone(check->name); });
-  }
-  CheckResult gate;
-  if (load == nullptr) {
-    gate.name = kLoadCheck;
-    gate.level = "contract";
-    load = &gate;
-  }
-  std::deque<CheckResult*> queue = {load};
-  bool opened = false;
-  // Once the file loads, the rest may run.
-  auto open = [&](const std::string& loadStatus) {
-    if (opened || loadStatus != "PASS") return;
-    opened = true;
-    queue.insert(queue.end(), rest.begin(), rest.end());
-  };
-  auto alone = [&](const CheckResult* check) { return childPerCheck || RunsAlone(check->name); };
-  std::vector<Child> children;
-  auto finish = [&](Child& child, const ChildEnd* end, Stopped stopped) {
+  void FinishCheck(Child& child, const ChildEnd* end, Stopped stopped) {
     CheckResult& check = *child.check.of;
-    Finish(child.check, end, stopped, check, options.timeout);
+    Finish(child.check, end, stopped, check, options_.timeout);
     // The load check run only to see that the file loads is printed when
     // it fails.
-    if (&check != &gate || check.status != "PASS") print(check);
-    if (&check == load) open(check.status);
-  };
-  while (!queue.empty() || !children.empty()) {
-    // Ctrl-C: the children end, and the checks not done are not run.
-    if (runner::Interrupted()) {
-      for (Child& child : children) child.process->Kill();
-      children.clear();
-      break;
-    }
+    if (&check != &gate_ || check.status != Status::kPass) PrintCheck(out_, check, options_.quiet);
+    if (&check == load_) Open(check.status);
+  }
+
+  // One round: a child started when there is room, and a look at each
+  // child. True when something moved on.
+  bool Step() {
     // One child started at a time, between looks at those running: a start
     // takes a while (under wine a fifth of a second), and a child that
     // finished a check waits for its next meanwhile.
-    if (children.size() < jobs && !queue.empty()) {
-      CheckResult* next = queue.front();
-      queue.pop_front();
+    if (children_.size() < jobs_ && !queue_.empty()) {
+      CheckResult* next = queue_.front();
+      queue_.pop_front();
       Child child;
-      child.inTurn = !alone(next);
-      give(child, next);
-      children.push_back(std::move(child));
+      child.inTurn = !Alone(next);
+      Give(child, next);
+      children_.push_back(std::move(child));
     }
     bool moved = false;
-    for (std::size_t i = 0; i < children.size();) {
-      Child& child = children[i];
-      ChildEnd end;
-      Clock::time_point now = Clock::now();
-      // Whether it ended, every 10 ms: under wine each look is a round trip
-      // to the server that every process of the run waits on.
-      bool over = false;
-      if (now - child.lastLook >= std::chrono::milliseconds(10)) {
-        child.lastLook = now;
-        over = child.process->Ended(&end);
+    for (std::size_t i = 0; i < children_.size();) {
+      switch (Look(children_[i])) {
+        case Looked::kRunning:
+          ++i;
+          break;
+        case Looked::kGivenNext:
+          moved = true;
+          ++i;
+          break;
+        case Looked::kGone:
+          children_.erase(children_.begin() + std::ptrdiff_t(i));
+          moved = true;
+          break;
+        case Looked::kInterrupted:
+          return moved;
       }
-      if (!over && child.inTurn && !child.closing && std::filesystem::exists(child.check.result)) {
-        // The check is done and the child waits for the next: one that
-        // shares a child, unless this check left the process changed. (A
-        // result not yet whole to this process's view of the file is read
-        // again at the next look.)
-        nlohmann::json result = nlohmann::json::parse(ReadAll(child.check.result), nullptr, false);
-        if (!result.is_discarded()) {
-          if (child.check.of == load) open(result.value("status", ""));
-          auto next = result.contains("left")
-                          ? queue.end()
-                          : std::find_if(queue.begin(), queue.end(),
-                                         [&](const CheckResult* check) { return !alone(check); });
-          if (next != queue.end()) {
-            finish(child, &cleanEnd, Stopped::kNo);
-            CheckResult* check = *next;
-            queue.erase(next);
-            give(child, check);
-            moved = true;
-            ++i;
-            continue;
-          }
-          // Its last: it ends as a child of one check ends, and its check's
-          // result takes in how.
-          child.process->CloseChannel();
-          child.closing = true;
+    }
+    return moved;
+  }
+
+  enum class Looked { kRunning, kGivenNext, kGone, kInterrupted };
+
+  // A look at one child: whether its check is done (and the child given its
+  // next), whether it ended, hung or ran past its bound.
+  Looked Look(Child& child) {
+    ChildEnd end;
+    Clock::time_point now = Clock::now();
+    // Whether it ended, every 10 ms: under wine each look is a round trip
+    // to the server that every process of the run waits on.
+    bool over = false;
+    if (now - child.lastLook >= std::chrono::milliseconds(10)) {
+      child.lastLook = now;
+      over = child.process->Ended(&end);
+    }
+    if (!over && child.inTurn && !child.closing && std::filesystem::exists(child.check.result)) {
+      // The check is done and the child waits for the next: one that
+      // shares a child, unless this check left the process changed. (A
+      // result not yet whole to this process's view of the file is read
+      // again at the next look.)
+      nlohmann::json result = nlohmann::json::parse(ReadAll(child.check.result), nullptr, false);
+      if (!result.is_discarded()) {
+        if (child.check.of == load_) Open(StatusNamed(result.value("status", "")));
+        auto next = result.contains("left")
+                        ? queue_.end()
+                        : std::find_if(queue_.begin(), queue_.end(),
+                                       [&](const CheckResult* check) { return !Alone(check); });
+        if (next != queue_.end()) {
+          FinishCheck(child, &kCleanEnd, Stopped::kNo);
+          CheckResult* check = *next;
+          queue_.erase(next);
+          Give(child, check);
+          return Looked::kGivenNext;
         }
+        // Its last: it ends as a child of one check ends, and its check's
+        // result takes in how.
+        child.process->CloseChannel();
+        child.closing = true;
       }
-      Stopped stopped = Stopped::kNo;
-      if (!over && CallHung(child.check, options.timeout, now)) {
-        stopped = Stopped::kCallHung;
-      } else if (!over &&
-                 now - child.check.started > std::chrono::duration<double>(child.check.bound)) {
-        stopped = Stopped::kCheckTooLong;
-      }
-      if (!over && stopped == Stopped::kNo) {
-        ++i;
-        continue;
-      }
-      if (!over) child.process->Kill();
-      std::error_code unknown;
-      if (over && child.given > 1 && !std::filesystem::exists(child.check.progress, unknown)) {
-        // It ended between two checks, before it began the one given last,
-        // which a fresh child runs.
-        queue.push_front(child.check.of);
-        children.erase(children.begin() + std::ptrdiff_t(i));
-        moved = true;
-        continue;
-      }
-      // A child that Ctrl-C ended is not judged: the loop stops next.
-      if (runner::Interrupted()) break;
-      finish(child, over ? &end : nullptr, stopped);
-      children.erase(children.begin() + std::ptrdiff_t(i));
-      moved = true;
     }
-    if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Stopped stopped = Stopped::kNo;
+    if (!over && CallHung(child.check, options_.timeout, now)) {
+      stopped = Stopped::kCallHung;
+    } else if (!over &&
+               now - child.check.started > std::chrono::duration<double>(child.check.bound)) {
+      stopped = Stopped::kCheckTooLong;
+    }
+    if (!over && stopped == Stopped::kNo) return Looked::kRunning;
+    if (!over) child.process->Kill();
+    std::error_code unknown;
+    if (over && child.given > 1 && !std::filesystem::exists(child.check.progress, unknown)) {
+      // It ended between two checks, before it began the one given last,
+      // which a fresh child runs.
+      queue_.push_front(child.check.of);
+      return Looked::kGone;
+    }
+    // A child that Ctrl-C ended is not judged: the loop stops next.
+    if (runner::Interrupted()) return Looked::kInterrupted;
+    FinishCheck(child, over ? &end : nullptr, stopped);
+    return Looked::kGone;
   }
-  const bool interrupted = runner::Interrupted();
-  if (interrupted) {
-    for (CheckResult& check : report.checks) {
-      if (!check.status.empty()) continue;
-      check.status = "NOT RUN";
-      check.message = "interrupted (Ctrl-C)";
-    }
-    if (load->status.empty()) {
-      load->status = "NOT RUN";
-      load->message = "interrupted (Ctrl-C)";
-    }
-  }
-  bool loaded = load->status == "PASS";
-  if (!interrupted && !loaded) {
-    for (CheckResult* check : rest) {
-      check->status = "NOT RUN";
-      check->message =
-          std::string("the plug-in did not load with its exports (") + kLoadCheck + ")";
-    }
-  }
-  // A check run only to see that the file loads is reported when it failed.
-  if (load == &gate && !loaded && !interrupted) report.checks.insert(report.checks.begin(), gate);
 
-  // What the calls cost over every check, and the budgets they are held to.
-  for (const CheckResult& check : report.checks) {
-    for (const auto& [entry, cost] : check.costs) report.costs[entry].Merge(cost);
-  }
-  const bool stoppedEarly = interrupted;
-  if (loaded && !stoppedEarly) {
-    for (CheckResult& budget : JudgeCosts(report.costs, options)) {
-      if (!(budget.name == kCallBudgetCheck    ? callBudget
-            : budget.name == kFrameBudgetCheck ? frameBudget
-                                               : stackCheck))
-        continue;
-      budget.reproduce = command + " " + Quote(options.plugin) + shaping;
-      print(budget);
-      report.checks.push_back(std::move(budget));
+  // The checks that did not run, and why; gives whether the file loaded.
+  bool MarkNotRun(bool interrupted) {
+    if (interrupted) {
+      for (CheckResult& check : report_.checks) {
+        if (check.status != Status::kNone) continue;
+        check.status = Status::kNotRun;
+        check.message = "interrupted (Ctrl-C)";
+      }
+      if (load_->status == Status::kNone) {
+        load_->status = Status::kNotRun;
+        load_->message = "interrupted (Ctrl-C)";
+      }
     }
-    PrintCosts(out, report.costs);
+    bool loaded = load_->status == Status::kPass;
+    if (!interrupted && !loaded) {
+      for (CheckResult* check : rest_) {
+        check->status = Status::kNotRun;
+        check->message =
+            std::string("the plug-in did not load with its exports (") + kLoadCheck + ")";
+      }
+    }
+    // A check run only to see that the file loads is reported when it failed.
+    if (load_ == &gate_ && !loaded && !interrupted)
+      report_.checks.insert(report_.checks.begin(), gate_);
+    return loaded;
   }
-  report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
-  // The counts, a level at a time: the contract is the host's, for any
-  // plug-in; the behaviour level compares the plug-in with Vantorel.
-  struct Counts {
-    int passed = 0, failed = 0, skipped = 0, notRun = 0;
-  };
-  Counts contract, behaviour;
-  for (const CheckResult& check : report.checks) {
-    Counts& counts = check.level == "contract" ? contract : behaviour;
-    if (check.status == "PASS" || (check.status == "WARN" && !options.strict))
-      ++counts.passed;
-    else if (check.status == "SKIP")
-      ++counts.skipped;
-    else if (check.status == "NOT RUN")
-      ++counts.notRun;
-    else
-      ++counts.failed;
+  void JudgeBudgets() {
+    std::vector<CheckResult> judged = JudgeCosts(report_.costs, options_);
+    for (std::size_t i = 0; i < kBudgetCount; ++i) {
+      if (!plan_.budgets[i]) continue;
+      CheckResult& budget = judged[i];
+      budget.reproduce = command_ + " " + Quote(options_.plugin) + shaping_;
+      PrintCheck(out_, budget, options_.quiet);
+      report_.checks.push_back(std::move(budget));
+    }
   }
-  auto line = [&](const char* level, const Counts& counts) {
-    std::fprintf(out, "%s: %d passed, %d failed", level, counts.passed, counts.failed);
-    if (counts.skipped > 0) std::fprintf(out, ", %d skipped", counts.skipped);
-    if (counts.notRun > 0) std::fprintf(out, ", %d not run", counts.notRun);
-    std::fprintf(out, "\n");
-  };
-  if (stoppedEarly) {
-    std::size_t ran = 0;
-    for (const CheckResult& check : report.checks) ran += check.status != "NOT RUN" ? 1 : 0;
-    std::fprintf(out, "interrupted (Ctrl-C) after %zu of %zu checks; the rest not run\n", ran,
-                 report.checks.size());
-  } else if (!loaded && !rest.empty()) {
-    std::fprintf(out, "%zu checks not run: they need the plug-in loaded\n", rest.size());
-  }
-  line("contract", contract);
-  bool anyBehaviour =
-      std::any_of(report.checks.begin(), report.checks.end(),
-                  [](const CheckResult& check) { return check.level != "contract"; });
-  if (anyBehaviour) line("behaviour (compared with Vantorel)", behaviour);
-  std::fflush(out);
-  int failed = contract.failed + behaviour.failed;
-  // The children's files go; a folder of findings stays, named in its check's failure.
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-    if (entry.is_regular_file()) std::filesystem::remove(entry.path(), ignored);
-  }
-  if (std::filesystem::is_empty(folder / "findings", ignored) || ignored) {
-    std::filesystem::remove_all(folder, ignored);
-  }
-  std::string why;
+
+  static inline const ChildEnd kCleanEnd{true, 0, 0, ""};
+
+  const ValidateOptions& options_;
+  const std::string& program_;
+  const std::string& command_;
+  const Plan& plan_;
+  std::filesystem::path folder_;
+  CheckOptions checkOptions_;
+  unsigned jobs_;
+  std::FILE* out_;
+  std::string shaping_;
+  bool childPerCheck_;
+  std::vector<std::string> childOptions_;
+  Report report_;
+  std::size_t id_ = 0;
+  CheckResult* load_ = nullptr;
+  CheckResult gate_;
+  std::vector<CheckResult*> rest_;
+  std::deque<CheckResult*> queue_;
+  bool opened_ = false;
+  std::vector<Child> children_;
+};
+
+}  // namespace
+
+int RunValidate(const ValidateOptions& options, const std::string& program,
+                const std::string& command) {
+  if (!options.runCheck.empty()) return RunOneCheck(options);
+  if (!options.checkChannel.empty()) return RunChecksInTurn(options);
+  Plan plan;
   try {
-    if (!options.json.empty() && !WriteJson(report, options.json, &why)) {
-      std::fprintf(stderr, "%s%s\n", kValidatePrefix, why.c_str());
-      return kBadInput;
-    }
-    if (!options.junit.empty() && !WriteJunit(report, options.junit, &why)) {
-      std::fprintf(stderr, "%s%s\n", kValidatePrefix, why.c_str());
-      return kBadInput;
-    }
-  } catch (const runner::NoSpaceError& error) {
-    std::fprintf(stderr, "%s%s\n", kValidatePrefix, error.what());
-    return runner::kExitNoSpace;
+    plan = MakePlan(options);
+  } catch (const std::regex_error& error) {
+    std::fprintf(
+        stderr, "%s--only or --skip is no regular expression (%s): write one as grep -E reads it\n",
+        kValidatePrefix, error.what());
+    return runner::kExitBadInput;
   }
-  if (stoppedEarly) return runner::kExitInterrupted;
-  return failed == 0 && loaded ? kAllPassed : kSomeFailed;
+  if (options.list) {
+    ListChecks(plan);
+    return runner::kExitMet;
+  }
+  if (std::optional<int> status = RefuseToRun(options, plan)) return *status;
+  runner::CatchInterrupts();
+  return ChecksRun(options, program, command, plan).Run();
+}
+
+std::string CheckPluginFile(const std::string& path) {
+  return standin::PluginLibrary::WhyNotAPlugin(path);
 }
 
 int RunReplay(const std::string& file, const std::string& plugin, double hangAfter,
               const std::string& level, bool quiet) {
   if (std::string why = CheckScriptFile(file); !why.empty()) {
     std::fprintf(stderr, "%s%s: %s\n", kReplayPrefix, file.c_str(), why.c_str());
-    return kBadInput;
+    return runner::kExitBadInput;
   }
   if (std::string why = CheckPluginFile(plugin); !why.empty()) {
     std::fprintf(stderr, "%s%s: %s\n", kReplayPrefix, plugin.c_str(), why.c_str());
-    return kBadInput;
+    return runner::kExitBadInput;
   }
   // A crash or a hang of the plug-in ends the replay as it ends a flight:
   // a line on standard error naming the handler and slot, and the replay's
@@ -1082,11 +1230,13 @@ int RunReplay(const std::string& file, const std::string& plugin, double hangAft
     std::fflush(stdout);
   });
   try {
-    return ReplayScript(file, plugin, level == "contract" ? Rules::kContract : Rules::kVantorel,
-                        quiet);
+    Level chosen = Level::kBehaviour;
+    LevelNamed(level, &chosen);
+    return ReplayScript(file, plugin,
+                        chosen == Level::kContract ? Rules::kContract : Rules::kVantorel, quiet);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s%s\n", kReplayPrefix, error.what());
-    return kBadInput;
+    return runner::kExitBadInput;
   }
 }
 

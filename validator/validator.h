@@ -7,10 +7,11 @@
 //            [--seed S] [--repeat K] [--findings DIR] [--force] [-q]
 //   replay FILE [--plugin PLUGIN] [--hang-after S] [--level contract|behaviour] [-q]
 //
-// The checks are googletest tests (validator/checks/): suites whose names
-// begin with "Contract" are the contract level, what the host's interface
-// asks of every plug-in; every other suite is the behaviour level, which
-// compares the plug-in with Vantorel and includes the contract. The checks run
+// The checks are googletest tests (validator/checks/), each registered with
+// its level and a line of what it proves (checks/check_registry.h): the
+// contract level, what the host's interface asks of every plug-in, or the
+// behaviour level, which compares the plug-in with Vantorel and includes the
+// contract. The checks run
 // in children: the program started again, either with --run-check NAME for
 // one check, or with --check-channel to run checks in turn, each loading the
 // plug-in afresh, each given through the channel. A child keeps each check's
@@ -60,14 +61,10 @@ struct ValidateOptions {
   std::string checkChannel;  // the channel a child that runs checks in turn reads
 };
 
-// The exit statuses.
-constexpr int kAllPassed = 0;
-constexpr int kSomeFailed = 1;
-constexpr int kBadInput = 2;
-
 // Runs (or lists) the checks; `program` is the path of this program, and
 // `command` how a user starts its validate command ("vantorel-host
-// validate"), for the lines that reproduce a failure.
+// validate"), for the lines that reproduce a failure. Returns an exit status
+// of the list (runner/exit_status.h).
 int RunValidate(const ValidateOptions& options, const std::string& program,
                 const std::string& command);
 

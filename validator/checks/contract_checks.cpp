@@ -7,15 +7,17 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "abi/exports.h"
 #include "host/core/contract_monitor.h"
 #include "runner/flight/flight.h"
 #include "runner/flight/ui_driver.h"
 #include "runner/scenario/scenario_parser.h"
-#include "validator/checks/check_description.h"
 #include "validator/checks/check_options.h"
+#include "validator/checks/check_registry.h"
 #include "validator/checks/plugin_fixture.h"
 #include "validator/memory_use.h"
 #include "validator/random_use.h"
@@ -26,7 +28,12 @@
 #include <dlfcn.h>
 #endif
 
-namespace standin::testing {
+namespace validator::checks {
+
+// The host, and the fixtures the checks share with the host's own tests.
+using namespace standin;
+using namespace standin::testing;
+
 namespace {
 
 std::string Joined(const std::vector<std::string>& texts) {
@@ -41,8 +48,7 @@ std::string Violations(const StandInHost& host) {
   return all;
 }
 
-constexpr const char* kExports[] = {"DLLGetSDKVersion", "DLLInitPrivate", "DLLInit", "DLLKill",
-                                    "DLLGetReferenceNumber"};
+static_assert(std::size(vantorel::kPluginExportNames) == 5, "the texts here count five exports");
 
 // The exports of the file that the loader finds by name.
 std::vector<std::string> MissingExports(const std::string& given, std::string* error) {
@@ -54,7 +60,7 @@ std::vector<std::string> MissingExports(const std::string& given, std::string* e
     *error = "the loader refused it (error " + std::to_string(GetLastError()) + ")";
     return missing;
   }
-  for (const char* name : kExports) {
+  for (const char* name : vantorel::kPluginExportNames) {
     if (GetProcAddress(module, name) == nullptr) missing.push_back(name);
   }
   FreeLibrary(module);
@@ -64,7 +70,7 @@ std::vector<std::string> MissingExports(const std::string& given, std::string* e
     *error = std::string("the loader refused it: ") + dlerror();
     return missing;
   }
-  for (const char* name : kExports) {
+  for (const char* name : vantorel::kPluginExportNames) {
     if (dlsym(module, name) == nullptr) missing.push_back(name);
   }
   dlclose(module);
@@ -72,23 +78,22 @@ std::vector<std::string> MissingExports(const std::string& given, std::string* e
   return missing;
 }
 
-VANTOREL_CHECK_PROVES(ContractLoad, TheFileLoadsWithTheFiveExports,
-                      "the system's loader takes the file, and the five exports are found by name");
-TEST(ContractLoad, TheFileLoadsWithTheFiveExports) {
+VANTOREL_CHECK(Contract, ContractLoad, TheFileLoadsWithTheFiveExports,
+               "the system's loader takes the file, and the five exports are found by name") {
   std::string error;
   std::vector<std::string> missing = MissingExports(PluginPath(), &error);
   if (!error.empty()) FAIL() << "expected the file to load, got: " << error;
   if (!missing.empty()) {
-    ADD_FAILURE() << "expected the five exports DLLGetSDKVersion, DLLInitPrivate, DLLInit, "
-                     "DLLKill, DLLGetReferenceNumber; missing: "
-                  << Joined(missing);
+    ADD_FAILURE() << "expected the five exports "
+                  << Joined({std::begin(vantorel::kPluginExportNames),
+                             std::end(vantorel::kPluginExportNames)})
+                  << "; missing: " << Joined(missing);
   }
 }
 
-VANTOREL_CHECK_PROVES(ContractLoad, ItBootsAndUnloadsCompletely,
-                      "load, DLLInitPrivate, DLLInit, DLLKill and unload keep the contract, and "
-                      "the file leaves the process");
-TEST(ContractLoad, ItBootsAndUnloadsCompletely) {
+VANTOREL_CHECK(Contract, ContractLoad, ItBootsAndUnloadsCompletely,
+               "load, DLLInitPrivate, DLLInit, DLLKill and unload keep the contract, and "
+               "the file leaves the process") {
   StandInHost host;
   host.Boot(PluginPath());
   host.Kill();
@@ -107,10 +112,9 @@ class ContractBoot : public LoadedPluginTest {
   }
 };
 
-VANTOREL_CHECK_PROVES(ContractBoot, DLLInitWritesTheInfoRecordWithinItsBounds,
-                      "DLLInit writes nothing past the information record, and each text it writes "
-                      "ends within its field");
-TEST_F(ContractBoot, DLLInitWritesTheInfoRecordWithinItsBounds) {
+VANTOREL_CHECK_F(Contract, ContractBoot, DLLInitWritesTheInfoRecordWithinItsBounds,
+                 "DLLInit writes nothing past the information record, and each text it writes "
+                 "ends within its field") {
   host.Init(StandInHost::kInitValue);
   const std::uint8_t* bytes = host.infoBytes();
   for (std::size_t i = sizeof(vantorel::PluginInfo); i < StandInHost::kInfoBytes; ++i) {
@@ -135,9 +139,8 @@ TEST_F(ContractBoot, DLLInitWritesTheInfoRecordWithinItsBounds) {
   }
 }
 
-VANTOREL_CHECK_PROVES(ContractBoot, DLLInitLeavesTheHostsOwnCallbackEntries,
-                      "DLLInit changes no callback entry but the eight handlers'");
-TEST_F(ContractBoot, DLLInitLeavesTheHostsOwnCallbackEntries) {
+VANTOREL_CHECK_F(Contract, ContractBoot, DLLInitLeavesTheHostsOwnCallbackEntries,
+                 "DLLInit changes no callback entry but the eight handlers'") {
   host.Init(StandInHost::kInitValue);
   const auto* entries = reinterpret_cast<const vantorel::HostCallbackEntry*>(&host.callbacks());
   for (std::size_t i = 0; i < vantorel::kPluginCallbackEntries; ++i) {
@@ -153,9 +156,8 @@ TEST_F(ContractBoot, DLLInitLeavesTheHostsOwnCallbackEntries) {
   }
 }
 
-VANTOREL_CHECK_PROVES(ContractBoot, EveryHandlerIsInPlaceBeforeDLLInitCallsSlot5,
-                      "when DLLInit calls slot 5, the handlers it installs are in place already");
-TEST_F(ContractBoot, EveryHandlerIsInPlaceBeforeDLLInitCallsSlot5) {
+VANTOREL_CHECK_F(Contract, ContractBoot, EveryHandlerIsInPlaceBeforeDLLInitCallsSlot5,
+                 "when DLLInit calls slot 5, the handlers it installs are in place already") {
   const auto* entries = reinterpret_cast<const vantorel::HostCallbackEntry*>(&host.callbacks());
   std::vector<vantorel::HostCallbackEntry> atAnnouncement;
   int listener = host.AddEventListener([&](const HostEvent& event) {
@@ -187,10 +189,9 @@ TEST_F(ContractBoot, EveryHandlerIsInPlaceBeforeDLLInitCallsSlot5) {
 // is the plug-in's behaviour, not its contract.
 class ContractScriptedUse : public ::testing::TestWithParam<std::string> {};
 
-VANTOREL_CHECK_PROVES(ContractScriptedUse, TheFlightKeepsTheContract,
-                      "a shipped scenario flown through the plug-in breaks no rule of the host's "
-                      "interface (actions it does not offer are skipped)");
-TEST_P(ContractScriptedUse, TheFlightKeepsTheContract) {
+VANTOREL_CHECK_P(Contract, ContractScriptedUse, TheFlightKeepsTheContract,
+                 "a shipped scenario flown through the plug-in breaks no rule of the host's "
+                 "interface (actions it does not offer are skipped)") {
   runner::Scenario scenario = runner::LoadScenario(GetParam());
   runner::FlightOptions options;
   options.plugin = PluginPath();
@@ -218,10 +219,9 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ContractScriptedUse);
 
 // Random use: bounded sequences of host events, the contract fuzzer's host
 // script; a finding is shrunk, saved, and named with its replay command.
-VANTOREL_CHECK_PROVES(ContractRandomUse, BoundedRandomSequencesKeepTheContract,
-                      "random sequences of host events break no rule of the host's interface; a "
-                      "finding is shrunk and saved for replay");
-TEST(ContractRandomUse, BoundedRandomSequencesKeepTheContract) {
+VANTOREL_CHECK(Contract, ContractRandomUse, BoundedRandomSequencesKeepTheContract,
+               "random sequences of host events break no rule of the host's interface; a "
+               "finding is shrunk and saved for replay") {
   const validator::CheckOptions& options = validator::Options();
   validator::RandomUseResult result =
       validator::RunRandomUse(PluginPath(), options, validator::Rules::kContract);
@@ -237,17 +237,16 @@ TEST(ContractRandomUse, BoundedRandomSequencesKeepTheContract) {
 // more than noise (validator/memory_use.h has the allowances, and the check's
 // note prints each measure beside its own) and keeps nothing of the plug-in
 // mapped.
-VANTOREL_CHECK_PROVES(ContractManyLoads,
-                      AThousandLoadsGrowTheProcessWithinItsAllowanceAndUnloadCompletely,
-                      "a thousand loads, uses and unloads in one process: every unload complete, "
-                      "and the process grows by no more than its allowance (" +
-                          std::to_string(validator::kHeapGrowthAllowed / 1024) + " KiB of heap, " +
-                          std::to_string(validator::kResidentGrowthAllowedKiB) +
-                          " KiB resident, no mapped region)");
 VANTOREL_CHECK_RUNS_ALONE(ContractManyLoads,
                           AThousandLoadsGrowTheProcessWithinItsAllowanceAndUnloadCompletely,
                           "it measures what the process holds before and after");
-TEST(ContractManyLoads, AThousandLoadsGrowTheProcessWithinItsAllowanceAndUnloadCompletely) {
+VANTOREL_CHECK(Contract, ContractManyLoads,
+               AThousandLoadsGrowTheProcessWithinItsAllowanceAndUnloadCompletely,
+               "a thousand loads, uses and unloads in one process: every unload complete, "
+               "and the process grows by no more than its allowance (" +
+                   std::to_string(validator::kHeapGrowthAllowed / 1024) + " KiB of heap, " +
+                   std::to_string(validator::kResidentGrowthAllowedKiB) +
+                   " KiB resident, no mapped region)") {
   constexpr int kWarmUp = 20;
   constexpr int kLoads = 1000;
   std::string path = PluginPath();
@@ -287,16 +286,15 @@ TEST(ContractManyLoads, AThousandLoadsGrowTheProcessWithinItsAllowanceAndUnloadC
   }
 }
 
-VANTOREL_CHECK_PROVES(ContractLongFlight, MemoryDoesNotKeepGrowing,
-                      "a long flight of frames and key presses: the process's heap does not keep "
-                      "growing (a warning, a failure with --strict)");
 // A long flight: the plug-in used as in a flight (a fleet built where it has
 // the options window, frames, now and then a key), the host's record cleared
 // as a long flight clears it. The heap at the end against a quarter of the
 // way in: a plug-in that keeps what it allocates grows without end.
 VANTOREL_CHECK_RUNS_ALONE(ContractLongFlight, MemoryDoesNotKeepGrowing,
                           "it measures the process's heap");
-TEST(ContractLongFlight, MemoryDoesNotKeepGrowing) {
+VANTOREL_CHECK(Contract, ContractLongFlight, MemoryDoesNotKeepGrowing,
+               "a long flight of frames and key presses: the process's heap does not keep "
+               "growing (a warning, a failure with --strict)") {
   // Under the sanitizers the heap is not measured: a short flight serves.
   const int kFrames = validator::kSanitized ? 2000 : 20000;
   StandInHost host;
@@ -338,4 +336,4 @@ TEST(ContractLongFlight, MemoryDoesNotKeepGrowing) {
 }
 
 }  // namespace
-}  // namespace standin::testing
+}  // namespace validator::checks

@@ -3,10 +3,16 @@
 // and released, GLD2 hooked next.
 #include <cmath>
 
+#include "validator/checks/check_registry.h"
 #include "validator/checks/fleet_test_support.h"
 #include "validator/checks/ui_fixture.h"
 
-namespace standin::testing {
+namespace validator::checks {
+
+// The host, and the fixtures the checks share with the host's own tests.
+using namespace standin;
+using namespace standin::testing;
+
 namespace {
 
 using vantorel::HostPosition;
@@ -18,7 +24,9 @@ std::vector<std::string> Texts(const std::vector<ScreenMessage>& messages) {
   return texts;
 }
 
-TEST_F(FleetTest, TwoGlidersLinedUpTheFirstTowedAndReleasedTheSecondHookedNext) {
+VANTOREL_CHECK_F(Behaviour, FleetTest, TwoGlidersLinedUpTheFirstTowedAndReleasedTheSecondHookedNext,
+                 "through the menu, the options window and the keys: two gliders lined up, GLD1 "
+                 "towed and released, GLD2 hooked next") {
   // "Plugins" > "Gliders", "- 2 gliders", OK.
   SelectGliders(host);
   ChoosePopupItem(host, "- 2 gliders");
@@ -77,4 +85,4 @@ TEST_F(FleetTest, TwoGlidersLinedUpTheFirstTowedAndReleasedTheSecondHookedNext) 
 }
 
 }  // namespace
-}  // namespace standin::testing
+}  // namespace validator::checks

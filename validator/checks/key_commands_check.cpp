@@ -1,10 +1,16 @@
 // The attach and detach key commands: their registration against the
 // bindings the host holds, and key events matched against the bindings as
 // they stand at each press.
+#include "validator/checks/check_registry.h"
 #include "validator/checks/fleet_test_support.h"
 #include "validator/checks/ui_fixture.h"
 
-namespace standin::testing {
+namespace validator::checks {
+
+// The host, and the fixtures the checks share with the host's own tests.
+using namespace standin;
+using namespace standin::testing;
+
 namespace {
 
 using namespace vantorel::slots;  // the slot numbers by name
@@ -23,7 +29,9 @@ void PrintTo(const Registration& c, std::ostream* os) { *os << c.name; }
 
 class RegistrationTest : public PluginTest, public ::testing::WithParamInterface<Registration> {};
 
-TEST_P(RegistrationTest, RegistersOnlyCommandsWithoutABinding) {
+VANTOREL_CHECK_P(Behaviour, RegistrationTest, RegistersOnlyCommandsWithoutABinding,
+                 "RegisterKeyCommands registers \"atch\" and \"dtch\" only where the host holds no "
+                 "binding, and answers its last host call's result") {
   const Registration& c = GetParam();
   if (c.heldAttach.bound()) host.ui().BindKey(kAttachCommand, c.heldAttach);
   if (c.heldDetach.bound()) host.ui().BindKey(kDetachCommand, c.heldDetach);
@@ -78,7 +86,9 @@ class KeyEventTest : public UiTest {
   }
 };
 
-TEST_F(KeyEventTest, KeysAreIgnoredWithoutAskingTheHostWhileNoGlidersAreRequested) {
+VANTOREL_CHECK_F(Behaviour, KeyEventTest,
+                 KeysAreIgnoredWithoutAskingTheHostWhileNoGlidersAreRequested,
+                 "while no gliders are requested, a key event is answered 0 with no host call") {
   EXPECT_EQ(PressKey(host, kAttachCommand), 0);
   EXPECT_EQ(PressKey(host, kDetachCommand), 0);
   EXPECT_TRUE(host.SlotCalls().empty()) << Describe(host.SlotCalls());
@@ -92,7 +102,9 @@ TEST_F(KeyEventTest, KeysAreIgnoredWithoutAskingTheHostWhileNoGlidersAreRequeste
   EXPECT_TRUE(host.SlotCalls().empty()) << Describe(host.SlotCalls());
 }
 
-TEST_F(KeyEventTest, EachPressReadsBothBindingsThenAcknowledgesTheMatch) {
+VANTOREL_CHECK_F(
+    Behaviour, KeyEventTest, EachPressReadsBothBindingsThenAcknowledgesTheMatch,
+    "each key press reads both bindings, then acknowledges the command it matches and answers 1") {
   ChooseGliderCount(host, 2);
   host.ClearEvents();
 
@@ -117,7 +129,8 @@ TEST_F(KeyEventTest, EachPressReadsBothBindingsThenAcknowledgesTheMatch) {
       << Describe(host.SlotCalls());
 }
 
-TEST_F(KeyEventTest, BothCommandsOnOneBindingAcknowledgeAttachThenDetach) {
+VANTOREL_CHECK_F(Behaviour, KeyEventTest, BothCommandsOnOneBindingAcknowledgeAttachThenDetach,
+                 "with both commands on one binding, a press acknowledges attach, then detach") {
   ChooseGliderCount(host, 1);
   host.ui().BindKey(kDetachCommand, host.ui().BindingOf(kAttachCommand));
   host.ClearEvents();
@@ -125,7 +138,8 @@ TEST_F(KeyEventTest, BothCommandsOnOneBindingAcknowledgeAttachThenDetach) {
   EXPECT_EQ(Acknowledged(), (std::vector<std::string>{"'atch'", "'dtch'"}));
 }
 
-TEST_F(KeyEventTest, ARebindingIsMatchedAtTheNextPress) {
+VANTOREL_CHECK_F(Behaviour, KeyEventTest, ARebindingIsMatchedAtTheNextPress,
+                 "a binding changed in the host is matched from the next press on") {
   ChooseGliderCount(host, 3);
   EXPECT_EQ(host.KeyEvent(14, 0), 1);
   host.ui().BindKey(kAttachCommand, KeyBinding{31, 4});
@@ -141,7 +155,9 @@ TEST_F(KeyEventTest, ARebindingIsMatchedAtTheNextPress) {
 
 // The pair (0, 0) is no binding: an event that carries it matches neither
 // command once the host has removed a binding, and changes no request.
-TEST_F(KeyEventTest, AnEventOfZeroesMatchesNoCommandWhoseBindingWasRemoved) {
+VANTOREL_CHECK_F(Behaviour, KeyEventTest, AnEventOfZeroesMatchesNoCommandWhoseBindingWasRemoved,
+                 "a key event of (0, 0) matches no command whose binding was removed, and leaves "
+                 "the requests as they were") {
   ChooseGliderCount(host, 1);
   host.TimeSlice();  // builds the fleet of one glider
   EXPECT_EQ(PressKey(host, kAttachCommand), 1);
@@ -173,7 +189,9 @@ class AttachRequestTest : public FleetTest {
   }
 };
 
-TEST_F(AttachRequestTest, AKeyIgnoredWithNoGlidersKeepsTheAttachRequestLeftFromEarlier) {
+VANTOREL_CHECK_F(
+    Behaviour, AttachRequestTest, AKeyIgnoredWithNoGlidersKeepsTheAttachRequestLeftFromEarlier,
+    "a key ignored while no gliders are requested keeps the attach request left from earlier") {
   ChooseGliderCount(host, 2);
   EXPECT_EQ(PressKey(host, kAttachCommand), 1);
   ChooseGliderCount(host, 0);
@@ -182,7 +200,9 @@ TEST_F(AttachRequestTest, AKeyIgnoredWithNoGlidersKeepsTheAttachRequestLeftFromE
   EXPECT_TRUE(HookedInNextFrame()) << "the ignored detach key cleared the attach request";
 }
 
-TEST_F(AttachRequestTest, BothCommandsOnOneBindingLeaveTheDetachRequest) {
+VANTOREL_CHECK_F(
+    Behaviour, AttachRequestTest, BothCommandsOnOneBindingLeaveTheDetachRequest,
+    "a press that matches both commands leaves a detach request: the next frame hooks no glider") {
   ChooseGliderCount(host, 1);
   Frame();
   host.ui().BindKey(kDetachCommand, host.ui().BindingOf(kAttachCommand));
@@ -195,4 +215,4 @@ TEST_F(AttachRequestTest, BothCommandsOnOneBindingLeaveTheDetachRequest) {
 }
 
 }  // namespace
-}  // namespace standin::testing
+}  // namespace validator::checks

@@ -4,10 +4,16 @@
 #include <functional>
 #include <numbers>
 
+#include "validator/checks/check_registry.h"
 #include "validator/checks/fleet_test_support.h"
 #include "validator/checks/ui_fixture.h"
 
-namespace standin::testing {
+namespace validator::checks {
+
+// The host, and the fixtures the checks share with the host's own tests.
+using namespace standin;
+using namespace standin::testing;
+
 namespace {
 
 using namespace vantorel::slots;  // the slot numbers by name
@@ -27,7 +33,9 @@ class LineupTest : public FleetTest {
   void PutRunways(std::vector<Runway> runways) { world().airports[0].runways = std::move(runways); }
 };
 
-TEST_F(LineupTest, GlidersStandOneBehindAnotherAlongTheRunwayEnd) {
+VANTOREL_CHECK_F(
+    Behaviour, LineupTest, GlidersStandOneBehindAnotherAlongTheRunwayEnd,
+    "one to three gliders stand one behind another from the chosen runway end, along its heading") {
   const Runway runway{RunwayEnd{200.0f, {1200.0, -300.0, 45.0}},
                       RunwayEnd{20.0f, {-800.0, 400.0, 41.0}}};
   PutRunways({runway});
@@ -58,7 +66,10 @@ TEST_F(LineupTest, GlidersStandOneBehindAnotherAlongTheRunwayEnd) {
   }
 }
 
-TEST_F(LineupTest, ALineupReadsTheAircraftQueriesTheRunwaysThenBuildsEachGlider) {
+VANTOREL_CHECK_F(Behaviour, LineupTest,
+                 ALineupReadsTheAircraftQueriesTheRunwaysThenBuildsEachGlider,
+                 "a line-up reads the user aircraft, queries the runways at its position, then "
+                 "builds each glider in turn") {
   RequestCount(2);
   Frame();
   std::vector<int> slots = SlotNumbers(LastFrameCalls());
@@ -87,7 +98,9 @@ void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class RunwayEndTest : public LineupTest, public ::testing::WithParamInterface<EndCase> {};
 
-TEST_P(RunwayEndTest, TheDifferenceTruncatedTowardZeroChoosesTheEnd) {
+VANTOREL_CHECK_P(Behaviour, RunwayEndTest, TheDifferenceTruncatedTowardZeroChoosesTheEnd,
+                 "the runway end is chosen by its difference from the reference direction, "
+                 "truncated toward zero") {
   const EndCase& c = GetParam();
   const Runway runway{RunwayEnd{c.firstHeading, {10.0, 20.0, 30.0}},
                       RunwayEnd{c.firstHeading + 180.0f, {-10.0, -20.0, 35.0}}};
@@ -114,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(Ends, RunwayEndTest,
                                            EndCase{"Diff0IsSecond", 45, 45.0f, false}),
                          CaseName<EndCase>);
 
-TEST_F(LineupTest, TheLastRunwayListedDecidesAndTheThreeIsAddedOnce) {
+VANTOREL_CHECK_F(
+    Behaviour, LineupTest, TheLastRunwayListedDecidesAndTheThreeIsAddedOnce,
+    "the last runway listed gives the line-up, and 3 is added to its end's altitude once") {
   const Runway first{RunwayEnd{200.0f, {1.0, 2.0, 100.0}}, RunwayEnd{20.0f, {3.0, 4.0, 100.0}}};
   const Runway last{RunwayEnd{10.0f, {50.0, 60.0, 7.0}}, RunwayEnd{190.0f, {70.0, 80.0, 9.0}}};
   PutRunways({first, last});
@@ -128,7 +143,9 @@ TEST_F(LineupTest, TheLastRunwayListedDecidesAndTheThreeIsAddedOnce) {
   EXPECT_EQ(Glider(0).orientation.heading, NormalizeAngle(LineupRadians(190.0f)));
 }
 
-TEST_F(LineupTest, SlotTwoOhNineGetsTheFloatRadiansAndItsResultIsTheHeading) {
+VANTOREL_CHECK_F(
+    Behaviour, LineupTest, SlotTwoOhNineGetsTheFloatRadiansAndItsResultIsTheHeading,
+    "slot 209 gets the end's heading as float radians, and its result is the gliders' heading") {
   PutRunways({Runway{RunwayEnd{90.0f, {0.0, 0.0, 0.0}}, RunwayEnd{270.0f, {0.0, 0.0, 0.0}}}});
   world().referenceDirection = 270;  // 180 apart: the first end, 90 degrees
   world().convertLineupHeading = [](float radians) { return double(radians) - 0.125; };
@@ -153,7 +170,9 @@ void PrintTo(const NoLineupCase& c, std::ostream* os) { *os << c.name; }
 
 class NoLineupTest : public LineupTest, public ::testing::WithParamInterface<NoLineupCase> {};
 
-TEST_P(NoLineupTest, WithoutAnyLineupGlidersStandAtTheZeroLineup) {
+VANTOREL_CHECK_P(Behaviour, NoLineupTest, WithoutAnyLineupGlidersStandAtTheZeroLineup,
+                 "with no line-up ever (no airport near, a result of 0, no runways) the gliders "
+                 "stand at the zero line-up") {
   GetParam().breakQuery(world());
   RequestCount(3);
   Frame();
@@ -166,7 +185,8 @@ TEST_P(NoLineupTest, WithoutAnyLineupGlidersStandAtTheZeroLineup) {
   EXPECT_TRUE(LastFrameCalls(kGetReferenceDirection).empty()) << Describe(LastFrameCalls());
 }
 
-TEST_P(NoLineupTest, AQueryWithoutRunwaysKeepsThePreviousLineup) {
+VANTOREL_CHECK_P(Behaviour, NoLineupTest, AQueryWithoutRunwaysKeepsThePreviousLineup,
+                 "a runway query that gives no line-up keeps the previous one") {
   RequestCount(1);
   Frame();
   const HostPosition before = Glider(0).position;
@@ -200,4 +220,4 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<NoLineupCase>);
 
 }  // namespace
-}  // namespace standin::testing
+}  // namespace validator::checks

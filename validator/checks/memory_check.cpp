@@ -7,20 +7,24 @@
 #include <string>
 
 #include "runner/flight/ui_driver.h"
-#include "validator/checks/check_description.h"
 #include "validator/checks/check_options.h"
+#include "validator/checks/check_registry.h"
 #include "validator/checks/plugin_fixture.h"
 
-namespace standin::testing {
+namespace validator::checks {
+
+// The host, and the fixtures the checks share with the host's own tests.
+using namespace standin;
+using namespace standin::testing;
+
 namespace {
 
 std::string KiB(std::size_t bytes) { return std::to_string((bytes + 1023) / 1024) + " KiB"; }
 
-VANTOREL_CHECK_PROVES(ContractMemory, EveryBlockIsUsedWithinItsBoundsAndFreedOnce,
-                      "a flight's use with the page heap: no block of the plug-in's is written "
-                      "past its end or used after free, none is freed twice, and nothing is freed "
-                      "that no heap gave (SKIP with --no-page-heap or under the sanitizers)");
-TEST(ContractMemory, EveryBlockIsUsedWithinItsBoundsAndFreedOnce) {
+VANTOREL_CHECK(Contract, ContractMemory, EveryBlockIsUsedWithinItsBoundsAndFreedOnce,
+               "a flight's use with the page heap: no block of the plug-in's is written "
+               "past its end or used after free, none is freed twice, and nothing is freed "
+               "that no heap gave (SKIP with --no-page-heap or under the sanitizers)") {
   if (!AllocationWatch::PageHeapAvailable()) {
     GTEST_SKIP() << "the page heap is off in the sanitizer builds, whose allocator checks the "
                     "plug-in's blocks itself";
@@ -54,4 +58,4 @@ TEST(ContractMemory, EveryBlockIsUsedWithinItsBoundsAndFreedOnce) {
 }
 
 }  // namespace
-}  // namespace standin::testing
+}  // namespace validator::checks

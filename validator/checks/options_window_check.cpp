@@ -2,9 +2,15 @@
 // drives them: menu selections, pop-up choices and the OK button.
 #include <cstring>
 
+#include "validator/checks/check_registry.h"
 #include "validator/checks/ui_fixture.h"
 
-namespace standin::testing {
+namespace validator::checks {
+
+// The host, and the fixtures the checks share with the host's own tests.
+using namespace standin;
+using namespace standin::testing;
+
 namespace {
 
 using namespace vantorel::slots;  // the slot numbers by name
@@ -12,7 +18,9 @@ using namespace vantorel::slots;  // the slot numbers by name
 using vantorel::MakeTag;
 using vantorel::Tag;
 
-TEST_F(PluginTest, SetUpMenusAddsGlidersToPluginsAndAnswersWithTheEntrysResult) {
+VANTOREL_CHECK_F(Behaviour, PluginTest, SetUpMenusAddsGlidersToPluginsAndAnswersWithTheEntrysResult,
+                 "SetUpMenus adds the menu \"Plugins\" with the entry \"Gliders\", and answers "
+                 "AddMenuEntry's result") {
   EXPECT_EQ(host.SetUpMenus(), 1);
   std::vector<HostEvent> calls = host.SlotCalls();
   ASSERT_EQ(SlotNumbers(calls), (std::vector<int>{kAddMenu, kAddMenuEntry})) << Describe(calls);
@@ -26,7 +34,9 @@ TEST_F(PluginTest, SetUpMenusAddsGlidersToPluginsAndAnswersWithTheEntrysResult) 
   EXPECT_EQ(host.ui().FindMenuEntry(kPluginsMenu, kGlidersEntry)->name, "Gliders");
 }
 
-TEST_F(UiTest, FirstSelectionOpensOneVisibleWindowWithTheThreeCounts) {
+VANTOREL_CHECK_F(Behaviour, UiTest, FirstSelectionOpensOneVisibleWindowWithTheThreeCounts,
+                 "the first choice of \"Gliders\" opens the options window, visible, with the "
+                 "three counts in its pop-up list") {
   SelectGliders(host);
 
   std::vector<HostEvent> calls = host.SlotCalls();
@@ -57,7 +67,10 @@ TEST_F(UiTest, FirstSelectionOpensOneVisibleWindowWithTheThreeCounts) {
   EXPECT_EQ(GlidersFlag(), 1);
 }
 
-TEST_F(UiTest, SelectingAgainBeforeOkReshowsTheSameWindowWithTheThreeCountsOnly) {
+VANTOREL_CHECK_F(Behaviour, UiTest,
+                 SelectingAgainBeforeOkReshowsTheSameWindowWithTheThreeCountsOnly,
+                 "choosing \"Gliders\" again before OK shows the same window again, its pop-up "
+                 "list emptied and refilled with the three counts") {
   SelectGliders(host);
   Window* first = &OptionsWindow();
   CloseWindow(host, kOptionsWindow);
@@ -80,7 +93,9 @@ std::string CountName(const ::testing::TestParamInfo<const char*>& test) {
   return "Count" + std::string(1, test.param[2]);
 }
 
-TEST_P(OkOnACountTest, SetsTheCountAndHidesTheWindow) {
+VANTOREL_CHECK_P(Behaviour, OkOnACountTest, SetsTheCountAndHidesTheWindow,
+                 "OK on a count's item reads the chosen text, hides the window, sets the menu flag "
+                 "and requests that count") {
   SelectGliders(host);
   ChoosePopupItem(host, GetParam());
   host.ClearEvents();
@@ -98,7 +113,9 @@ TEST_P(OkOnACountTest, SetsTheCountAndHidesTheWindow) {
 INSTANTIATE_TEST_SUITE_P(EachCount, OkOnACountTest,
                          ::testing::Values("- 1 glider ", "- 2 gliders", "- 3 gliders"), CountName);
 
-TEST_F(UiTest, WhileGlidersAreRequestedTheWindowOffersOnlyNoGliders) {
+VANTOREL_CHECK_F(Behaviour, UiTest, WhileGlidersAreRequestedTheWindowOffersOnlyNoGliders,
+                 "while gliders are requested, \"Gliders\" shows the window with \"-NO gliders\" "
+                 "as its one item and leaves the menu flag") {
   ChooseGliderCount(host, 2);
   host.ClearEvents();
 
@@ -112,7 +129,9 @@ TEST_F(UiTest, WhileGlidersAreRequestedTheWindowOffersOnlyNoGliders) {
   EXPECT_TRUE(OptionsWindow().visible);
 }
 
-TEST_F(UiTest, OkOnNoGlidersClearsTheCountAndTheMenuFlag) {
+VANTOREL_CHECK_F(
+    Behaviour, UiTest, OkOnNoGlidersClearsTheCountAndTheMenuFlag,
+    "OK on \"-NO gliders\" requests no gliders, clears the menu flag and hides the window") {
   ChooseGliderCount(host, 3);
   SelectGliders(host);
   ChoosePopupItem(host, "-NO gliders");
@@ -144,7 +163,9 @@ void PrintTo(const UnmatchedText& c, std::ostream* os) { *os << c.name; }
 
 class UnmatchedTextTest : public UiTest, public ::testing::WithParamInterface<UnmatchedText> {};
 
-TEST_P(UnmatchedTextTest, LeavesTheCountAndHidesTheWindow) {
+VANTOREL_CHECK_P(
+    Behaviour, UnmatchedTextTest, LeavesTheCountAndHidesTheWindow,
+    "OK on a text that matches no item exactly leaves the count as it was and hides the window") {
   const UnmatchedText& c = GetParam();
   if (c.countBefore != 0) ChooseGliderCount(host, c.countBefore);
   SelectGliders(host);
@@ -172,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, UnmatchedTextTest,
                                            UnmatchedText{"ACountWhileGliders", 1, "- 1 glider  "}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(UiTest, OnlyAnEventOtherThanSelectCountsAsOk) {
+VANTOREL_CHECK_F(Behaviour, UiTest, OnlyAnEventOtherThanSelectCountsAsOk,
+                 "on the OK button a \"slct\" event is ignored, and any other event counts as OK") {
   SelectGliders(host);
   ChoosePopupItem(host, "- 2 gliders");
   host.ClearEvents();
@@ -199,7 +221,8 @@ void PrintTo(const IgnoredEvent& c, std::ostream* os) { *os << c.name; }
 
 class IgnoredEventTest : public UiTest, public ::testing::WithParamInterface<IgnoredEvent> {};
 
-TEST_P(IgnoredEventTest, MakesNoHostCall) {
+VANTOREL_CHECK_P(Behaviour, IgnoredEventTest, MakesNoHostCall,
+                 "events of other menus, entries, windows and controls make no host call") {
   const IgnoredEvent& c = GetParam();
   if (c.withGliders) ChooseGliderCount(host, 1);
   host.ClearEvents();
@@ -223,7 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
         IgnoredEvent{"PluginsMenuOtherEvent", false, kMBar, kPluginsMenu, kClck, kGlidersEntry}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(UiTest, WhileGlidersAreRequestedAnyItemOfPluginsReshowsTheWindow) {
+VANTOREL_CHECK_F(Behaviour, UiTest, WhileGlidersAreRequestedAnyItemOfPluginsReshowsTheWindow,
+                 "while gliders are requested, any item of the \"Plugins\" menu shows the options "
+                 "window again") {
   ChooseGliderCount(host, 2);
   for (Tag item : {kGlidersEntry, MakeTag("gldx"), Tag(0)}) {
     if (OptionsWindow().visible) CloseWindow(host, kOptionsWindow);
@@ -249,7 +274,9 @@ void PrintTo(const WindowObjectRequest& c, std::ostream* os) { *os << c.name; }
 class CreateWindowObjectTest : public PluginTest,
                                public ::testing::WithParamInterface<WindowObjectRequest> {};
 
-TEST_P(CreateWindowObjectTest, GivesAZeroedObjectOnlyForTheOptionsWindow) {
+VANTOREL_CHECK_P(Behaviour, CreateWindowObjectTest, GivesAZeroedObjectOnlyForTheOptionsWindow,
+                 "CreateWindowObject gives an object from slot 0, zeroed past its first word, for "
+                 "the options window alone, and leaves the out value otherwise") {
   const WindowObjectRequest& c = GetParam();
   void* const untouched = reinterpret_cast<void*>(0x5EED5EED);
   void* out = untouched;
@@ -281,7 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // NewObject may give no object.
 
-TEST_F(PluginTest, CreateWindowObjectStoresNullWhenTheHostGivesNoObject) {
+VANTOREL_CHECK_F(Behaviour, PluginTest, CreateWindowObjectStoresNullWhenTheHostGivesNoObject,
+                 "CreateWindowObject stores null when slot 0 gives no object") {
   host.objects().FailNextWindowObjects(1);
   void* out = reinterpret_cast<void*>(0x5EED5EED);
   host.CreateWindowObject(vantorel::kWindowKindTag, MakeTag("gldw"), &out);
@@ -289,7 +317,10 @@ TEST_F(PluginTest, CreateWindowObjectStoresNullWhenTheHostGivesNoObject) {
   EXPECT_EQ(SlotNumbers(host.SlotCalls()), std::vector<int>{kNewObject});
 }
 
-TEST_F(UiTest, WithoutAWindowObjectTheFirstSelectionOpensNothingAndTheNextTriesAgain) {
+VANTOREL_CHECK_F(Behaviour, UiTest,
+                 WithoutAWindowObjectTheFirstSelectionOpensNothingAndTheNextTriesAgain,
+                 "when slot 0 gives no window object, the first choice of \"Gliders\" opens no "
+                 "window and the next one opens it") {
   host.objects().FailNextWindowObjects(1);
   SelectGliders(host);
   EXPECT_EQ(SlotNumbers(host.SlotCalls()), (std::vector<int>{kWindowExists, kNewObject}))
@@ -309,4 +340,4 @@ TEST_F(UiTest, WithoutAWindowObjectTheFirstSelectionOpensNothingAndTheNextTriesA
 }
 
 }  // namespace
-}  // namespace standin::testing
+}  // namespace validator::checks

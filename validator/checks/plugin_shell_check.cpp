@@ -2,9 +2,15 @@
 // record, the callback table and the call table handshake.
 #include <cstring>
 
+#include "validator/checks/check_registry.h"
 #include "validator/checks/plugin_fixture.h"
 
-namespace standin::testing {
+namespace validator::checks {
+
+// The host, and the fixtures the checks share with the host's own tests.
+using namespace standin;
+using namespace standin::testing;
+
 namespace {
 
 using namespace vantorel::slots;  // the slot numbers by name
@@ -14,7 +20,9 @@ using vantorel::MakeTag;
 using vantorel::PluginCallbacks;
 using vantorel::PluginInfo;
 
-TEST_F(LoadedPluginTest, SdkVersionIs200WheneverAsked) {
+VANTOREL_CHECK_F(
+    Behaviour, LoadedPluginTest, SdkVersionIs200WheneverAsked,
+    "DLLGetSDKVersion answers 200 before DLLInitPrivate, between it and DLLInit, and after") {
   EXPECT_EQ(host.GetSdkVersion(), 200);
   host.InitPrivate(StandInHost::kReferenceNumber);
   EXPECT_EQ(host.GetSdkVersion(), 200);
@@ -23,7 +31,10 @@ TEST_F(LoadedPluginTest, SdkVersionIs200WheneverAsked) {
   EXPECT_TRUE(host.SlotCalls(kRegisterWindowKind).size() == 1) << Describe(host.SlotCalls());
 }
 
-TEST_F(LoadedPluginTest, ReferenceNumberIsZeroUntilInitPrivateThenTheLastOneGiven) {
+VANTOREL_CHECK_F(Behaviour, LoadedPluginTest,
+                 ReferenceNumberIsZeroUntilInitPrivateThenTheLastOneGiven,
+                 "DLLGetReferenceNumber answers 0 until DLLInitPrivate, then the number last "
+                 "given, with no host call") {
   EXPECT_EQ(host.GetReferenceNumber(), 0);
   EXPECT_EQ(host.InitPrivate(1234), 1234);
   EXPECT_EQ(host.GetReferenceNumber(), 1234);
@@ -39,7 +50,9 @@ void VANTOREL_CDECL CountingSlot5(std::uint32_t, vantorel::Tag, vantorel::Tag) {
   ++secondTableCalls;
 }
 
-TEST_F(LoadedPluginTest, SecondInitPrivateReplacesTheWholeTableCopy) {
+VANTOREL_CHECK_F(
+    Behaviour, LoadedPluginTest, SecondInitPrivateReplacesTheWholeTableCopy,
+    "a second DLLInitPrivate replaces the copy of the call table and the reference number") {
   host.InitPrivate(1);
   HostCallTable second = host.table();
   second.slot[5] = reinterpret_cast<vantorel::HostSlot>(&CountingSlot5);
@@ -52,7 +65,9 @@ TEST_F(LoadedPluginTest, SecondInitPrivateReplacesTheWholeTableCopy) {
   EXPECT_EQ(host.GetReferenceNumber(), 2);
 }
 
-TEST_F(LoadedPluginTest, TableIsCopiedSoLaterHostChangesDoNotReachThePlugin) {
+VANTOREL_CHECK_F(Behaviour, LoadedPluginTest, TableIsCopiedSoLaterHostChangesDoNotReachThePlugin,
+                 "DLLInitPrivate copies the call table: the host's changes to its own afterwards "
+                 "reach no call") {
   host.InitPrivate(StandInHost::kReferenceNumber);
   vantorel::HostSlot original = host.table().slot[5];
   host.SetSlot(5, reinterpret_cast<vantorel::HostSlot>(&CountingSlot5));
@@ -63,7 +78,9 @@ TEST_F(LoadedPluginTest, TableIsCopiedSoLaterHostChangesDoNotReachThePlugin) {
   EXPECT_EQ(host.SlotCalls(kRegisterWindowKind).size(), 1u) << Describe(host.SlotCalls());
 }
 
-TEST_F(LoadedPluginTest, InitFillsTheSixInfoFieldsAndNothingElse) {
+VANTOREL_CHECK_F(Behaviour, LoadedPluginTest, InitFillsTheSixInfoFieldsAndNothingElse,
+                 "DLLInit answers 1 and fills the information record's five texts and number, "
+                 "leaving every other byte the host's") {
   host.InitPrivate(StandInHost::kReferenceNumber);
   EXPECT_EQ(host.Init(StandInHost::kInitValue), 1);
 
@@ -93,7 +110,9 @@ TEST_F(LoadedPluginTest, InitFillsTheSixInfoFieldsAndNothingElse) {
   }
 }
 
-TEST_F(LoadedPluginTest, InitInstallsTheEightHandlersAndLeavesTheHostsEntries) {
+VANTOREL_CHECK_F(Behaviour, LoadedPluginTest, InitInstallsTheEightHandlersAndLeavesTheHostsEntries,
+                 "DLLInit installs the eight handlers (entries 0, 1, 2, 4, 6, 46, 50, 51) and "
+                 "changes no other entry") {
   host.InitPrivate(StandInHost::kReferenceNumber);
   host.Init(StandInHost::kInitValue);
 
@@ -111,7 +130,9 @@ TEST_F(LoadedPluginTest, InitInstallsTheEightHandlersAndLeavesTheHostsEntries) {
   }
 }
 
-TEST_F(LoadedPluginTest, InitMakesOneHostCallSlot5WithTheHostValueViewAndGldw) {
+VANTOREL_CHECK_F(
+    Behaviour, LoadedPluginTest, InitMakesOneHostCallSlot5WithTheHostValueViewAndGldw,
+    "DLLInit's one host call is slot 5, with DLLInit's third argument, \"view\" and \"gldw\"") {
   host.InitPrivate(StandInHost::kReferenceNumber);
   host.Init(0xDEADBEEF);
   std::vector<HostEvent> calls = host.SlotCalls();
@@ -123,7 +144,9 @@ TEST_F(LoadedPluginTest, InitMakesOneHostCallSlot5WithTheHostValueViewAndGldw) {
   EXPECT_EQ(calls[0].args[2], Arg::OfTag(MakeTag("gldw")));
 }
 
-TEST_F(PluginTest, ForwardObjectWordHandsTheFirstWordToSlot250) {
+VANTOREL_CHECK_F(
+    Behaviour, PluginTest, ForwardObjectWordHandsTheFirstWordToSlot250,
+    "ForwardObjectWord hands the object's first word to slot 250 and leaves the object as it was") {
   std::uint32_t object[4] = {0x12345678, 0xAAAAAAAA, 0xBBBBBBBB, 0xCCCCCCCC};
   host.ForwardObjectWord(object);
   std::vector<HostEvent> calls = host.SlotCalls();
@@ -134,18 +157,21 @@ TEST_F(PluginTest, ForwardObjectWordHandsTheFirstWordToSlot250) {
   EXPECT_EQ(object[1], 0xAAAAAAAAu);
 }
 
-TEST_F(PluginTest, ForwardObjectWordIgnoresANullObject) {
+VANTOREL_CHECK_F(Behaviour, PluginTest, ForwardObjectWordIgnoresANullObject,
+                 "ForwardObjectWord with a null object makes no host call") {
   host.ForwardObjectWord(nullptr);
   EXPECT_TRUE(host.SlotCalls().empty()) << Describe(host.SlotCalls());
 }
 
-TEST_F(PluginTest, KillAndUnloadMakeNoHostCall) {
+VANTOREL_CHECK_F(Behaviour, PluginTest, KillAndUnloadMakeNoHostCall,
+                 "DLLKill and the unload make no host call") {
   host.Kill();
   host.Unload();
   EXPECT_TRUE(host.SlotCalls().empty()) << Describe(host.SlotCalls());
 }
 
-TEST_F(LoadedPluginTest, EveryLoadStartsFromTheLibrarysLoadState) {
+VANTOREL_CHECK_F(Behaviour, LoadedPluginTest, EveryLoadStartsFromTheLibrarysLoadState,
+                 "a load after an unload starts afresh: the reference number is 0 again") {
   host.InitPrivate(99);
   host.Init(StandInHost::kInitValue);
   host.Unload();
@@ -154,4 +180,4 @@ TEST_F(LoadedPluginTest, EveryLoadStartsFromTheLibrarysLoadState) {
 }
 
 }  // namespace
-}  // namespace standin::testing
+}  // namespace validator::checks

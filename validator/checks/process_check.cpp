@@ -10,18 +10,22 @@
 
 #include "host/calls/process_state.h"
 #include "runner/flight/ui_driver.h"
-#include "validator/checks/check_description.h"
+#include "validator/checks/check_registry.h"
 #include "validator/checks/plugin_fixture.h"
 
-namespace standin::testing {
+namespace validator::checks {
+
+// The host, and the fixtures the checks share with the host's own tests.
+using namespace standin;
+using namespace standin::testing;
+
 namespace {
 
-VANTOREL_CHECK_PROVES(ContractProcess, TwoLivesLeaveTheProcessAsTheHostHadIt,
-                      "around every call: the working folder, umask, environment, locale, signal "
-                      "mask and descriptors are the host's; after DLLKill and the unload no "
-                      "thread of the plug-in runs, no descriptor or handle a call opened is left, "
-                      "and no signal handler points into it");
-TEST(ContractProcess, TwoLivesLeaveTheProcessAsTheHostHadIt) {
+VANTOREL_CHECK(Contract, ContractProcess, TwoLivesLeaveTheProcessAsTheHostHadIt,
+               "around every call: the working folder, umask, environment, locale, signal "
+               "mask and descriptors are the host's; after DLLKill and the unload no "
+               "thread of the plug-in runs, no descriptor or handle a call opened is left, "
+               "and no signal handler points into it") {
   for (int life = 1; life <= 2; ++life) {
     StandInHost host;
     host.Boot(PluginPath());
@@ -50,4 +54,4 @@ TEST(ContractProcess, TwoLivesLeaveTheProcessAsTheHostHadIt) {
 }
 
 }  // namespace
-}  // namespace standin::testing
+}  // namespace validator::checks

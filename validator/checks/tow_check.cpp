@@ -4,9 +4,15 @@
 #include <limits>
 #include <numbers>
 
+#include "validator/checks/check_registry.h"
 #include "validator/checks/fleet_test_support.h"
 
-namespace standin::testing {
+namespace validator::checks {
+
+// The host, and the fixtures the checks share with the host's own tests.
+using namespace standin;
+using namespace standin::testing;
+
 namespace {
 
 using namespace vantorel::slots;  // the slot numbers by name
@@ -28,7 +34,9 @@ void PrintTo(const EasingCase& c, std::ostream* os) { *os << c.name; }
 
 class TowEasingTest : public FleetTest, public ::testing::WithParamInterface<EasingCase> {};
 
-TEST_P(TowEasingTest, TheFirstStepEasesFromZero) {
+VANTOREL_CHECK_P(Behaviour, TowEasingTest, TheFirstStepEasesFromZero,
+                 "the first tow step eases the glider's angles from zero toward the tow plane's, "
+                 "for any heading, NaN included") {
   const EasingCase& c = GetParam();
   BuildAndHook(1);
   world().userOrientation = HostOrientation{0.1, c.heading, -0.2};
@@ -56,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(Headings, TowEasingTest,
                                            EasingCase{"NotANumber", kNaN, 1.0}),
                          CaseName<EasingCase>);
 
-TEST_F(FleetTest, TheFirstTowFromZeroTakesAFortiethOfTheTowPlanesAngles) {
+VANTOREL_CHECK_F(
+    Behaviour, FleetTest, TheFirstTowFromZeroTakesAFortiethOfTheTowPlanesAngles,
+    "the first tow from the zero orientation takes a fortieth of each of the tow plane's angles") {
   BuildAndHook(1);
   world().userOrientation = HostOrientation{0.1, 2.0, -0.2};
   Frame();
@@ -83,7 +93,9 @@ double AlwaysNorth(float) { return kPi / 2; }
 
 class TowPlaceTest : public FleetTest, public ::testing::WithParamInterface<PlaceCase> {};
 
-TEST_P(TowPlaceTest, TheGliderStandsTwentyScalesBehindAtTheTowPlanesAltitude) {
+VANTOREL_CHECK_P(Behaviour, TowPlaceTest, TheGliderStandsTwentyScalesBehindAtTheTowPlanesAltitude,
+                 "a towed glider stands 20 tow distance scales behind the tow plane, along the "
+                 "converted heading, at its altitude") {
   const PlaceCase& c = GetParam();
   world().towDistanceScale = c.scale;  // read when the fleet is lined up
   world().convertTowHeading = c.convert;
@@ -115,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"HeadingAsTheHostConvertsIt", 1.0f, 0.0, AlwaysNorth, {100.0, 180.0, 300.0}}),
     CaseName<PlaceCase>);
 
-TEST_F(FleetTest, EveryStepFollowsTheTowPlaneAnewAndEasesOn) {
+VANTOREL_CHECK_F(
+    Behaviour, FleetTest, EveryStepFollowsTheTowPlaneAnewAndEasesOn,
+    "every tow step places the glider behind the tow plane anew and eases its angles on") {
   world().convertTowHeading = Unchanged;
   BuildAndHook(1);
   HostOrientation smoothed{0.0, 0.0, 0.0};
@@ -139,7 +153,8 @@ TEST_F(FleetTest, EveryStepFollowsTheTowPlaneAnewAndEasesOn) {
   }
 }
 
-TEST_F(FleetTest, ASecondGliderEasesOnFromWhereTheFirstTowLeftOff) {
+VANTOREL_CHECK_F(Behaviour, FleetTest, ASecondGliderEasesOnFromWhereTheFirstTowLeftOff,
+                 "a second glider's tow eases on from the angles the first tow left") {
   BuildAndHook(2);
   world().userOrientation = HostOrientation{0.2, 1.0, -0.4};
   world().userPosition.altitude = world().fieldElevation + 500.0;
@@ -165,4 +180,4 @@ TEST_F(FleetTest, ASecondGliderEasesOnFromWhereTheFirstTowLeftOff) {
 }
 
 }  // namespace
-}  // namespace standin::testing
+}  // namespace validator::checks

@@ -7,7 +7,7 @@
 
 #include "host/core/contract_monitor.h"
 #include "runner/flight/vantorel_rules.h"
-#include "validator/checks/check_description.h"
+#include "validator/checks/check_registry.h"
 #include "validator/checks/fleet_test_support.h"
 #include "validator/checks/out_of_memory.h"
 #include "validator/checks/ui_fixture.h"
@@ -19,7 +19,12 @@
 #include <windows.h>
 #endif
 
-namespace standin::testing {
+namespace validator::checks {
+
+// The host, and the fixtures the checks share with the host's own tests.
+using namespace standin;
+using namespace standin::testing;
+
 namespace {
 
 using namespace vantorel::slots;  // the slot numbers by name
@@ -62,7 +67,8 @@ class TowCycleTest : public FleetTest {
   }
 };
 
-TEST_F(TowCycleTest, FreeSeekingTowingHoldingAndBackToFree) {
+VANTOREL_CHECK_F(Behaviour, TowCycleTest, FreeSeekingTowingHoldingAndBackToFree,
+                 "the tow cycle goes from free to seeking, towing and holding, and back to free") {
   RequestCount(2);
   Frame();
   ASSERT_EQ(Gliders().size(), 2u);
@@ -118,7 +124,9 @@ TEST_F(TowCycleTest, FreeSeekingTowingHoldingAndBackToFree) {
             (TextList{"NO GLIDERS : PLEASE DETACH /1", "GLIDER #1 ATTACHED /10"}));
 }
 
-TEST_F(TowCycleTest, AReleasedGliderGetsItsReleaseStateAndNothingMore) {
+VANTOREL_CHECK_F(Behaviour, TowCycleTest, AReleasedGliderGetsItsReleaseStateAndNothingMore,
+                 "the release push gives a speed of 110, the heading and no position, and the "
+                 "glider gets no call afterwards") {
   BuildAndHook(1);
   world().userOrientation = HostOrientation{0.3, 1.25, -0.1};
   Frame(3);
@@ -165,7 +173,8 @@ void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << c.name; }
 
 class ReleaseTest : public FleetTest, public ::testing::WithParamInterface<ReleaseCase> {};
 
-TEST_P(ReleaseTest, ReleasedOnlyMoreThanTenAboveTheGround) {
+VANTOREL_CHECK_P(Behaviour, ReleaseTest, ReleasedOnlyMoreThanTenAboveTheGround,
+                 "a glider is released only more than 10 above the ground, and held otherwise") {
   const ReleaseCase& c = GetParam();
   world().terrain = [c](const HostPosition&) { return c.ground; };
   BuildAndHook(1);
@@ -196,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::numeric_limits<double>::quiet_NaN(), 300.0, false}),
     CaseName<ReleaseCase>);
 
-TEST_F(TowCycleTest, AGliderWithoutAHostObjectIsSkippedAndTheNextOneHooked) {
+VANTOREL_CHECK_F(Behaviour, TowCycleTest, AGliderWithoutAHostObjectIsSkippedAndTheNextOneHooked,
+                 "a glider whose host object was refused is skipped, and the next one is hooked") {
   host.objects().refuseModelObject = [](int request) { return request == 1; };
   RequestCount(3);
   Frame();
@@ -220,7 +230,10 @@ TEST_F(TowCycleTest, AGliderWithoutAHostObjectIsSkippedAndTheNextOneHooked) {
             (TextList{"NO GLIDERS : PLEASE DETACH /1", "GLIDER #2 ATTACHED /10"}));
 }
 
-TEST_F(TowCycleTest, WithEveryGliderUsedEachOneWithAnObjectSaysNoGlidersEveryFrame) {
+VANTOREL_CHECK_F(Behaviour, TowCycleTest,
+                 WithEveryGliderUsedEachOneWithAnObjectSaysNoGlidersEveryFrame,
+                 "once every glider with an object is used, an attach request shows \"NO GLIDERS : "
+                 "PLEASE DETACH\" in every frame") {
   host.objects().refuseModelObject = [](int request) { return request == 2; };
   RequestCount(3);
   Frame();
@@ -238,7 +251,8 @@ TEST_F(TowCycleTest, WithEveryGliderUsedEachOneWithAnObjectSaysNoGlidersEveryFra
   EXPECT_TRUE(LastFrameCalls().empty()) << Describe(LastFrameCalls());
 }
 
-TEST_F(TowCycleTest, WithoutGlidersTheKeysDoNothing) {
+VANTOREL_CHECK_F(Behaviour, TowCycleTest, WithoutGlidersTheKeysDoNothing,
+                 "with no gliders, an attach request makes no host call in any frame") {
   RequestCount(1);
   Frame();
   Attach();
@@ -250,7 +264,8 @@ TEST_F(TowCycleTest, WithoutGlidersTheKeysDoNothing) {
   EXPECT_TRUE(host.SlotCalls().empty()) << Describe(host.SlotCalls());
 }
 
-TEST_F(TowCycleTest, SameCountAgainChangesNothing) {
+VANTOREL_CHECK_F(Behaviour, TowCycleTest, SameCountAgainChangesNothing,
+                 "requesting the applied count again before a frame changes nothing") {
   RequestCount(2);
   Frame();
   const HostPosition placed = Glider(1).position;
@@ -263,7 +278,9 @@ TEST_F(TowCycleTest, SameCountAgainChangesNothing) {
   EXPECT_TRUE(LastFrameCalls().empty()) << Describe(LastFrameCalls());
 }
 
-TEST_F(TowCycleTest, ACountChangeTakesEveryObjectBackInOrderBeforeTheNewFleet) {
+VANTOREL_CHECK_F(
+    Behaviour, TowCycleTest, ACountChangeTakesEveryObjectBackInOrderBeforeTheNewFleet,
+    "a count change takes every glider object back, in order, before the new fleet is built") {
   RequestCount(3);
   Frame();
   HookTowRelease();  // GLD1 flying free, GLD2 fresh, GLD3 fresh
@@ -301,7 +318,9 @@ TEST_F(TowCycleTest, ACountChangeTakesEveryObjectBackInOrderBeforeTheNewFleet) {
   EXPECT_EQ(Glider(3).stage(), ObjectStage::kPushed);
 }
 
-TEST_F(TowCycleTest, ResetFleetTakesEveryObjectBackAndTheNextFrameBuildsAgain) {
+VANTOREL_CHECK_F(
+    Behaviour, TowCycleTest, ResetFleetTakesEveryObjectBackAndTheNextFrameBuildsAgain,
+    "ResetFleet takes every glider object back, and the next frame builds the fleet again") {
   RequestCount(2);
   Frame();
   world().userPosition = HostPosition{1100.0, 50.0, 300.0};
@@ -328,7 +347,8 @@ void PrintTo(const RebuildCase& c, std::ostream* os) { *os << c.name; }
 
 class RebuildTest : public TowCycleTest, public ::testing::WithParamInterface<RebuildCase> {};
 
-TEST_P(RebuildTest, ARebuildPutsTheTowCycleBackToFree) {
+VANTOREL_CHECK_P(Behaviour, RebuildTest, ARebuildPutsTheTowCycleBackToFree,
+                 "a rebuild of the fleet puts the tow cycle back to free") {
   const RebuildCase& c = GetParam();
   RequestCount(c.before);
   Frame();
@@ -370,7 +390,9 @@ INSTANTIATE_TEST_SUITE_P(Rebuilds, RebuildTest,
 // its imports sees it (host/memory/allocation_watch.h): only the frame of a
 // rebuild allocates, one array for the whole fleet, and gives back the
 // array it replaces. Each step sets up one frame and names it.
-TEST_F(TowCycleTest, OnlyARebuildFrameAllocates) {
+VANTOREL_CHECK_F(
+    Behaviour, TowCycleTest, OnlyARebuildFrameAllocates,
+    "only a rebuild frame allocates: one array for the fleet, and the array it replaces is freed") {
   struct Step {
     const char* frame;
     std::function<void()> before;
@@ -418,7 +440,8 @@ TEST_F(TowCycleTest, OnlyARebuildFrameAllocates) {
   }
 }
 
-TEST_F(TowCycleTest, AFailedAllocationRaisesOutOfTheFrameAndLeavesNoGliders) {
+VANTOREL_CHECK_F(Behaviour, TowCycleTest, AFailedAllocationRaisesOutOfTheFrameAndLeavesNoGliders,
+                 "a failed allocation raises out of the frame and leaves no gliders") {
   RequestCount(1);
   host.allocations().FailNext(1);
   EXPECT_TRUE(RaisesOutOfMemory([this] { Frame(); }))
@@ -493,7 +516,9 @@ std::vector<GliderArray> GliderArraysInTheProcessHeap() {
 // heap must hold none from a check before this one.
 VANTOREL_CHECK_RUNS_ALONE(TowCycleTest, TheGliderArrayIsABlockOfTheProcessHeap,
                           "it walks the process heap, which keeps what earlier loads left");
-TEST_F(TowCycleTest, TheGliderArrayIsABlockOfTheProcessHeap) {
+VANTOREL_CHECK_F(Behaviour, TowCycleTest, TheGliderArrayIsABlockOfTheProcessHeap,
+                 "the glider array is one block of the process heap, one record a glider, replaced "
+                 "at each rebuild") {
   EXPECT_TRUE(GliderArraysInTheProcessHeap().empty());
 
   RequestCount(2);
@@ -522,7 +547,9 @@ TEST_F(TowCycleTest, TheGliderArrayIsABlockOfTheProcessHeap) {
 // released, the next hooked, a count change while towing, a reset, every
 // glider used up. Neither the contract monitor nor Vantorel's rules find
 // anything.
-TEST_F(FleetTest, AWholeTowCycleKeepsTheContract) {
+VANTOREL_CHECK_F(Behaviour, FleetTest, AWholeTowCycleKeepsTheContract,
+                 "a whole tow cycle (a tow and release, a count change while towing, a reset) "
+                 "keeps the contract and Vantorel's rules") {
   ContractMonitor monitor(host);
   runner::VantorelRules rules(host);
   RequestCount(3);
@@ -555,4 +582,4 @@ TEST_F(FleetTest, AWholeTowCycleKeepsTheContract) {
 }
 
 }  // namespace
-}  // namespace standin::testing
+}  // namespace validator::checks

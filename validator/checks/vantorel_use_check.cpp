@@ -6,20 +6,24 @@
 
 #include "runner/flight/flight.h"
 #include "runner/scenario/scenario_parser.h"
-#include "validator/checks/check_description.h"
 #include "validator/checks/check_options.h"
+#include "validator/checks/check_registry.h"
 #include "validator/checks/plugin_fixture.h"
 #include "validator/random_use.h"
 
-namespace standin::testing {
+namespace validator::checks {
+
+// The host, and the fixtures the checks share with the host's own tests.
+using namespace standin;
+using namespace standin::testing;
+
 namespace {
 
 class ScriptedUse : public ::testing::TestWithParam<std::string> {};
 
-VANTOREL_CHECK_PROVES(ScriptedUse, TheFlightMeetsItsScenarioAndVantorelsRules,
-                      "a shipped scenario flown through the plug-in meets every expectation it "
-                      "writes and breaks none of Vantorel's own rules");
-TEST_P(ScriptedUse, TheFlightMeetsItsScenarioAndVantorelsRules) {
+VANTOREL_CHECK_P(Behaviour, ScriptedUse, TheFlightMeetsItsScenarioAndVantorelsRules,
+                 "a shipped scenario flown through the plug-in meets every expectation it "
+                 "writes and breaks none of Vantorel's own rules") {
   runner::Scenario scenario = runner::LoadScenario(GetParam());
   runner::FlightOptions options;
   options.plugin = PluginPath();
@@ -35,10 +39,9 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, ScriptedUse, ::testing::ValuesIn(validator::
                          validator::ScenarioName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ScriptedUse);
 
-VANTOREL_CHECK_PROVES(RandomUse, BoundedRandomSequencesKeepVantorelsRules,
-                      "random sequences of host events break neither the host's interface nor "
-                      "Vantorel's own rules; a finding is shrunk and saved for replay");
-TEST(RandomUse, BoundedRandomSequencesKeepVantorelsRules) {
+VANTOREL_CHECK(Behaviour, RandomUse, BoundedRandomSequencesKeepVantorelsRules,
+               "random sequences of host events break neither the host's interface nor "
+               "Vantorel's own rules; a finding is shrunk and saved for replay") {
   validator::RandomUseResult result =
       validator::RunRandomUse(PluginPath(), validator::Options(), validator::Rules::kVantorel);
   ::testing::Test::RecordProperty("note", result.summary);
@@ -46,4 +49,4 @@ TEST(RandomUse, BoundedRandomSequencesKeepVantorelsRules) {
 }
 
 }  // namespace
-}  // namespace standin::testing
+}  // namespace validator::checks
