@@ -34,6 +34,14 @@ namespace vantorel {
 VANTOREL_PLUGIN_EXPORTS(VANTOREL_EXPORT_TYPE)
 #undef VANTOREL_EXPORT_TYPE
 
+// The exports' names by name, `exports::kDLLInit`, for every place that
+// names one: the host's calls and the events that record them.
+namespace exports {
+#define VANTOREL_EXPORT_NAME_CONSTANT(Name, ...) inline constexpr const char* k##Name = #Name;
+VANTOREL_PLUGIN_EXPORTS(VANTOREL_EXPORT_NAME_CONSTANT)
+#undef VANTOREL_EXPORT_NAME_CONSTANT
+}  // namespace exports
+
 // Every export's name, in the list's order.
 inline constexpr const char* kPluginExportNames[] = {
 #define VANTOREL_EXPORT_NAME(Name, ...) #Name,

@@ -39,7 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The scenario file's own limits.
-const NumberLimits kFrameRates{true, 1, false, 1000};
+const NumberLimits kFrameRates{true, runner::kMinFrameRate, false, runner::kMaxFrameRate};
 
 struct FlyOptions {
   std::vector<std::string> scenarios;
@@ -324,7 +324,7 @@ int RunFly(const FlyOptions& options) {
 void AddFlyCommand(CLI::App& app) {
   auto options = std::make_shared<FlyOptions>();
   CLI::App* fly = app.add_subcommand(
-      "fly",
+      kFlyCommand,
       "Fly scenarios through the stand-in host, one after another\n"
       "(the built-in demo flight when none is given); the command when none is named");
   // As on the top level, which hands fly every call that names no command

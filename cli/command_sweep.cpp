@@ -96,7 +96,9 @@ void AddSweepCommand(CLI::App& app) {
       ->required();
   command
       ->add_option("--frame-rates", options->frameRates,
-                   "the frame rates, comma-separated, each 1 to 1000 (20,30,60,120,240)")
+                   "the frame rates, comma-separated, each " +
+                       std::to_string(runner::kMinFrameRate) + " to " +
+                       std::to_string(runner::kMaxFrameRate) + " (20,30,60,120,240)")
       ->type_name("LIST")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   AddPluginOptions(command, &options->plugin, &options->windows);

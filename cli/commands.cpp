@@ -30,7 +30,7 @@ void SetRun(CLI::App* command, std::function<int()> run) {
 
 namespace {
 std::string& Command() {
-  static std::string name = "fly";
+  static std::string name = kFlyCommand;
   return name;
 }
 }  // namespace
@@ -220,7 +220,7 @@ void AddLevelOption(CLI::App* command, std::string* level, const std::string& he
   *level = kDefaultLevel;
   CLI::Validator check(
       [](std::string& text) -> std::string {
-        if (text == "behavior") text = "behaviour";
+        if (text == "behavior") text = validator::LevelText(validator::Level::kBehaviour);
         // Not a ValidationError: the parser would put its own words before ours.
         validator::Level named;
         if (!validator::LevelNamed(text, &named)) {

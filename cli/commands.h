@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/bad_input.h"
+#include "runner/scenario/scenario.h"
 #include "validator/check_kinds.h"
 
 namespace CLI {
@@ -43,7 +44,10 @@ void AddSurveyCommand(CLI::App& app);  // command_survey.cpp: the line-up at man
 // and names the command; the program exits with the status it returns.
 void SetRun(CLI::App* command, std::function<int()> run);
 
-// The command the command line names (fly when it names none), set once
+// The command that runs when the command line names none.
+inline constexpr const char* kFlyCommand = "fly";
+
+// The command the command line names (kFlyCommand when it names none), set once
 // it is known; every message of the program begins "vantorel-host COMMAND: ".
 void SetCommandName(const std::string& name);
 const std::string& CommandName();
@@ -111,7 +115,7 @@ void AddAirportsOption(CLI::App* command, std::string* airports);
 // --duration S of a command that flies: the scenario's end, instead of its
 // own; a shorter one leaves out the actions after it, which the flight's
 // log names.
-inline constexpr NumberLimits kDurations{false, 0, true, 86400};
+inline constexpr NumberLimits kDurations{false, 0, true, runner::kLongestFlight};
 CLI::Option* AddDurationOption(CLI::App* command, std::optional<double>* seconds);
 void SetDuration(runner::Scenario& scenario, double seconds);
 

@@ -141,7 +141,7 @@ std::string NamedCommand(const std::vector<std::string>& args, CLI::App& app) {
       if (command->get_name() == args[0]) return args[0];
     }
   }
-  return "fly";
+  return cli::kFlyCommand;
 }
 
 // The arguments as CLI11 reads them, with "fly" put first when the first
@@ -150,7 +150,7 @@ std::string NamedCommand(const std::vector<std::string>& args, CLI::App& app) {
 std::vector<std::string> Arguments(std::vector<std::string> args, CLI::App& app) {
   bool named = !args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "--version" ||
                                  args[0] == "-V" || NamedCommand(args, app) == args[0]);
-  if (!named) args.insert(args.begin(), "fly");
+  if (!named) args.insert(args.begin(), cli::kFlyCommand);
   // CLI11 takes its arguments last first.
   return std::vector<std::string>(args.rbegin(), args.rend());
 }

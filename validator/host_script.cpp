@@ -186,7 +186,7 @@ void ScriptRunner::TakeChoosePopupItem(ByteReader& in, Scene& scene) {
 void ScriptRunner::TakeChoosePopupText(ByteReader& in, Scene& scene) {
   standin::WindowControl* popup = scene.popup;
   Tag item = ReadTag(in);
-  std::string text = in.Text(kMaxPopupText);
+  std::string text = in.Text(std::size_t(vantorel::kMaxPopupTextLength));
   if (popup == nullptr) return;
   Trace("choose the host's item \"" + text + "\"");
   popup->items.push_back(standin::PopupItem{item, text});

@@ -32,7 +32,7 @@ enum class Step : std::uint8_t {
   kUiEvent,              // any five values (not an OK while the window is hidden)
   kPressOk,              // the options window's OK, with any event and item tags
   kChoosePopupItem,      // one of the pop-up's items, or none
-  kChoosePopupText,      // an item of the host's own with a text of up to 31 characters
+  kChoosePopupText,      // an item of the host's own with a text as long as the host takes
   kCloseWindow,          // the options window's close box
   kChooseGliderCount,    // "Gliders", the item for 0 to 3 if offered, OK: as a user does
   kKeyPress,             // any pair, or one of the bindings as they stand
@@ -57,8 +57,6 @@ enum class Step : std::uint8_t {
 
 // The most steps a script runs; the rest of a longer input is ignored.
 constexpr int kMaxSteps = 400;
-// The longest pop-up text the host takes.
-constexpr std::size_t kMaxPopupText = 31;
 
 // The tags a script names by index; any other is read raw.
 extern const vantorel::Tag kScriptTags[];

@@ -27,13 +27,14 @@
 #include <cstdint>
 #include <string>
 
+#include "validator/check_kinds.h"
 #include "validator/checks/check_options.h"
 
 namespace validator {
 
 struct ValidateOptions {
   std::string plugin;
-  std::string level = "behaviour";
+  std::string level = LevelText(Level::kBehaviour);
   bool list = false;
   std::string only;  // regular expressions, searched in a check's full name
   std::string skip;

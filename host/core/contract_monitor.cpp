@@ -41,7 +41,7 @@ void ContractMonitor::See(const HostEvent& event) {
 void ContractMonitor::SeeSlot(const HostEvent& event) {
   const HostEvent* enclosing = host_.callInProgress();
   if (enclosing != nullptr && enclosing->kind == HostEvent::Kind::kExport &&
-      enclosing->name != "DLLInit") {
+      enclosing->name != vantorel::exports::kDLLInit) {
     host_.Violation("contract: host slot " + std::to_string(event.number) + " called during " +
                     std::string(enclosing->name) + ", outside the plug-in's callbacks");
   }

@@ -331,14 +331,14 @@ void StandInHost::Load(const std::string& path) {
 }
 
 std::int32_t StandInHost::GetSdkVersion() {
-  PluginCall call(*this, "DLLGetSDKVersion", {});
+  PluginCall call(*this, vantorel::exports::kDLLGetSDKVersion, {});
   std::int32_t version = call(library_->getSdkVersion);
   EndEvent(call.index, {}, Arg::Integer(version));
   return version;
 }
 
 std::int32_t StandInHost::GetReferenceNumber() {
-  PluginCall call(*this, "DLLGetReferenceNumber", {});
+  PluginCall call(*this, vantorel::exports::kDLLGetReferenceNumber, {});
   std::int32_t number = call(library_->getReferenceNumber);
   EndEvent(call.index, {}, Arg::Integer(number));
   return number;
@@ -356,12 +356,12 @@ std::int32_t StandInHost::InitPrivate(std::int32_t reference,
   r.tableLent.Open();
   std::memcpy(r.tableLent.data(), &table, sizeof table);
   r.tableIsTheHosts = &table == &table_;
-  PluginCall call(*this, "DLLInitPrivate", {Arg::Integer(reference)});
+  PluginCall call(*this, vantorel::exports::kDLLInitPrivate, {Arg::Integer(reference)});
   process_.BeforeExport();
   std::int32_t result =
       call(library_->initPrivate, static_cast<const vantorel::HostCallTable*>(r.tableLent.data()),
            reference);
-  process_.AfterExport("DLLInitPrivate");
+  process_.AfterExport(vantorel::exports::kDLLInitPrivate);
   const auto* lent = static_cast<const vantorel::HostSlot*>(r.tableLent.data());
   std::string changed;
   for (std::size_t i = 0; i < vantorel::kHostSlotCount; ++i) {
@@ -386,12 +386,12 @@ std::int32_t StandInHost::Init(std::uint32_t hostValue) {
   r.callbacksLent.Open();
   std::memcpy(r.callbacksLent.data(), &r.callbacks, sizeof r.callbacks);
   r.inInit = true;
-  PluginCall call(*this, "DLLInit", {Arg::Integer(hostValue)});
+  PluginCall call(*this, vantorel::exports::kDLLInit, {Arg::Integer(hostValue)});
   process_.BeforeExport();
   std::int32_t result =
       call(library_->init, static_cast<vantorel::PluginCallbacks*>(r.callbacksLent.data()),
            static_cast<vantorel::PluginInfo*>(r.infoLent.data()), hostValue);
-  process_.AfterExport("DLLInit");
+  process_.AfterExport(vantorel::exports::kDLLInit);
   std::memcpy(&r.info, r.infoLent.data(), sizeof r.info);
   std::memcpy(&r.callbacks, r.callbacksLent.data(), sizeof r.callbacks);
   r.inInit = false;
@@ -403,10 +403,10 @@ std::int32_t StandInHost::Init(std::uint32_t hostValue) {
 }
 
 void StandInHost::Kill() {
-  PluginCall call(*this, "DLLKill", {});
+  PluginCall call(*this, vantorel::exports::kDLLKill, {});
   process_.BeforeExport();
   call(library_->kill);
-  process_.AfterExport("DLLKill");
+  process_.AfterExport(vantorel::exports::kDLLKill);
   Violations(process_.AfterKill());
   EndEvent(call.index, {}, std::nullopt);
 }

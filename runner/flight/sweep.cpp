@@ -29,9 +29,10 @@ std::vector<int> ParseFrameRates(const std::string& text) {
     } catch (const std::exception&) {
       used = 0;
     }
-    if (word.empty() || used != word.size() || rate < 1 || rate > 1000) {
+    if (word.empty() || used != word.size() || rate < kMinFrameRate || rate > kMaxFrameRate) {
       throw SweepError("frame rates: '" + word +
-                       "' is not a whole number of frames a second from 1 to 1000");
+                       "' is not a whole number of frames a second from " +
+                       std::to_string(kMinFrameRate) + " to " + std::to_string(kMaxFrameRate));
     }
     if (std::find(rates.begin(), rates.end(), rate) != rates.end()) {
       throw SweepError("frame rates: " + word + " is in the list twice");

@@ -19,7 +19,7 @@ namespace runner {
 
 struct SweepOptions {
   Scenario scenario;
-  std::vector<int> frameRates;  // frames a second, each 1 to 1000
+  std::vector<int> frameRates;  // frames a second, each kMinFrameRate to kMaxFrameRate
   FlightOptions flight;         // its trace path is not used
   std::string plotPath;         // when not empty: the lag over time, SVG
   std::string reportPath;       // when not empty: the HTML report
@@ -35,7 +35,7 @@ struct SweepOptions {
 std::string SweepTracePath(const std::string& tracePath, int frameRate);
 
 // The frame rates of "20,30,60": refused with a message when a rate is not
-// a whole number from 1 to 1000 or is in the list twice, or the list is
+// a whole number from kMinFrameRate to kMaxFrameRate or is in the list twice, or the list is
 // empty.
 class SweepError : public standin::BadInputError {
  public:

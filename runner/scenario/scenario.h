@@ -144,6 +144,13 @@ struct Expectations {
   int gliderCountLine = 0;
 };
 
+// A scenario's frame rate, in whole frames a second, from kMinFrameRate to
+// kMaxFrameRate; and the longest flight, which is flown frame by frame: a
+// day, in seconds.
+inline constexpr int kMinFrameRate = 1;
+inline constexpr int kMaxFrameRate = 1000;
+inline constexpr double kLongestFlight = 86400;
+
 struct Scenario {
   std::string file;  // for messages
   std::string title;

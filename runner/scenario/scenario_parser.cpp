@@ -38,9 +38,9 @@ struct Range {
 };
 
 // A flight is flown frame by frame, so its length is bounded: a day.
-constexpr Range kTime{0, 86400, " s (a day)"};
-constexpr Range kDuration{0, 86400, " s (a day)", true};
-constexpr Range kFrameRate{1, 1000, "", false, true};
+constexpr Range kTime{0, kLongestFlight, " s (a day)"};
+constexpr Range kDuration{0, kLongestFlight, " s (a day)", true};
+constexpr Range kFrameRate{kMinFrameRate, kMaxFrameRate, "", false, true};
 constexpr Range kElevation{-500, 9000, " m"};        // also a runway end's altitude
 constexpr Range kPosition{-1000000, 1000000, " m"};  // each component: 1000 km
 constexpr Range kHillRadius{0, 100000, " m", true};
