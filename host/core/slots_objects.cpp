@@ -8,7 +8,7 @@
 // glider's, words of the host's that the plug-in changed, a first word not
 // zeroed at ReleaseObject and null arguments. Two different names in one
 // SetObjectName break Vantorel's rules, not the contract
-// (runner/vantorel_rules.cpp).
+// (runner/flight/vantorel_rules.cpp).
 #include <cstdio>
 
 #include "host/core/stand_in_host.h"
