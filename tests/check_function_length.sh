@@ -26,7 +26,7 @@ fi
 
 # Functions longer than the limit whose split is on its way, as FILE:NAME:
 # each is let pass, and named when it no longer needs to be.
-waiting=(validator/validator.cpp:RunValidate)
+waiting=()
 
 cd "$root"
 files=$(find . \( -path ./.git -o -path './build*' -o -path ./tests -o -path ./bench \) -prune \
