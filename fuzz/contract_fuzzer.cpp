@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/recent_calls.h"
 #include "fuzz/seeds.h"
 #include "host/core/contract_monitor.h"
 #include "runner/flight/ui_driver.h"
@@ -60,6 +61,7 @@ struct Session {
   StandInHost host;
   standin::ContractMonitor monitor{host};
   runner::VantorelRules rules{host};
+  vantorel::fuzz::RecentCalls recent;
 };
 
 std::unique_ptr<Session> previous;
@@ -70,17 +72,12 @@ std::unique_ptr<Session> previous;
 const void* pluginBase = nullptr;
 
 [[noreturn]] void Finding(Session& session, const char* when) {
-  const auto& events = session.host.events();
+  session.recent.Keep(session.host);
   std::fprintf(stderr, "\n=== contract violation %s ===\n", when);
   for (const std::string& violation : session.host.violations()) {
     std::fprintf(stderr, "  %s\n", violation.c_str());
   }
-  std::size_t from = events.size() > 40 ? events.size() - 40 : 0;
-  std::fprintf(stderr, "--- the last %zu of %zu recorded calls ---\n", events.size() - from,
-               events.size());
-  for (std::size_t i = from; i < events.size(); ++i) {
-    std::fprintf(stderr, "  %s\n", events[i].ToString().c_str());
-  }
+  session.recent.Print(stderr);
   std::fprintf(stderr, "(replay with VANTOREL_FUZZ_TRACE=1 to see the steps)\n");
   std::abort();
 }
@@ -143,7 +140,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   UnloadPrevious();
   auto session = std::make_unique<Session>();
-  session->host.Boot(PluginPath());
+  static const std::string plugin = PluginPath();
+  session->host.Boot(plugin);
   CheckPluginBase(*session);
   standin::SetUpUserInterface(session->host);
   CheckNow(*session, "while booting");
@@ -151,7 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   validator::ScriptRunner runner(session->host);
   runner.trace = Tracing();
   validator::ByteReader input(data, size);
-  runner.Run(input, [&] { CheckNow(*session, "after a step"); });
+  runner.Run(input, [&] {
+    CheckNow(*session, "after a step");
+    // A traced run prints the whole record at its end.
+    if (!runner.trace) session->recent.Keep(session->host);
+  });
   if (runner.trace) {
     for (const standin::HostEvent& event : session->host.events()) {
       std::fprintf(stderr, "  %s\n", event.ToString().c_str());
