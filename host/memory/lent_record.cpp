@@ -50,8 +50,9 @@ void* TakeRegion(std::size_t bytes) {
   return pages::Reserve(bytes);
 }
 
-void GiveRegion(void* region, std::size_t bytes) {
-  pages::Close(region, bytes);
+// The region closed already when `closed`.
+void GiveRegion(void* region, std::size_t bytes, bool closed) {
+  if (!closed) pages::Close(region, bytes);
   for (Kept& k : kept) {
     if (k.region == nullptr) {
       k = {region, bytes};
@@ -133,23 +134,31 @@ LentRecord::LentRecord(std::size_t bytes, std::size_t alignment, const char* wha
 
 LentRecord::~LentRecord() {
   if (Place* place = PlaceOf(data_)) place->start.store(0);
-  GiveRegion(region_, regionBytes_);
+  GiveRegion(region_, regionBytes_, state_ == int(State::kClosed));
 }
 
 void LentRecord::Open() {
   pages::Open(region_, regionBytes_ - pages::Size());
-  pages::ReadOnly(region_, regionBytes_ - pages::Size(), false);
-  if (Place* place = PlaceOf(data_)) place->state.store(int(State::kOpen));
+  // Committed pages keep their protection on Windows: read-only ones made
+  // writable.
+  if (state_ == int(State::kReadOnly))
+    pages::ReadOnly(region_, regionBytes_ - pages::Size(), false);
+  SetState(int(State::kOpen));
 }
 
 void LentRecord::ReadOnly() {
   pages::ReadOnly(region_, regionBytes_ - pages::Size(), true);
-  if (Place* place = PlaceOf(data_)) place->state.store(int(State::kReadOnly));
+  SetState(int(State::kReadOnly));
 }
 
 void LentRecord::Close() {
   pages::Close(region_, regionBytes_ - pages::Size());
-  if (Place* place = PlaceOf(data_)) place->state.store(int(State::kClosed));
+  SetState(int(State::kClosed));
+}
+
+void LentRecord::SetState(int state) {
+  state_ = state;
+  if (Place* place = PlaceOf(data_)) place->state.store(state);
 }
 
 }  // namespace standin

@@ -50,6 +50,8 @@ class LentRecord {
   std::size_t regionBytes_ = 0;
   void* data_ = nullptr;
   std::size_t bytes_ = 0;
+  int state_ = 0;  // closed, open or read-only, as the crash handler's place says
+  void SetState(int state);
 };
 
 }  // namespace standin
