@@ -127,20 +127,30 @@ class Image {
     return symbol.st_shndx != SHN_UNDEF && symbol.st_value != 0;
   }
 
-  // Writes `value` into `entry`, making its page writable for the write
-  // when it is not.
-  bool Write(void** entry, void* value) const {
-    std::uintptr_t page = reinterpret_cast<std::uintptr_t>(entry) & ~(PageSize() - 1);
-    int protection = Protection(page);
-    if ((protection & PROT_WRITE) == 0 &&
-        mprotect(reinterpret_cast<void*>(page), PageSize(), protection | PROT_WRITE) != 0) {
-      return false;
+  // Writes each write's value into its entry, making each page writable
+  // for its writes when it is not (once a page: a change of protection is
+  // dear). Gives the writes made.
+  std::vector<Replaced> Write(std::vector<Replaced> writes) const {
+    std::sort(writes.begin(), writes.end(),
+              [](const Replaced& a, const Replaced& b) { return a.entry < b.entry; });
+    std::vector<Replaced> made;
+    for (std::size_t first = 0; first < writes.size();) {
+      std::uintptr_t page = PageOf(writes[first].entry);
+      std::size_t end = first;
+      while (end < writes.size() && PageOf(writes[end].entry) == page) ++end;
+      int protection = Protection(page);
+      bool closed = (protection & PROT_WRITE) == 0;
+      if (!closed ||
+          mprotect(reinterpret_cast<void*>(page), PageSize(), protection | PROT_WRITE) == 0) {
+        for (std::size_t i = first; i < end; ++i) {
+          *writes[i].entry = writes[i].replacement;
+          made.push_back(writes[i]);
+        }
+        if (closed) mprotect(reinterpret_cast<void*>(page), PageSize(), protection);
+      }
+      first = end;
     }
-    *entry = value;
-    if ((protection & PROT_WRITE) == 0) {
-      mprotect(reinterpret_cast<void*>(page), PageSize(), protection);
-    }
-    return true;
+    return made;
   }
 
  private:
@@ -162,6 +172,10 @@ class Image {
       visit(reinterpret_cast<void**>(base_ + relocation.r_offset),
             strings_ + symbols_[symbol].st_name);
     }
+  }
+
+  static std::uintptr_t PageOf(void** entry) {
+    return reinterpret_cast<std::uintptr_t>(entry) & ~(PageSize() - 1);
   }
 
   // The page's protection once the loader is done with the module.
@@ -281,23 +295,27 @@ bool OfTheSystem(const Module& module) {
 }
 
 std::vector<Replaced> Replace(const Module& module, const Chooser& choose) {
-  std::vector<Replaced> replaced;
+  std::vector<Replaced> writes;
   Image image(module);
-  if (!image.valid()) return replaced;
+  if (!image.valid()) return writes;
   image.EachImportEntry([&](void** entry, const char* name) {
     void* current = *entry;
     void* replacement = choose("", name, current);
     if (replacement == nullptr || replacement == current) return;
-    if (image.Write(entry, replacement)) replaced.push_back(Replaced{entry, current, replacement});
+    writes.push_back(Replaced{entry, current, replacement});
   });
-  return replaced;
+  return image.Write(std::move(writes));
 }
 
 void PutBack(const Module& module, const std::vector<Replaced>& replaced) {
   Image image(module);
+  std::vector<Replaced> writes;
   for (const Replaced& entry : replaced) {
-    if (*entry.entry == entry.replacement) image.Write(entry.entry, entry.original);
+    if (*entry.entry == entry.replacement) {
+      writes.push_back(Replaced{entry.entry, entry.replacement, entry.original});
+    }
   }
+  image.Write(std::move(writes));
 }
 
 }  // namespace standin::imports
