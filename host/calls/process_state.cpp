@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <memory>
 #include <set>
 
 #if defined(_WIN32)
@@ -81,6 +82,19 @@ std::vector<std::string> CrtVariables() {
   for (char** at = list; at != nullptr && *at != nullptr; ++at) variables.emplace_back(*at);
   std::sort(variables.begin(), variables.end());
   return variables;
+}
+
+// The list of the environment whose digest (CrtDigest) is `digest`, made
+// once for each digest in turn: a host that loads a plug-in again and again
+// (a fuzzer, thousands of times) lists the same environment at each load.
+std::shared_ptr<const std::vector<std::string>> CrtVariablesListed(std::uint64_t digest) {
+  static std::uint64_t listed = 0;
+  static std::shared_ptr<const std::vector<std::string>> list;
+  if (!list || digest != listed) {
+    list = std::make_shared<const std::vector<std::string>>(CrtVariables());
+    listed = digest;
+  }
+  return list;
 }
 
 // The environment digest: the list's address and its entries' (setenv,
@@ -449,7 +463,7 @@ ProcessWatch::Snapshot ProcessWatch::Before(bool fresh) {
   }
   // The lists to name a change by, when the host changed them since.
   if (s.crtEnvironment != lastCrtDigest_) {
-    crtEnvironment_ = CrtVariables();
+    crtEnvironment_ = CrtVariablesListed(s.crtEnvironment);
     lastCrtDigest_ = s.crtEnvironment;
   }
 #if defined(_WIN32)
@@ -554,17 +568,18 @@ std::vector<std::string> ProcessWatch::After(const char* entry, std::int64_t fra
   }
   if (after.crtEnvironment != before.crtEnvironment) {
     std::vector<std::string> now = CrtVariables();
-    if (now != crtEnvironment_ && Report(kEnvironment)) {
+    static const std::vector<std::string> none;
+    const std::vector<std::string>& was = crtEnvironment_ ? *crtEnvironment_ : none;
+    if (now != was && Report(kEnvironment)) {
 #if defined(_WIN32)
       const char* which = "the C runtime's environment (getenv, which the host shares)";
 #else
       const char* which = "the environment";
 #endif
-      changes.push_back(call + " changed " + which + ": " +
-                        EnvironmentChanges(crtEnvironment_, now) +
+      changes.push_back(call + " changed " + which + ": " + EnvironmentChanges(was, now) +
                         "; the host and every program it starts read it");
     }
-    crtEnvironment_ = std::move(now);
+    crtEnvironment_ = std::make_shared<const std::vector<std::string>>(std::move(now));
     lastCrtDigest_ = after.crtEnvironment;
   }
 #if defined(_WIN32)

@@ -138,8 +138,8 @@ class ProcessWatch {
   // executable segments; Windows: its image).
   std::uintptr_t pluginBase_ = 0, pluginStart_ = 0, pluginEnd_ = 0;
   std::vector<std::string> environment_;  // the variables as last seen, to name a change
-  std::vector<std::string> crtEnvironment_;
-  std::uint64_t lastCrtDigest_ = 0;  // of those lists
+  std::shared_ptr<const std::vector<std::string>> crtEnvironment_;  // shared by the loads
+  std::uint64_t lastCrtDigest_ = 0;                                 // of those lists
 #if defined(_WIN32)
   std::uint64_t lastDigest_ = 0;
 #endif
