@@ -6,7 +6,10 @@
 // left changed, a slot called from another thread) is reported once, and the
 // host goes on with its own state. Without a fault the plug-in keeps the
 // contract and the host flags nothing.
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "host/calls/call_stack.h"
 #include "host/core/contract_monitor.h"
@@ -207,6 +210,45 @@ TEST_P(ProcessFaultTest, IsNamedOnceByTheUnload) {
 
 INSTANTIATE_TEST_SUITE_P(ProcessFaults, ProcessFaultTest, ::testing::ValuesIn(kProcessFaults),
                          CaseName<FaultCase>);
+
+// A load's environment changes are named against the environment at that
+// load: a variable the host set after an earlier load, with a host of its
+// own, is none of the next plug-in's changes.
+TEST_F(FaultyPluginTest, AnEnvironmentChangeIsNamedAgainstTheEnvironmentOfItsOwnLoad) {
+  auto set = [](const char* assignment) {
+#if defined(_WIN32)
+    _putenv(assignment);
+#else
+    std::string text = assignment;
+    std::size_t equals = text.find('=');
+    if (equals + 1 == text.size()) {
+      unsetenv(text.substr(0, equals).c_str());
+    } else {
+      setenv(text.substr(0, equals).c_str(), text.substr(equals + 1).c_str(), 1);
+    }
+#endif
+  };
+  Boot(Fault::kNone);
+  host.Unload();
+  ExpectNoViolations();
+  set("VANTOREL_HOST_SETTING=1");
+  std::vector<std::string> violations;
+  {
+    StandInHost next;
+    next.Load(FaultyPluginPath());
+    next.InitPrivate(StandInHost::kReferenceNumber);
+    next.Init(static_cast<std::uint32_t>(Fault::kEnvironmentChanged));
+    next.TimeSlice();
+    next.Kill();
+    next.Unload();
+    violations = next.violations();
+  }
+  set("VANTOREL_HOST_SETTING=");
+  set("VANTOREL_FAULTY_SETTING=");
+  ASSERT_EQ(violations.size(), 1u);
+  EXPECT_NE(violations[0].find("VANTOREL_FAULTY_SETTING"), std::string::npos) << violations[0];
+  EXPECT_EQ(violations[0].find("VANTOREL_HOST_SETTING"), std::string::npos) << violations[0];
+}
 
 TEST_F(FaultyPluginTest, APluginThatUndoesWhatItChangesInTheProcessIsNoFault) {
   Boot(Fault::kTidyProcessUse);
