@@ -397,6 +397,22 @@ std::string ReadSmallFile(const std::string& path) {
   return result;
 }
 
+// Whether a thread listed in /proc/self/task still runs: a thread that was
+// joined can stay listed for a moment after pthread_join returns (the kernel
+// wakes the joiner before it takes the thread out of the list), and then
+// shows as a zombie or not at all. A thread that runs on for 20 ms runs.
+bool StillRuns(std::uint32_t id) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (attempt > 0) usleep(1000);
+    std::string stat = ReadSmallFile(Printed("/proc/self/task/%u/stat", unsigned(id)));
+    std::size_t end = stat.rfind(')');
+    if (end == std::string::npos || end + 2 >= stat.size()) return false;
+    char state = stat[end + 2];
+    if (state == 'Z' || state == 'X' || state == 'x') return false;
+  }
+  return true;
+}
+
 // The stack pointer of a thread blocked in the kernel, from its syscall
 // file ("nr args... sp pc"); 0 while it runs.
 std::uintptr_t BlockedStackPointer(std::uint32_t id) {
@@ -817,6 +833,7 @@ std::vector<std::string> ProcessWatch::Threads(const char* when) {
 #else
   for (std::uint32_t id : ThreadIds()) {
     if (threadsBefore_.count(id) || threadsReported_.count(id)) continue;
+    if (!StillRuns(id)) continue;
     threadsReported_.insert(id);
     // Named, not numbered: its number differs from run to run.
     std::string text = "thread";
