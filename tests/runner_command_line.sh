@@ -22,7 +22,14 @@ run() {
     echo "FAIL: vantorel-host $*"
     echo "  expected status $status and: $text"
     echo "  got status $got and:"
-    sed 's/^/    /' <<<"$output" | head -20
+    # Its beginning and its end, where a flight says why it stopped.
+    if [ "$(wc -l <<<"$output")" -le 40 ]; then
+      sed 's/^/    /' <<<"$output"
+    else
+      sed 's/^/    /' <<<"$output" | head -20
+      echo "    ..."
+      sed 's/^/    /' <<<"$output" | tail -20
+    fi
     failures=$((failures + 1))
   else
     echo "ok: vantorel-host $* -> $status: $text"
@@ -48,7 +55,14 @@ run_not() {
   got=$?
   if [ "$got" -ne "$status" ] || grep -qF -- "$text" <<<"$output"; then
     echo "FAIL: vantorel-host $* (status $got, expected $status, and no '$text')"
-    sed 's/^/    /' <<<"$output" | head -20
+    # Its beginning and its end, where a flight says why it stopped.
+    if [ "$(wc -l <<<"$output")" -le 40 ]; then
+      sed 's/^/    /' <<<"$output"
+    else
+      sed 's/^/    /' <<<"$output" | head -20
+      echo "    ..."
+      sed 's/^/    /' <<<"$output" | tail -20
+    fi
     failures=$((failures + 1))
   else
     echo "ok: vantorel-host $* -> $status, without: $text"
