@@ -11,6 +11,18 @@ emulator=$1 runner=$2 broken=$3 source=$4 work=$5
 rm -rf "$work" && mkdir -p "$work"
 failures=0
 
+# show_output: $output indented, its beginning and its end where it is long
+# (the end is where a flight says why it stopped).
+show_output() {
+  if [ "$(wc -l <<<"$output")" -le 40 ]; then
+    sed 's/^/    /' <<<"$output"
+  else
+    sed 's/^/    /' <<<"$output" | head -20
+    echo "    ..."
+    sed 's/^/    /' <<<"$output" | tail -20
+  fi
+}
+
 # run EXPECTED_STATUS EXPECTED_TEXT ARGS...: the status, and the text in the output.
 run() {
   local status=$1 text=$2
@@ -22,14 +34,7 @@ run() {
     echo "FAIL: vantorel-host $*"
     echo "  expected status $status and: $text"
     echo "  got status $got and:"
-    # Its beginning and its end, where a flight says why it stopped.
-    if [ "$(wc -l <<<"$output")" -le 40 ]; then
-      sed 's/^/    /' <<<"$output"
-    else
-      sed 's/^/    /' <<<"$output" | head -20
-      echo "    ..."
-      sed 's/^/    /' <<<"$output" | tail -20
-    fi
+    show_output
     failures=$((failures + 1))
   else
     echo "ok: vantorel-host $* -> $status: $text"
@@ -55,14 +60,7 @@ run_not() {
   got=$?
   if [ "$got" -ne "$status" ] || grep -qF -- "$text" <<<"$output"; then
     echo "FAIL: vantorel-host $* (status $got, expected $status, and no '$text')"
-    # Its beginning and its end, where a flight says why it stopped.
-    if [ "$(wc -l <<<"$output")" -le 40 ]; then
-      sed 's/^/    /' <<<"$output"
-    else
-      sed 's/^/    /' <<<"$output" | head -20
-      echo "    ..."
-      sed 's/^/    /' <<<"$output" | tail -20
-    fi
+    show_output
     failures=$((failures + 1))
   else
     echo "ok: vantorel-host $* -> $status, without: $text"
