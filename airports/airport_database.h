@@ -28,6 +28,10 @@
 
 namespace airports {
 
+// Where Debian's flightgear-data-base package installs its airport file.
+inline constexpr const char* kPackagedAirportFile =
+    "/usr/share/games/flightgear/Airports/apt.dat.gz";
+
 // The format versions read.
 inline constexpr int kOldestVersion = 1000;
 inline constexpr int kNewestVersion = 1200;

@@ -33,7 +33,7 @@ long PeakKilobytes() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string path = argc > 1 ? argv[1] : "/usr/share/games/flightgear/Airports/apt.dat.gz";
+  std::string path = argc > 1 ? argv[1] : airports::kPackagedAirportFile;
   if (argc == 1 && !std::filesystem::exists(path)) {
     std::printf("no airport file at %s (Debian's flightgear-data-base installs one): skipped\n",
                 path.c_str());

@@ -26,9 +26,8 @@
 
 namespace runner {
 
-// Where Debian's flightgear-data-base package installs its airport file.
-inline constexpr const char* kPackagedAirportFile =
-    "/usr/share/games/flightgear/Airports/apt.dat.gz";
+// Where Debian's package installs its airport file (airports/).
+using airports::kPackagedAirportFile;
 
 // The airport file to read when none is named: the packaged one when it is
 // installed, else empty.
