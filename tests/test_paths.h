@@ -12,7 +12,7 @@
 
 namespace standin::testing {
 
-// The deliberately faulty plug-in file (tests/faulty_plugin) that this build made.
+// The deliberately faulty plug-in file (tests/plugins/faulty_plugin) that this build made.
 inline std::string FaultyPluginPath() { return VANTOREL_FAULTY_PLUGIN_FILE; }
 // A file of the source tree, by its path from the top.
 inline std::string SourcePath(const std::string& relative) {

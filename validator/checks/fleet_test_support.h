@@ -15,7 +15,7 @@
 namespace standin::testing {
 
 // What the checks know of Vantorel's glider array, the host's own copy (the
-// checks never include the plug-in's headers; tests/validator_test.cpp holds
+// checks never include the plug-in's headers; tests/validator/validator_test.cpp holds
 // it to the plug-in's record): one record of this size per glider, its name
 // ("GLD1", "GLD2", ...) at this offset.
 inline constexpr std::size_t kGliderRecordBytes = 72;

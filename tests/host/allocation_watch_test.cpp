@@ -1,5 +1,5 @@
 // The allocation watch on a module that allocates through each function the
-// watch replaces (tests/allocating_module): every allocation and free is
+// watch replaces (tests/plugins/allocating_module): every allocation and free is
 // counted through its function and nothing else is, a failure is injected
 // the way that function fails, frees it cannot match are told apart, a
 // module loaded from a call is watched too, and the module's entries (and
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "host/internal/module_imports.h"
-#include "tests/allocating_module/allocating_module.h"
+#include "tests/plugins/allocating_module/allocating_module.h"
 #include "validator/checks/out_of_memory.h"
 
 #if defined(_WIN32)

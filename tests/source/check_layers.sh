@@ -173,7 +173,7 @@ while IFS= read -r -d '' file; do
   files=$((files + 1))
   layer_of "$relative"
   if [ -z "$layer" ]; then
-    echo "$relative: in no layer; add its folder to the table in tests/check_layers.sh"
+    echo "$relative: in no layer; add its folder to the table in tests/source/check_layers.sh"
     failures=$((failures + 1))
     continue
   fi

@@ -9,7 +9,7 @@
 # runway list of a query read in the frame after it.
 #   validate_memory_faults.sh EMULATOR HOST FAULTY_PLUGIN FAULTS_HEADER MODULE_FILE
 # EMULATOR runs a program of the build (wine for the Windows build), or is
-# empty. FAULTS_HEADER is tests/faulty_plugin/faults.h, whose enum gives each
+# empty. FAULTS_HEADER is tests/plugins/faulty_plugin/faults.h, whose enum gives each
 # fault its number; MODULE_FILE the plug-in's file name as a crash names it.
 set -uo pipefail
 emulator=$1 host=$2 faulty=$3 header=$4 file=$5

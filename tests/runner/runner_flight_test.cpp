@@ -18,7 +18,7 @@
 #include "runner/report/html_report.h"
 #include "runner/report/report.h"
 #include "runner/scenario/scenario_parser.h"
-#include "tests/faulty_plugin/faults.h"
+#include "tests/plugins/faulty_plugin/faults.h"
 #include "tests/test_paths.h"
 #include "validator/checks/plugin_fixture.h"
 

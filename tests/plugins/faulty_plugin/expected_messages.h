@@ -1,13 +1,13 @@
 // What the stand-in host says about each fault of the faulty plug-in that it
 // catches in a flight: a part of the one violation the fault causes, and a
 // second part where one part cannot hold it all. The host's own test
-// (tests/faulty_plugin_test.cpp) finds it among the host's violations, the
-// validator's (tests/validator_test.cpp) in the validator's report of them.
+// (tests/host/faulty_plugin_test.cpp) finds it among the host's violations, the
+// validator's (tests/validator/validator_test.cpp) in the validator's report of them.
 #pragma once
 
 #include <cstdlib>
 
-#include "tests/faulty_plugin/faults.h"
+#include "tests/plugins/faulty_plugin/faults.h"
 
 namespace faulty {
 

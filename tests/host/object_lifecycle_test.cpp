@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "tests/slot_callers.h"
+#include "tests/host/slot_callers.h"
 #include "validator/checks/fleet_test_support.h"
 
 namespace standin {

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "tests/slot_callers.h"
+#include "tests/host/slot_callers.h"
 #include "validator/checks/fleet_test_support.h"
 
 namespace standin::testing {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/calls/checked_call.h"
-#include "tests/thread_state.h"
+#include "tests/host/thread_state.h"
 #include "validator/checks/fleet_test_support.h"
 
 #define TEST_TEXT(x) TEST_TEXT_(x)

@@ -10,7 +10,7 @@
 #include "runner/scenario/scenario_parser.h"
 #include "survey/survey.h"
 #include "survey/survey_output.h"
-#include "tests/faulty_plugin/faults.h"
+#include "tests/plugins/faulty_plugin/faults.h"
 #include "tests/test_paths.h"
 #include "validator/checks/plugin_fixture.h"
 

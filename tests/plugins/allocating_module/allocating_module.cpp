@@ -1,4 +1,4 @@
-#include "tests/allocating_module/allocating_module.h"
+#include "tests/plugins/allocating_module/allocating_module.h"
 
 #include <cerrno>
 #include <cstdlib>

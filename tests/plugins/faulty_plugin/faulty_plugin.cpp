@@ -40,7 +40,7 @@
 #include "abi/host_tags.h"
 #include "host/calls/checked_call.h"  // VANTOREL_NAKED
 #include "kit/host_calls.h"
-#include "tests/faulty_plugin/faults.h"
+#include "tests/plugins/faulty_plugin/faults.h"
 
 #if defined(_WIN32)
 #define FAULTY_EXPORT extern "C" __declspec(dllexport)

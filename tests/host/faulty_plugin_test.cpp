@@ -1,5 +1,5 @@
 // The stand-in host against a plug-in that breaks its contract: the faulty
-// plug-in (tests/faulty_plugin), loaded and booted like the real one, commits
+// plug-in (tests/plugins/faulty_plugin), loaded and booted like the real one, commits
 // one chosen fault in its first frame, and the host must name it, either in
 // its own slots, through the contract monitor, or (for a rule of Vantorel's
 // own) through Vantorel's rules. A fault of the call itself (machine state
@@ -14,10 +14,10 @@
 #include "host/calls/call_stack.h"
 #include "host/core/contract_monitor.h"
 #include "runner/flight/vantorel_rules.h"
-#include "tests/faulty_plugin/expected_messages.h"
-#include "tests/faulty_plugin/faults.h"
+#include "tests/plugins/faulty_plugin/expected_messages.h"
+#include "tests/plugins/faulty_plugin/faults.h"
 #include "tests/test_paths.h"
-#include "tests/thread_state.h"
+#include "tests/host/thread_state.h"
 #include "validator/checks/fleet_test_support.h"
 
 namespace standin::testing {

@@ -3,7 +3,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/slot_callers.h"
+#include "tests/host/slot_callers.h"
 #include "validator/checks/plugin_fixture.h"
 
 namespace standin::testing {

@@ -9,11 +9,11 @@
 #                         FAULTY VANTOREL BROKEN ALLOCATING GAGGLE [CALLOC]
 #
 # CASES: faults-odd or faults-even, the faulty plug-in with each of its
-# faults of odd or even number (tests/faulty_plugin/faults.h) at the contract
+# faults of odd or even number (tests/plugins/faulty_plugin/faults.h) at the contract
 # level; plugins, Vantorel at both levels, the example plug-in
 # (examples/gaggle) at the contract level, the broken plug-in, the allocating
 # module (no plug-in: it does not load as one) and, when given, the plug-in
-# on the C library's heap (tests/calloc_plugin); few, for wine: a crash, a
+# on the C library's heap (tests/plugins/calloc_plugin); few, for wine: a crash, a
 # hang, a foreign thread and a changed x87 unit of the faulty plug-in. The
 # contract level runs without the two
 # checks that measure the process, which run alone either way, but for
@@ -31,7 +31,7 @@ run=("$program")
 [ -z "$emulator" ] || run=("$emulator" "$program")
 
 # The faults by number, in the order of their enum (kNone is 0).
-mapfile -t faults < <(sed -n '/^enum class Fault/,/kFaultCount/p' "$source/tests/faulty_plugin/faults.h" |
+mapfile -t faults < <(sed -n '/^enum class Fault/,/kFaultCount/p' "$source/tests/plugins/faulty_plugin/faults.h" |
   grep -oE '^  k[A-Za-z0-9]+' | sed 's/^  //' | grep -v '^kFaultCount$')
 fault_number() {
   local i

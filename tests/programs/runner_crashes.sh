@@ -6,7 +6,7 @@
 #   runner_crashes.sh EMULATOR RUNNER FAULTY_PLUGIN WORK_DIR [SANITIZERS]
 # EMULATOR runs a program of the build (wine for the Windows build), or is
 # empty. SANITIZERS: those the build has, if any. The faulty plug-in takes its fault and the frame of it from
-# VANTOREL_FAULT and VANTOREL_FAULT_FRAME (tests/faulty_plugin/faults.h).
+# VANTOREL_FAULT and VANTOREL_FAULT_FRAME (tests/plugins/faulty_plugin/faults.h).
 set -uo pipefail
 emulator=$1 runner=$2 faulty=$3 work=$4 sanitizers=${5:-}
 rm -rf "$work" && mkdir -p "$work"
@@ -101,9 +101,9 @@ done
 # The summary and the report of a crashed flight hold the state and the
 # findings as of the last frame flown: the glider where frame 39 left it,
 # 390 m on and 300 m up, heading 180, and the findings the log printed.
-# Its number: its place in the enum of tests/faulty_plugin/faults.h.
+# Its number: its place in the enum of tests/plugins/faulty_plugin/faults.h.
 fault=$(awk '/enum class Fault/{on = 1; n = 0; next} on && /^ *k[A-Za-z0-9]+,/{
-  if ($1 == "kCrashWithAGliderAloft,") {print n; exit}; n++}' "$(dirname "$0")/faulty_plugin/faults.h")
+  if ($1 == "kCrashWithAGliderAloft,") {print n; exit}; n++}' "$(dirname "$0")/../plugins/faulty_plugin/faults.h")
 VANTOREL_FAULT=$fault VANTOREL_FAULT_FRAME=40 timeout 60 ${emulator:+"$emulator"} "$runner" \
   --plugin "$faulty" --json "$work/aloft.json" --report "$work/aloft.html" "$work/flight.scn" \
   >"$work/aloft.log" 2>"$work/aloft.err"

@@ -1,5 +1,5 @@
 // The validator against plug-ins that break the contract: each fault of the
-// faulty plug-in (tests/faulty_plugin, its fault picked through the
+// faulty plug-in (tests/plugins/faulty_plugin, its fault picked through the
 // environment) and the broken plug-in's missing exports are reported by the
 // check that should report them, a crash and a hang are reported with the
 // handler and slot they happened in while the run carries on, a finding of
@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "fleet/glider_record.h"
-#include "tests/faulty_plugin/expected_messages.h"
-#include "tests/faulty_plugin/faults.h"
+#include "tests/plugins/faulty_plugin/expected_messages.h"
+#include "tests/plugins/faulty_plugin/faults.h"
 #include "tests/test_paths.h"
 #include "validator/checks/fleet_test_support.h"
 #include "validator/memory_use.h"
@@ -77,7 +77,7 @@ struct FaultCase {
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 // A fault that fails its check with the message the host's own test expects
-// (tests/faulty_plugin/expected_messages.h), and a detail the validator's
+// (tests/plugins/faulty_plugin/expected_messages.h), and a detail the validator's
 // report holds besides.
 FaultCase Failed(Fault fault, const char* only, const char* detail = "") {
   const faulty::ExpectedMessage& message = faulty::ExpectedMessageOf(fault);
@@ -619,7 +619,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, ValidatorReplayEndTest,
                          [](const auto& param) { return std::string(param.param.name); });
 
 // The real plug-in behind one host slot answered a little differently
-// (tests/faulty_plugin/mutant_plugin.cpp): a value's width, a read cached
+// (tests/plugins/faulty_plugin/mutant_plugin.cpp): a value's width, a read cached
 // where it must be made each time, a comparison one step off; or behind a
 // time-slice handler that allocates in every frame.
 struct MutantCase {
