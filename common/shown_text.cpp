@@ -40,4 +40,13 @@ std::string ShownText(std::string_view bytes) { return Escaped(bytes, true); }
 
 std::string WellFormedText(std::string_view bytes) { return Escaped(bytes, false); }
 
+std::string Quoted(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '"';
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
+
 }  // namespace runner

@@ -19,4 +19,7 @@ std::string ShownText(std::string_view bytes);
 // (a file name, a path on Windows) but must be UTF-8, as markup must.
 std::string WellFormedText(std::string_view bytes);
 
+// `text` between double quotes, as the log and the messages name a text.
+std::string Quoted(std::string_view text);
+
 }  // namespace runner

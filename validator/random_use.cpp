@@ -12,6 +12,7 @@
 #include "runner/flight/vantorel_rules.h"
 #include "validator/check_kinds.h"
 #include "validator/host_script.h"
+#include "validator/shell_word.h"
 
 namespace validator {
 
@@ -116,10 +117,6 @@ Events Shrink(const std::string& plugin, Events failing, Rules rules) {
   return failing;
 }
 
-std::string Quote(const std::string& text) {
-  return text.find_first_of(" '\"") == std::string::npos ? text : "'" + text + "'";
-}
-
 }  // namespace
 
 ScriptOutcome RunScript(const std::string& plugin, const std::vector<std::uint8_t>& script,
@@ -161,8 +158,8 @@ RandomUseResult RunRandomUse(const std::string& plugin, const CheckOptions& opti
           ": expected no violation, got: " + outcome.violations[0] + "\nshrunk from " +
           std::to_string(outcome.events) + " to " + std::to_string(again.events) +
           (again.events == 1 ? " event" : " events") + ", saved in " + file.string() +
-          "\nreplay: " + options.program + " replay " + Quote(file.string()) + " --plugin " +
-          Quote(plugin) +
+          "\nreplay: " + options.program + " replay " + ShellWord(file.string()) + " --plugin " +
+          ShellWord(plugin) +
           (rules == Rules::kVantorel ? std::string()
                                      : std::string(" --level ") + LevelText(Level::kContract));
       result.summary =

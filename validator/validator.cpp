@@ -33,6 +33,7 @@
 #include "validator/process_state.h"
 #include "validator/random_use.h"
 #include "validator/results.h"
+#include "validator/shell_word.h"
 
 namespace validator {
 
@@ -340,13 +341,6 @@ std::string RegexOf(const std::string& name) {
     escaped += c;
   }
   return escaped + "$";
-}
-
-std::string Quote(const std::string& text) {
-  if (text.find_first_of(" '\"\\$*?()[]{}|&;<>") == std::string::npos) return text;
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
 }
 
 std::string SecondsText(double seconds) {
@@ -991,8 +985,8 @@ class ChecksRun {
     // A stale record of an earlier child must not be read as this one's.
     std::error_code stale;
     std::filesystem::remove(run.progress, stale);
-    check->reproduce = command_ + " " + Quote(options_.plugin) + " --only " +
-                       Quote(RegexOf(check->name)) + shaping_;
+    check->reproduce = command_ + " " + ShellWord(options_.plugin) + " --only " +
+                       ShellWord(RegexOf(check->name)) + shaping_;
     run.bound = CheckBound(check->name, checkOptions_);
     if (child.process == nullptr) {
       child.log = (folder_ / (name + ".log")).string();
@@ -1154,7 +1148,7 @@ class ChecksRun {
     for (std::size_t i = 0; i < kBudgetCount; ++i) {
       if (!plan_.budgets[i]) continue;
       CheckResult& budget = judged[i];
-      budget.reproduce = command_ + " " + Quote(options_.plugin) + shaping_;
+      budget.reproduce = command_ + " " + ShellWord(options_.plugin) + shaping_;
       PrintCheck(out_, budget, options_.quiet);
       report_.checks.push_back(std::move(budget));
     }

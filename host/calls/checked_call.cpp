@@ -1,7 +1,8 @@
 #include "host/calls/checked_call.h"
 
-#include <cstdarg>
 #include <cstdio>
+
+#include "common/printf.h"
 
 namespace standin {
 
@@ -25,14 +26,7 @@ constexpr const char* kExceptions[] = {"invalid operation", "denormal operand", 
                                        "overflow",          "underflow",        "precision"};
 constexpr const char* kRoundings[] = {"to nearest", "down", "up", "toward zero"};
 
-std::string Printed(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
+using runner::Printf;
 
 void AddPart(std::string& parts, const std::string& part) {
   parts += (parts.empty() ? "" : "; ") + part;
@@ -81,8 +75,8 @@ std::string X87ControlParts(std::uint32_t before, std::uint32_t after) {
   AddMasks(parts, before & kX87Masks, after & kX87Masks);
   std::uint32_t other = ~(kX87Rounding | kX87Precision | kX87Masks) & 0xFFFF;
   if ((before ^ after) & other) {
-    AddPart(parts, Printed("other bits 0x%04x -> 0x%04x", unsigned(before & other),
-                           unsigned(after & other)));
+    AddPart(parts, Printf("other bits 0x%04x -> 0x%04x", unsigned(before & other),
+                          unsigned(after & other)));
   }
   return parts;
 }
@@ -102,8 +96,8 @@ std::string MxcsrParts(std::uint32_t before, std::uint32_t after) {
   std::uint32_t other =
       ~(kMxcsrFlags | kMxcsrDenormalsAreZero | kMxcsrMasks | kMxcsrRounding | kMxcsrFlushToZero);
   if (changed & other) {
-    AddPart(parts, Printed("other bits 0x%08x -> 0x%08x", unsigned(before & other),
-                           unsigned(after & other)));
+    AddPart(parts, Printf("other bits 0x%08x -> 0x%08x", unsigned(before & other),
+                          unsigned(after & other)));
   }
   return parts;
 }
@@ -143,22 +137,22 @@ std::vector<StateChange> StateChanges(const CallRecord& record, const char* entr
   for (const Register& r : kCalleeSaved) {
     if (before.*r.value == after.*r.value) continue;
     changes.push_back(
-        {r.kind, Printed("%s returned with %s changed (0x%08x before, 0x%08x "
-                         "after); the host keeps its values in EBX, ESI, EDI and "
-                         "EBP across a call",
-                         entry, r.name, unsigned(before.*r.value), unsigned(after.*r.value))});
+        {r.kind, Printf("%s returned with %s changed (0x%08x before, 0x%08x "
+                        "after); the host keeps its values in EBX, ESI, EDI and "
+                        "EBP across a call",
+                        entry, r.name, unsigned(before.*r.value), unsigned(after.*r.value))});
   }
 
   if (before.esp != after.esp) {
     auto moved = std::int32_t(after.esp - before.esp);
     std::string what;
     if (moved > 0 && words > 0 && std::size_t(moved) == 4 * words) {
-      what = Printed(
+      what = Printf(
           "%s returned with ESP %d bytes higher: it popped its own arguments "
           "(stdcall?); the host calls it cdecl",
           entry, int(moved));
     } else {
-      what = Printed(
+      what = Printf(
           "%s returned with ESP %d bytes %s; the host calls it cdecl and pops the "
           "arguments itself, so ESP must come back unchanged",
           entry, int(moved > 0 ? moved : -moved), moved > 0 ? "higher" : "lower");
@@ -168,34 +162,34 @@ std::vector<StateChange> StateChanges(const CallRecord& record, const char* entr
 
   if ((after.eflags & kDirectionFlag) && !(before.eflags & kDirectionFlag)) {
     changes.push_back({StateKind::kDirectionFlag,
-                       Printed("%s left the direction flag set; the host expects it clear "
-                               "when a call returns",
-                               entry)});
+                       Printf("%s left the direction flag set; the host expects it clear "
+                              "when a call returns",
+                              entry)});
   }
 
   std::uint32_t controlBefore = before.x87Control & 0xFFFF;
   std::uint32_t controlAfter = after.x87Control & 0xFFFF;
   if (controlBefore != controlAfter) {
     changes.push_back({StateKind::kX87Control,
-                       Printed("%s left the x87 control word changed: 0x%04x before, 0x%04x "
-                               "after (%s)",
-                               entry, unsigned(controlBefore), unsigned(controlAfter),
-                               X87ControlParts(controlBefore, controlAfter).c_str())});
+                       Printf("%s left the x87 control word changed: 0x%04x before, 0x%04x "
+                              "after (%s)",
+                              entry, unsigned(controlBefore), unsigned(controlAfter),
+                              X87ControlParts(controlBefore, controlAfter).c_str())});
   }
 
   int left = after.X87Values() - before.X87Values();
   if (left > 0) {
     changes.push_back({StateKind::kX87Stack,
-                       Printed("%s left %d value%s on the x87 register stack; it must be empty "
-                               "when a call returns",
-                               entry, left, left == 1 ? "" : "s")});
+                       Printf("%s left %d value%s on the x87 register stack; it must be empty "
+                              "when a call returns",
+                              entry, left, left == 1 ? "" : "s")});
   }
 
   if ((before.mxcsr ^ after.mxcsr) & ~kMxcsrFlags) {
     changes.push_back(
-        {StateKind::kMxcsr, Printed("%s left MXCSR changed: 0x%04x before, 0x%04x after (%s)",
-                                    entry, unsigned(before.mxcsr), unsigned(after.mxcsr),
-                                    MxcsrParts(before.mxcsr, after.mxcsr).c_str())});
+        {StateKind::kMxcsr, Printf("%s left MXCSR changed: 0x%04x before, 0x%04x after (%s)", entry,
+                                   unsigned(before.mxcsr), unsigned(after.mxcsr),
+                                   MxcsrParts(before.mxcsr, after.mxcsr).c_str())});
   }
   return changes;
 }

@@ -43,8 +43,6 @@ std::optional<vantorel::Tag> TagOf(const std::string& word) {
   return vantorel::Tag(value);
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 class Flight {
  public:
   Flight(const Scenario& scenario, const FlightOptions& options)

@@ -22,8 +22,6 @@ using standin::TowPhase;
 using vantorel::HostPosition;
 namespace slots = vantorel::slots;
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 }  // namespace
 
 FlightLog::FlightLog(const Scenario& scenario, standin::StandInHost& host, FlightRecord& record)

@@ -9,7 +9,7 @@ namespace runner {
 
 namespace {
 
-constexpr double kDegrees = std::numbers::pi / 180;
+constexpr double kRadiansPerDegree = std::numbers::pi / 180;
 constexpr double kGravity = 9.81;
 
 // The signed turn from `from` to `to`, radians, in (-pi, pi].
@@ -69,7 +69,7 @@ std::string Describe(const TowSegment& s) {
 }  // namespace
 
 int CompassDegrees(double headingRadians) {
-  int degrees = int(std::lround(headingRadians / kDegrees)) % 360;
+  int degrees = int(std::lround(headingRadians / kRadiansPerDegree)) % 360;
   return degrees < 0 ? degrees + 360 : degrees;
 }
 
@@ -81,7 +81,7 @@ TowPlane::TowPlane(std::vector<TowSegment> plan, double x, double y, double head
       ground_(std::move(ground)) {
   state_.x = x;
   state_.y = y;
-  state_.heading = headingDegrees * kDegrees;
+  state_.heading = headingDegrees * kRadiansPerDegree;
   SettleOnGround();
 }
 
@@ -207,7 +207,7 @@ bool TowPlane::Step(const TowSegment& segment, double dt) {
       return false;
     }
     case TowSegment::Kind::kTurn: {
-      double target = segment.headingDegrees * kDegrees;
+      double target = segment.headingDegrees * kRadiansPerDegree;
       double left = ShorterTurn(s.heading, target);  // signed, right positive
       double turn = left;
       if (segment.direction == TowSegment::Direction::kRight && turn < 0)
@@ -215,7 +215,7 @@ bool TowPlane::Step(const TowSegment& segment, double dt) {
       if (segment.direction == TowSegment::Direction::kLeft && turn > 0)
         turn -= 2 * std::numbers::pi;
       if (std::fabs(turn) < 1e-9) return true;
-      double rate = segment.rate * kDegrees;
+      double rate = segment.rate * kRadiansPerDegree;
       double step = rate * dt;
       if (std::fabs(turn) <= step) {
         s.heading += turn;

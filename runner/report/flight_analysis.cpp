@@ -13,7 +13,7 @@ namespace {
 
 using standin::TowPhase;
 
-constexpr double kDegrees = 180 / std::numbers::pi;
+constexpr double kDegreesPerRadian = 180 / std::numbers::pi;
 
 // The plug-in eases a towed glider's heading only while the tow plane's
 // heading is within this many radians of north; beyond it the glider takes
@@ -268,14 +268,14 @@ void FlightAnalysis::Frame(const FrameSample& frame) {
     it = gliders_.erase(it);
   }
 
-  double towHeadingDegrees = frame.towHeading * kDegrees;
+  double towHeadingDegrees = frame.towHeading * kDegreesPerRadian;
   vantorel::HostPosition towPoint{frame.towPlane.x - towDistance_ * std::cos(frame.towHeading),
                                   frame.towPlane.y - towDistance_ * std::sin(frame.towHeading),
                                   frame.towPlane.altitude};
   for (const GliderSample& g : frame.gliders) {
     Glider& state = gliders_[g.objectId];
     state.name = g.name;
-    double heading = g.orientation.heading * kDegrees;
+    double heading = g.orientation.heading * kDegreesPerRadian;
     auto finding = [&](Finding::Kind kind, double figure, std::string text) {
       Add(FindingAt(kind, frame, g, figure, std::move(text)));
     };

@@ -3,12 +3,11 @@
 #include <cstdio>
 
 #include "common/printf.h"
+#include "common/shown_text.h"
 
 namespace runner {
 
 namespace {
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // "\"A\", \"B\"", or "none".
 std::string QuotedList(const std::vector<std::string>& texts) {

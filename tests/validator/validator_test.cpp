@@ -24,6 +24,7 @@
 #include "tests/test_paths.h"
 #include "validator/checks/fleet_test_support.h"
 #include "validator/memory_use.h"
+#include "validator/shell_word.h"
 
 // The checks' own copy of the glider record's layout, which they find the
 // plug-in's glider array by, is the plug-in's.
@@ -572,6 +573,40 @@ TEST(Validator, TheReproduceLineKeepsTheOptionsThatShapedTheCheck) {
             std::string::npos)
       << run.output;
   std::filesystem::remove_all(findings);
+}
+
+// A command the validator prints to run again gives the shell back each
+// text it quotes, whatever bytes the text holds.
+TEST(Validator, ShellWordsReadBackAsTheirTexts) {
+  const std::vector<std::string> texts = {"build/Vantorel.so",
+                                          "",
+                                          "two words",
+                                          "it's",
+                                          "$HOME",
+                                          "`id`",
+                                          "$(id)",
+                                          "a\nb",
+                                          "*.dll",
+                                          "~root",
+                                          "#x",
+                                          "!x",
+                                          "a\\b",
+                                          "^Suite\\.Test$",
+                                          "x;y|z&",
+                                          "\"'\"",
+                                          "\xc3\xa9t\xc3\xa9"};
+  for (const std::string& text : texts) {
+    std::string command = "printf %s " + validator::ShellWord(text);
+    FILE* shell = popen(command.c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    std::string read;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, shell)) > 0;)
+      read.append(buffer, n);
+    EXPECT_EQ(pclose(shell), 0) << command;
+    EXPECT_EQ(read, text) << command;
+  }
+  EXPECT_EQ(validator::ShellWord("build/Vantorel.so"), "build/Vantorel.so");
 }
 
 // Any bytes are a script: two zero bytes are one frame, whose time slice the

@@ -21,11 +21,9 @@ using namespace vantorel::slots;  // the slot numbers by name
 using vantorel::HostOrientation;
 using vantorel::HostPosition;
 
-constexpr double kPi = std::numbers::pi;
-
 // The heading in radians that the plug-in hands to ConvertLineupHeading for a heading
 // in degrees: computed in double, narrowed to a 32-bit float.
-float LineupRadians(float degrees) { return float(double(degrees) * kPi / 180.0); }
+float LineupRadians(float degrees) { return float(double(degrees) * std::numbers::pi / 180.0); }
 
 class LineupTest : public FleetTest {
  protected:
@@ -154,9 +152,10 @@ VANTOREL_CHECK_F(
 
   std::vector<HostEvent> conversions = LastFrameCalls(kConvertLineupHeading);
   ASSERT_EQ(conversions.size(), 1u);
-  EXPECT_EQ(conversions[0].args[0], Arg::Real(double(float(kPi / 2))));
-  EXPECT_NE(conversions[0].args[0], Arg::Real(kPi / 2));
-  EXPECT_EQ(Glider(0).orientation, (HostOrientation{0.0, double(float(kPi / 2)) - 0.125, 0.0}));
+  EXPECT_EQ(conversions[0].args[0], Arg::Real(double(float(std::numbers::pi / 2))));
+  EXPECT_NE(conversions[0].args[0], Arg::Real(std::numbers::pi / 2));
+  EXPECT_EQ(Glider(0).orientation,
+            (HostOrientation{0.0, double(float(std::numbers::pi / 2)) - 0.125, 0.0}));
 }
 
 // The ways a runway query gives no line-up: no airport near, a result of 0

@@ -20,7 +20,6 @@ using namespace vantorel::slots;  // the slot numbers by name
 using vantorel::HostOrientation;
 using vantorel::HostPosition;
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // One tow step from the zero orientation (the first tow after a load).
@@ -89,7 +88,7 @@ struct PlaceCase {
 void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 
 double Unchanged(float radians) { return radians; }
-double AlwaysNorth(float) { return kPi / 2; }
+double AlwaysNorth(float) { return std::numbers::pi / 2; }
 
 class TowPlaceTest : public FleetTest, public ::testing::WithParamInterface<PlaceCase> {};
 
