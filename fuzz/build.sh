@@ -24,7 +24,8 @@ cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER="$CC" -DCMAKE_CXX_COMPILER="$CXX" \
   -DCMAKE_C_FLAGS="$CFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS" \
   -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON -DCMAKE_INSTALL_RPATH='$ORIGIN' \
-  -DBUILD_TESTING=OFF -DVANTOREL_FUZZ=ON -DVANTOREL_FUZZ_ENGINE="$LIB_FUZZING_ENGINE" >/dev/null
+  -DBUILD_TESTING=OFF -DVANTOREL_UNITY_BUILD=ON -DVANTOREL_FUZZ=ON \
+  -DVANTOREL_FUZZ_ENGINE="$LIB_FUZZING_ENGINE" >/dev/null
 cmake --build "$build" --target vantorel_contract_fuzzer vantorel_text_format_fuzzer vantorel \
   -j "$(nproc)"
 
