@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   const char* chosen = std::getenv("VANTOREL_PLUGIN");
-  standin::testing::SetPluginPath(chosen != nullptr && *chosen != '\0' ? chosen
-                                                                       : VANTOREL_PLUGIN_FILE);
+  validator::checks::SetPluginPath(chosen != nullptr && *chosen != '\0' ? chosen
+                                                                        : VANTOREL_PLUGIN_FILE);
   return RUN_ALL_TESTS();
 }

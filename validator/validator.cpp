@@ -254,7 +254,7 @@ class CheckRunner {
  public:
   explicit CheckRunner(const ValidateOptions& options) {
     standin::crash::Install(2);
-    standin::testing::SetPluginPath(options.plugin);
+    checks::SetPluginPath(options.plugin);
     Options() = options.checks;
     standin::AllocationWatch::UsePageHeap(options.checks.pageHeap);
     InitRegistry();

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 
 namespace standin {
 
@@ -407,6 +408,12 @@ std::string Arg::ToJson() const {
   std::string out;
   PutArgJson(out, *this);
   return out;
+}
+
+std::ostream& operator<<(std::ostream& os, const Arg& arg) { return os << arg.ToString(); }
+
+std::ostream& operator<<(std::ostream& os, const HostEvent& event) {
+  return os << event.ToString();
 }
 
 std::string HostEvent::ToString() const {

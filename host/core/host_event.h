@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -120,5 +121,10 @@ std::string TagText(vantorel::Tag tag);
 // "slot 119: ", how a violation found in a slot's call begins.
 std::string SlotText(int slot);
 std::string JsonQuote(std::string_view text);
+
+// An argument or an event on a stream, as ToString gives it: how a test's
+// message shows what it expected and what it got.
+std::ostream& operator<<(std::ostream& os, const Arg& arg);
+std::ostream& operator<<(std::ostream& os, const HostEvent& event);
 
 }  // namespace standin

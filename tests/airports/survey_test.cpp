@@ -30,7 +30,7 @@ struct Fixture {
   }
 };
 
-SurveyOptions Options(const std::string& plugin = standin::testing::PluginPath()) {
+SurveyOptions Options(const std::string& plugin = validator::checks::PluginPath()) {
   SurveyOptions options;
   options.scenario = runner::ParseScenario(kSurveyScenarioText, kSurveyScenarioName);
   options.flight.plugin = plugin;

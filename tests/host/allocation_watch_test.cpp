@@ -35,6 +35,9 @@
 #endif
 
 namespace standin::testing {
+
+// The fixtures the host's tests share with the validator's checks.
+using namespace validator::checks;
 namespace {
 
 using allocating::Release;

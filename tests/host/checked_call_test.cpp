@@ -19,6 +19,9 @@
 #define TEST_SYMBOL(name) TEST_TEXT(__USER_LABEL_PREFIX__) #name
 
 namespace standin::testing {
+
+// The fixtures the host's tests share with the validator's checks.
+using namespace validator::checks;
 namespace {
 
 std::int32_t VANTOREL_CDECL Weighted(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d,

@@ -15,6 +15,10 @@
 #include "validator/checks/fleet_test_support.h"
 
 namespace standin::testing {
+
+// The fixtures the host's tests share with the validator's checks.
+using namespace validator::checks;
+using validator::checks::Describe;  // not the host's, of allocation counts
 namespace {
 
 using vantorel::HostOrientation;

@@ -14,13 +14,17 @@
 #include "host/calls/call_stack.h"
 #include "host/core/contract_monitor.h"
 #include "runner/flight/vantorel_rules.h"
+#include "tests/host/thread_state.h"
 #include "tests/plugins/faulty_plugin/expected_messages.h"
 #include "tests/plugins/faulty_plugin/faults.h"
 #include "tests/test_paths.h"
-#include "tests/host/thread_state.h"
 #include "validator/checks/fleet_test_support.h"
 
 namespace standin::testing {
+
+// The fixtures the host's tests share with the validator's checks.
+using namespace validator::checks;
+using validator::checks::Describe;  // not the host's, of allocation counts
 namespace {
 
 using namespace vantorel::slots;  // the slot numbers by name

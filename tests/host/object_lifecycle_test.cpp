@@ -14,6 +14,11 @@ namespace standin {
 void PrintTo(ObjectStage stage, std::ostream* os) { *os << StageName(stage); }
 
 namespace testing {
+
+// The fixtures the host's tests share with the validator's checks.
+using namespace validator::checks;
+using validator::checks::Describe;  // not the host's, of allocation counts
+
 namespace {
 
 namespace slots = vantorel::slots;

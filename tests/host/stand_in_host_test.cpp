@@ -7,6 +7,10 @@
 #include "validator/checks/plugin_fixture.h"
 
 namespace standin::testing {
+
+// The fixtures the host's tests share with the validator's checks.
+using namespace validator::checks;
+using validator::checks::Describe;  // not the host's, of allocation counts
 namespace {
 
 // The stand-in host's own checks.

@@ -12,6 +12,9 @@
 #include "validator/checks/ui_fixture.h"
 
 namespace standin::testing {
+
+// The fixtures the host's tests share with the validator's checks.
+using namespace validator::checks;
 namespace {
 
 using vantorel::MakeTag;

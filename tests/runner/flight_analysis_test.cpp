@@ -271,7 +271,7 @@ FlightRecord Fly(const std::string& name, int frameRate = 0) {
   Scenario s = LoadScenario(standin::testing::SourcePath("scenarios/" + name + ".scn"));
   if (frameRate > 0) s.frameRate = frameRate;
   FlightOptions options;
-  options.plugin = standin::testing::PluginPath();
+  options.plugin = validator::checks::PluginPath();
   return FlyScenario(s, options);
 }
 
@@ -315,7 +315,7 @@ TEST(FrameRateSweep, TheLagTimeConstantIsANumberOfFrames) {
   SweepOptions options;
   options.scenario = s;
   options.frameRates = {30, 60};
-  options.flight.plugin = standin::testing::PluginPath();
+  options.flight.plugin = validator::checks::PluginPath();
   SweepResult result = Sweep(options);
   ASSERT_EQ(result.flights.size(), 2u);
   for (const FlightRecord& r : result.flights) {

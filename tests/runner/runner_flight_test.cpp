@@ -26,9 +26,9 @@ namespace runner {
 namespace {
 
 using standin::testing::FaultyPluginPath;
-using standin::testing::PluginPath;
 using standin::testing::SourcePath;
 using standin::testing::TempPath;
+using validator::checks::PluginPath;
 
 FlightOptions Options(std::string trace = "") {
   FlightOptions options;

@@ -218,7 +218,7 @@ class BrokenInput : public ::testing::Test {
           break;
         case As::kFlightWithoutWindowFiles: {
           FlightOptions options;
-          options.plugin = standin::testing::PluginPath();
+          options.plugin = validator::checks::PluginPath();
           options.windowFolder = folder;
           FlyScenario(ParseScenario(c.text, "x.scn"), options);
           break;

@@ -19,8 +19,8 @@
 namespace runner {
 namespace {
 
-using standin::testing::PluginPath;
 using standin::testing::SourcePath;
+using validator::checks::PluginPath;
 
 std::string Fixture() { return SourcePath("tests/airports/fixture.dat"); }
 

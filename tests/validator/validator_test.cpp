@@ -28,8 +28,8 @@
 
 // The checks' own copy of the glider record's layout, which they find the
 // plug-in's glider array by, is the plug-in's.
-static_assert(standin::testing::kGliderRecordBytes == sizeof(vantorel::GliderRecord));
-static_assert(standin::testing::kGliderNameOffset == offsetof(vantorel::GliderRecord, name));
+static_assert(validator::checks::kGliderRecordBytes == sizeof(vantorel::GliderRecord));
+static_assert(validator::checks::kGliderNameOffset == offsetof(vantorel::GliderRecord, name));
 
 #if !defined(_WIN32)
 #include <sys/wait.h>
@@ -37,6 +37,9 @@ static_assert(standin::testing::kGliderNameOffset == offsetof(vantorel::GliderRe
 #include <nlohmann/json.hpp>
 
 namespace standin::testing {
+
+// The fixtures the host's tests share with the validator's checks.
+using namespace validator::checks;
 namespace {
 
 using faulty::Fault;

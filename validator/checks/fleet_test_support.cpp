@@ -3,7 +3,9 @@
 #include <span>
 #include <stdexcept>
 
-namespace standin::testing {
+namespace validator::checks {
+
+using namespace standin;
 
 using vantorel::HostPosition;
 
@@ -88,4 +90,4 @@ void FleetTest::BuildAndHook(int count) {
   Frame();
 }
 
-}  // namespace standin::testing
+}  // namespace validator::checks

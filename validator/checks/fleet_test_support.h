@@ -12,7 +12,7 @@
 #include "runner/flight/ui_driver.h"
 #include "validator/checks/plugin_fixture.h"
 
-namespace standin::testing {
+namespace validator::checks {
 
 // What the checks know of Vantorel's glider array, the host's own copy (the
 // checks never include the plug-in's headers; tests/validator/validator_test.cpp holds
@@ -25,15 +25,15 @@ inline constexpr std::size_t kGliderNameOffset = 3;
 // does: "Plugins" > "Gliders", the pop-up item, OK. From a nonzero count it
 // confirms "-NO gliders" first. `current` is the count chosen before. The
 // plug-in applies the new count on the next frame.
-void SetRequestedCount(StandInHost& host, int current, int count);
+void SetRequestedCount(standin::StandInHost& host, int current, int count);
 // Presses the key bound to the attach or the detach command.
-void PressAttach(StandInHost& host);
-void PressDetach(StandInHost& host);
+void PressAttach(standin::StandInHost& host);
+void PressDetach(standin::StandInHost& host);
 
 // The runway of the fleet tests' airport: its first end faces 200 degrees,
 // 200 away from the reference direction 0, so the first end is the one
 // taken.
-Runway HomeRunway();
+standin::Runway HomeRunway();
 
 // Names a parameterised case by its `name` field.
 template <typename Case>
@@ -53,22 +53,22 @@ class FleetTest : public PluginTest {
   void Frame(int frames = 1);
 
   // The glider objects the host made, live or taken back, in creation order.
-  std::vector<HostObject*> Gliders() { return host.objects().Gliders(); }
-  HostObject& Glider(std::size_t i);
+  std::vector<standin::HostObject*> Gliders() { return host.objects().Gliders(); }
+  standin::HostObject& Glider(std::size_t i);
   // The messages shown in `frame`, and in the last frame.
-  std::vector<ScreenMessage> MessagesIn(std::int64_t frame) const;
-  std::vector<ScreenMessage> LastFrameMessages() const { return MessagesIn(host.frame()); }
+  std::vector<standin::ScreenMessage> MessagesIn(std::int64_t frame) const;
+  std::vector<standin::ScreenMessage> LastFrameMessages() const { return MessagesIn(host.frame()); }
   // The slot calls of the last frame, or those of one slot.
-  std::vector<HostEvent> LastFrameCalls(int slot = -1) const;
+  std::vector<standin::HostEvent> LastFrameCalls(int slot = -1) const;
 
   // Builds `count` gliders on the next frame, then attaches and runs the
   // hooking frame: glider 0 is hooked, not yet towed.
   void BuildAndHook(int count);
 
-  World& world() { return host.world(); }
+  standin::World& world() { return host.world(); }
 
   int requestedCount = 0;
   std::size_t lastFrameStart = 0;  // index of the last frame's first event
 };
 
-}  // namespace standin::testing
+}  // namespace validator::checks

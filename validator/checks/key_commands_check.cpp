@@ -7,9 +7,9 @@
 
 namespace validator::checks {
 
-// The host, and the fixtures the checks share with the host's own tests.
+// The stand-in host; the fixtures the checks share with the host's own
+// tests are in this namespace.
 using namespace standin;
-using namespace standin::testing;
 
 namespace {
 

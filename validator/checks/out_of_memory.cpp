@@ -10,7 +10,7 @@
 #include <new>
 #endif
 
-namespace standin::testing {
+namespace validator::checks {
 
 #if defined(_WIN32)
 namespace {
@@ -40,7 +40,7 @@ bool RunsIntoOutOfMemory(const std::function<void()>& call) {
 
 bool RaisesOutOfMemory(const std::function<void()>& call) {
   // The handler lands in this frame: the call runs on the thread's own stack.
-  call_stack::Unswitched unswitched;
+  standin::call_stack::Unswitched unswitched;
   // First in line, before the crash report's handlers.
   PVOID handler = AddVectoredExceptionHandler(1, &TakeOutOfMemory);
   bool raised = RunsIntoOutOfMemory(call);
@@ -58,4 +58,4 @@ bool RaisesOutOfMemory(const std::function<void()>& call) {
 }
 #endif
 
-}  // namespace standin::testing
+}  // namespace validator::checks

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace standin::testing {
+namespace validator::checks {
 
 // Runs `call`; true when it raised out of memory, which ends it there. On
 // Windows the frames between are left as a longjmp leaves them, their
@@ -13,4 +13,4 @@ namespace standin::testing {
 // the host writes afresh on its next call (its record of progress).
 bool RaisesOutOfMemory(const std::function<void()>& call);
 
-}  // namespace standin::testing
+}  // namespace validator::checks

@@ -7,7 +7,11 @@
 #include <float.h>
 #endif
 
-namespace standin::testing {
+namespace validator::checks {
+
+using standin::HostEvent;
+using standin::PluginLoadError;
+using standin::StandInHost;
 
 namespace {
 std::string& ChosenPlugin() {
@@ -67,4 +71,4 @@ void PluginTest::SetUp() {
   host.ClearEvents();
 }
 
-}  // namespace standin::testing
+}  // namespace validator::checks

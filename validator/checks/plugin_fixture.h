@@ -6,30 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "host/core/stand_in_host.h"
 
-namespace standin {
-
-// How googletest prints the host's records in an expected-against-got
-// message: as the host's log shows them, not as bytes.
-inline void PrintTo(const Arg& arg, std::ostream* os) { *os << arg.ToString(); }
-inline void PrintTo(const HostEvent& event, std::ostream* os) { *os << event.ToString(); }
-
-}  // namespace standin
-
-namespace standin::testing {
+namespace validator::checks {
 
 // The plug-in file under test: the one set last, else $VANTOREL_PLUGIN.
 std::string PluginPath();
 void SetPluginPath(const std::string& path);
 
 // One line per event, for failure messages.
-std::string Describe(std::span<const HostEvent> events);
+std::string Describe(std::span<const standin::HostEvent> events);
 
 // A loaded plug-in that has not been handed the call table yet.
 class LoadedPluginTest : public ::testing::Test {
@@ -41,7 +31,7 @@ class LoadedPluginTest : public ::testing::Test {
   // Fails now on any violation recorded so far.
   void ExpectNoViolations();
 
-  StandInHost host;
+  standin::StandInHost host;
   std::size_t expectedViolations = 0;  // a test that provokes some says how many
 };
 
@@ -51,4 +41,4 @@ class PluginTest : public LoadedPluginTest {
   void SetUp() override;
 };
 
-}  // namespace standin::testing
+}  // namespace validator::checks

@@ -8,12 +8,12 @@
 #include "runner/flight/ui_driver.h"
 #include "validator/checks/plugin_fixture.h"
 
-namespace standin::testing {
+namespace validator::checks {
 
 // The slot numbers of the calls, in order.
-inline std::vector<int> SlotNumbers(const std::vector<HostEvent>& calls) {
+inline std::vector<int> SlotNumbers(const std::vector<standin::HostEvent>& calls) {
   std::vector<int> numbers;
-  for (const HostEvent& call : calls) numbers.push_back(call.number);
+  for (const standin::HostEvent& call : calls) numbers.push_back(call.number);
   return numbers;
 }
 
@@ -25,12 +25,14 @@ class UiTest : public PluginTest {
     host.ClearEvents();
   }
 
-  Window& OptionsWindow() {
-    Window* window = host.ui().FindWindow(kOptionsWindow);
-    if (window == nullptr) throw UiDriverError("the options window was never opened");
+  standin::Window& OptionsWindow() {
+    standin::Window* window = host.ui().FindWindow(standin::kOptionsWindow);
+    if (window == nullptr) throw standin::UiDriverError("the options window was never opened");
     return *window;
   }
-  std::int32_t GlidersFlag() { return host.ui().FindMenuEntry(kPluginsMenu, kGlidersEntry)->flag; }
+  std::int32_t GlidersFlag() {
+    return host.ui().FindMenuEntry(standin::kPluginsMenu, standin::kGlidersEntry)->flag;
+  }
   // What the next selection of "Gliders" offers tells the requested count
   // apart: none requested offers the three counts, some only "-NO gliders".
   bool GlidersRequested() {
@@ -40,11 +42,11 @@ class UiTest : public PluginTest {
   // Puts an item into the options window's pop-up as a window file would.
   void AddPopupItem(const std::string& text) {
     OptionsWindow()
-        .FindPopup(kCountPopup)
-        ->items.push_back(PopupItem{vantorel::MakeTag("test"), text});
+        .FindPopup(standin::kCountPopup)
+        ->items.push_back(standin::PopupItem{vantorel::MakeTag("test"), text});
   }
 };
 
 inline const std::vector<std::string> kThreeCounts = {"- 1 glider ", "- 2 gliders", "- 3 gliders"};
 
-}  // namespace standin::testing
+}  // namespace validator::checks
