@@ -90,7 +90,7 @@ TEST_P(Findings, AreFoundWithTheirFigure) {
 const standin::TowPhase kLinedUp = standin::TowPhase::kLinedUp;
 const standin::TowPhase kTowed = standin::TowPhase::kTowed;
 const standin::TowPhase kFree = standin::TowPhase::kFree;
-using K = Finding::Kind;
+using FindingKind = Finding::Kind;
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, Findings,
@@ -98,13 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase{"HeadingSnapsAtTheHook",
                     {At(1, {Glider(1, 0, 100, 103.5, 90, kLinedUp)}),
                      At(2, {Glider(1, 0, 100, 103.5, 2.2, kTowed)})},
-                    {K::kHeadingJump},
+                    {FindingKind::kHeadingJump},
                     87.8,
                     "snaps by 87.8 degrees"},
         FindingCase{"HeadingWrapsRoundAt180",
                     {At(1, {Glider(1, 500, 100, 300, 179, kFree)}),
                      At(2, {Glider(1, 500, 101, 300, -179, kFree)})},
-                    {K::kHeadingJump},
+                    {FindingKind::kHeadingJump},
                     358,
                     "a turn of 2.0"},
         FindingCase{"ATurnOf29DegreesIsNone",
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase{"HookedFarAwayJumps",
                     {At(1, {Glider(1, 0, 100, 103.5, 90, kLinedUp)}),
                      At(2, {Glider(1, 0, 1100, 203.5, 90, kTowed)})},
-                    {K::kTeleport},
+                    {FindingKind::kTeleport},
                     std::hypot(1000.0, 100.0) * 30,
                     "hooked where the tow plane is"},
         FindingCase{"FourMetresAFrameIsFlight",  // 120 m/s
@@ -130,18 +130,18 @@ INSTANTIATE_TEST_SUITE_P(
                      At(2, {Glider(1, 500, 100, 98, 90, kTowed)}),
                      At(3, {Glider(1, 500, 100, 99.5, 90, kTowed)}),
                      At(4, {Glider(1, 500, 100, 101, 90, kTowed)})},
-                    {K::kBelowGround},
+                    {FindingKind::kBelowGround},
                     2,
                     "for 0.07 s"},
         FindingCase{"InsideAHill",  // the ground 160 m at its top
                     {At(1, {Glider(1, 3000, 0, 150, 90, kFree)})},
-                    {K::kInsideHill},
+                    {FindingKind::kInsideHill},
                     10,
                     "inside a hill"},
         FindingCase{
             "LinedUpAMetreApartAndBeforeTheRunwayEnd",
             {At(1, {Glider(1, 0, 0, 103.5, 90, kLinedUp), Glider(2, 0, -1, 103.5, 90, kLinedUp)})},
-            {K::kCloseLineUp, K::kOffRunway},
+            {FindingKind::kCloseLineUp, FindingKind::kOffRunway},
             1,
             "1.0 m from GLD1"},
         FindingCase{
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
             ""},
         FindingCase{"LinedUpBesideTheRunway",
                     {At(1, {Glider(1, 40, 600, 103.5, 90, kLinedUp)})},
-                    {K::kOffRunway},
+                    {FindingKind::kOffRunway},
                     25,
                     "25.0 m beside the edge"},
         // Another plug-in's objects: no line-up to judge, no
@@ -167,14 +167,14 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase{"ContractLevelJumpNamesNoHook",
                     {At(1, {Glider(1, 0, 100, 103.5, 90, kLinedUp)}),
                      At(2, {Glider(1, 0, 1100, 203.5, 90, kTowed)})},
-                    {K::kTeleport},
+                    {FindingKind::kTeleport},
                     std::hypot(1000.0, 100.0) * 30,
                     "(30150 m/s)\n",
                     true},
         FindingCase{"ContractLevelBelowTheGround",
                     {At(1, {Glider(1, 500, 100, 99, 90, kTowed)}),
                      At(2, {Glider(1, 500, 100, 101, 90, kTowed)})},
-                    {K::kBelowGround},
+                    {FindingKind::kBelowGround},
                     1,
                     "for one frame",
                     true}),
