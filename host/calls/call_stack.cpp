@@ -86,21 +86,37 @@ VANTOREL_SSE2 void Fill(std::uint32_t* from, std::uint32_t* to) {
 }
 
 // The first word in [from, to) that does not hold the pattern; `to` when
-// all do. 256 bytes at a time: their OR and their AND both equal the
-// pattern only when every word does, two instructions per 16 bytes.
+// all do. 512 bytes at a time: their OR and their AND both equal the
+// pattern only when every word does. Each vector is read once, into one OR
+// and one AND in a chain (the empty asm keeps the compiler from regrouping
+// them into a tree that reads each vector twice): two instructions per 16
+// bytes.
+VANTOREL_SSE2 inline void Take(__m128i& any, __m128i& all, const __m128i* at) {
+  any = _mm_or_si128(any, _mm_load_si128(at));
+  all = _mm_and_si128(all, _mm_load_si128(at));
+  asm("" : "+x"(any), "+x"(all));
+}
+VANTOREL_SSE2 inline void Take8(__m128i& any, __m128i& all, const __m128i* at) {
+  Take(any, all, at);
+  Take(any, all, at + 1);
+  Take(any, all, at + 2);
+  Take(any, all, at + 3);
+  Take(any, all, at + 4);
+  Take(any, all, at + 5);
+  Take(any, all, at + 6);
+  Take(any, all, at + 7);
+}
+
 VANTOREL_SSE2 std::uint32_t* FirstWritten(std::uint32_t* from, std::uint32_t* to) {
-  constexpr int kVectors = 16;
+  constexpr int kVectors = 32;
   const __m128i pattern = _mm_set1_epi32(static_cast<int>(kPattern));
   const auto* at = reinterpret_cast<const __m128i*>(from);
   const auto* end = reinterpret_cast<const __m128i*>(to);
   for (; end - at >= kVectors; at += kVectors) {
-    __m128i any = _mm_load_si128(at);
-    __m128i all = any;
-#pragma GCC unroll 16
-    for (int i = 1; i < kVectors; ++i) {
-      __m128i words = _mm_load_si128(at + i);
-      any = _mm_or_si128(any, words);
-      all = _mm_and_si128(all, words);
+    __m128i any = pattern;
+    __m128i all = pattern;
+    for (const __m128i* part = at; part < at + kVectors; part += 8) {
+      Take8(any, all, part);
     }
     __m128i same = _mm_and_si128(_mm_cmpeq_epi32(any, pattern), _mm_cmpeq_epi32(all, pattern));
     if (_mm_movemask_epi8(same) != 0xFFFF) break;

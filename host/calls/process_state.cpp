@@ -465,8 +465,13 @@ ProcessWatch::Snapshot ProcessWatch::Before(bool fresh) {
 #else
     s.threadLocale = uselocale(locale_t(nullptr));
 #endif
-    s.locale.clear();
-    if (const char* all = std::setlocale(LC_ALL, nullptr)) s.locale = all;
+    // Most often the same text: compared, not copied.
+    const char* all = std::setlocale(LC_ALL, nullptr);
+    if (all == nullptr) {
+      s.locale.clear();
+    } else if (s.locale != all) {
+      s.locale = all;
+    }
   } else {
     s = Take();
   }

@@ -184,6 +184,11 @@ void DescribeSlot(std::span<const Arg> args) {
     } else {
       kept.values[0] = arg.real;
     }
+    if (arg.text.empty()) {
+      kept.textStart = std::uint16_t(textUsed);
+      kept.textLength = 0;
+      continue;
+    }
     // Each text begins past the ones before it, and the call's text is
     // longer than all of them together: what is cut here the call's text
     // would have cut too. The texts are short: copied byte by byte.

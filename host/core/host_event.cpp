@@ -7,70 +7,6 @@
 
 namespace standin {
 
-Arg Arg::Integer(std::int64_t value) {
-  Arg a;
-  a.kind = Kind::kInteger;
-  a.integer = value;
-  return a;
-}
-
-Arg Arg::OfTag(vantorel::Tag tag) {
-  Arg a;
-  a.kind = Kind::kTag;
-  a.integer = std::int64_t(std::uint32_t(tag));
-  return a;
-}
-
-Arg Arg::Real(double value) {
-  Arg a;
-  a.kind = Kind::kReal;
-  a.real = value;
-  return a;
-}
-
-Arg Arg::Text(std::string value) {
-  Arg a;
-  a.kind = Kind::kText;
-  a.text = std::move(value);
-  return a;
-}
-
-Arg Arg::Null() { return Arg{}; }
-
-Arg Arg::Object(int id, bool handle) {
-  Arg a;
-  a.kind = Kind::kObject;
-  a.integer = id;
-  a.text = handle ? "handle" : "object";
-  return a;
-}
-
-Arg Arg::Foreign() {
-  Arg a;
-  a.kind = Kind::kForeign;
-  return a;
-}
-
-Arg Arg::Position(const vantorel::HostPosition& value) {
-  Arg a;
-  a.kind = Kind::kPosition;
-  a.position = value;
-  return a;
-}
-
-Arg Arg::Orientation(const vantorel::HostOrientation& value) {
-  Arg a;
-  a.kind = Kind::kOrientation;
-  a.orientation = value;
-  return a;
-}
-
-Arg Arg::UserAircraft() {
-  Arg a;
-  a.kind = Kind::kUserAircraft;
-  return a;
-}
-
 void BoundedText::Add(std::string_view text) {
   std::size_t room = size_ - 1 - used_;
   std::size_t n = text.size() < room ? text.size() : room;
@@ -251,12 +187,32 @@ void PutCallStart(Out& out, HostEvent::Kind kind, int number, std::string_view n
   Put(out, "(");
 }
 
+// The bytes a JSON text takes as they are: printable ASCII but the quote
+// and the backslash.
+constexpr struct PlainBytes {
+  bool plain[256] = {};
+  constexpr PlainBytes() {
+    for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '"' && c != '\\';
+  }
+} kPlain;
+
 void PutJsonQuoted(std::string& out, std::string_view text) {
+  std::size_t run = 0;  // the plain bytes at the start: most often the whole text
+  while (run < text.size() && kPlain.plain[static_cast<unsigned char>(text[run])]) ++run;
+  if (run == text.size()) {
+    std::size_t at = out.size();
+    out.resize(at + run + 2);
+    char* to = out.data() + at;
+    to[0] = '"';
+    if (run > 0) std::memcpy(to + 1, text.data(), run);
+    to[run + 1] = '"';
+    return;
+  }
   out += '"';
   std::size_t plain = 0;  // the start of the bytes not yet added that need no escape
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = run; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') continue;
+    if (kPlain.plain[c]) continue;
     out.append(text.data() + plain, i - plain);
     plain = i + 1;
     switch (c) {

@@ -38,20 +38,53 @@ struct Arg {
   vantorel::HostPosition position{};
   vantorel::HostOrientation orientation{};
 
-  static Arg Integer(std::int64_t value);
-  static Arg OfTag(vantorel::Tag tag);
-  static Arg Real(double value);
-  static Arg Text(std::string value);
-  static Arg Null();
-  static Arg Object(int id, bool handle);
-  static Arg Foreign();
-  static Arg Position(const vantorel::HostPosition& value);
-  static Arg Orientation(const vantorel::HostOrientation& value);
-  static Arg UserAircraft();
+  // Inline: a slot's call makes one for each argument, and the compiler
+  // then builds it where the record keeps it.
+  static Arg Integer(std::int64_t value) { return Of(Kind::kInteger, value); }
+  static Arg OfTag(vantorel::Tag tag) { return Of(Kind::kTag, std::int64_t(std::uint32_t(tag))); }
+  static Arg Real(double value) {
+    Arg a;
+    a.kind = Kind::kReal;
+    a.real = value;
+    return a;
+  }
+  static Arg Text(std::string value) {
+    Arg a;
+    a.kind = Kind::kText;
+    a.text = std::move(value);
+    return a;
+  }
+  static Arg Null() { return Arg{}; }
+  static Arg Object(int id, bool handle) {
+    // The text made with the argument, rather than assigned to it after.
+    return Arg{Kind::kObject, id, 0, std::string(handle ? "handle" : "object", 6)};
+  }
+  static Arg Foreign() { return Of(Kind::kForeign, 0); }
+  static Arg Position(const vantorel::HostPosition& value) {
+    Arg a;
+    a.kind = Kind::kPosition;
+    a.position = value;
+    return a;
+  }
+  static Arg Orientation(const vantorel::HostOrientation& value) {
+    Arg a;
+    a.kind = Kind::kOrientation;
+    a.orientation = value;
+    return a;
+  }
+  static Arg UserAircraft() { return Of(Kind::kUserAircraft, 0); }
 
   std::string ToString() const;  // for logs and failure messages
   std::string ToJson() const;
   friend bool operator==(const Arg&, const Arg&) = default;
+
+ private:
+  static Arg Of(Kind kind, std::int64_t integer) {
+    Arg a;
+    a.kind = kind;
+    a.integer = integer;
+    return a;
+  }
 };
 
 // A text of bounded size in a buffer of the caller's: what is added past

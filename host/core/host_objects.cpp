@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace standin {
 
 namespace {
@@ -16,12 +18,22 @@ std::uint32_t HostObject::HostWord(int index) const {
   return kHostWordPattern ^ (std::uint32_t(id) << 8) ^ std::uint32_t(index);
 }
 
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((target("sse2")))
+#endif
 int HostObject::FirstChangedHostWord() const {
-  // HostWord(i) is `pattern ^ i` in a glider, 0 in a window object.
-  const std::uint32_t pattern = HostWord(0);
-  const std::uint32_t step = kind == Kind::kGlider ? ~0u : 0u;
+  // All sixteen compared at once first, 16 bytes at a time (SSE2 is there on
+  // every processor the host runs on): nearly always none changed.
+  __m128i same = _mm_set1_epi32(-1);
+  for (int i = 0; i < 16; i += 4) {
+    __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
+    __m128i made = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hostWords_ + i));
+    same = _mm_and_si128(same, _mm_cmpeq_epi32(now, made));
+  }
+  // Word 0 is the plug-in's: its lane left out.
+  if ((_mm_movemask_epi8(same) | 0xF) == 0xFFFF) return 0;
   for (int i = 1; i < 16; ++i) {
-    if (words[i] != (pattern ^ (std::uint32_t(i) & step))) return i;
+    if (words[i] != hostWords_[i]) return i;
   }
   return 0;
 }
@@ -59,7 +71,7 @@ HostObject& ObjectRegistry::Create(HostObject::Kind kind, std::string model, std
   object->model = std::move(model);
   object->createdFrame = frame;
   object->words[0] = kHostWordMarker | std::uint32_t(object->id);
-  for (int i = 1; i < 16; ++i) object->words[i] = object->HostWord(i);
+  for (int i = 1; i < 16; ++i) object->words[i] = object->hostWords_[i] = object->HostWord(i);
   objects_.push_back(std::move(object));
   TellListeners(*objects_.back());
   return *objects_.back();
@@ -78,15 +90,15 @@ void ObjectRegistry::TellListeners(const HostObject& object) {
   for (const auto& [number, listener] : stageListeners_) listener(object, object.stage());
 }
 
-ObjectLifecycle::Verdict ObjectRegistry::Advance(
-    HostObject& object, int slot, std::int64_t frame,
-    const std::function<void(HostObject&)>& takeValues) {
+ObjectLifecycle::Verdict ObjectRegistry::Advance(HostObject& object, int slot, std::int64_t frame,
+                                                 TakeValues takeValues) {
   // ObjectName's text, made without allocating: few calls need it.
   char name[24] = "object#";
   std::to_chars_result end = std::to_chars(name + 7, name + sizeof name, object.id);
   ObjectLifecycle::Verdict verdict =
       object.lifecycle_.Advance(slot, std::string_view(name, std::size_t(end.ptr - name)), frame);
-  if (!verdict.refused && takeValues) takeValues(object);
+  if (!verdict.refused && takeValues.function != nullptr)
+    takeValues.function(takeValues.context, object);
   if (!verdict.stepped) return verdict;
   // The host keeps a taken-back object's memory as it stood, so that a
   // later write through a stale pointer can be seen.

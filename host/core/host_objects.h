@@ -80,10 +80,23 @@ struct HostObject {
  private:
   friend class ObjectRegistry;
   ObjectLifecycle lifecycle_;
+  std::uint32_t hostWords_[16] = {};  // words 1 to 15 as the host made them (HostWord)
 };
 
 // "object#1": how violation texts name an object.
 std::string ObjectName(const HostObject& object);
+
+// What stores a call's values: a function and what it is called with,
+// neither owned (a state slot makes one for every call, so no
+// std::function).
+struct TakeValues {
+  void (*function)(void* context, HostObject& object) = nullptr;
+  void* context = nullptr;
+  template <typename F>
+  static TakeValues Of(F& f) {
+    return {[](void* c, HostObject& object) { (*static_cast<F*>(c))(object); }, &f};
+  }
+};
 
 class ObjectRegistry {
  public:
@@ -105,7 +118,7 @@ class ObjectRegistry {
   // and the listeners are told when it made a step. The host reports the
   // verdict's violation.
   ObjectLifecycle::Verdict Advance(HostObject& object, int slot, std::int64_t frame,
-                                   const std::function<void(HostObject&)>& takeValues = {});
+                                   TakeValues takeValues = {});
   // The stage of the object with this id, or none for an id the host never
   // handed out.
   std::optional<ObjectStage> StageOf(int id) const;

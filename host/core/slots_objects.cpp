@@ -56,8 +56,7 @@ void* StandInHost::CreateModelObject(const char* model, std::int32_t reference) 
   return objects_.Create(HostObject::Kind::kGlider, model, frame_).address();
 }
 
-void StandInHost::StateCall(int slot, void* handle,
-                            const std::function<void(HostObject&)>& takeValues) {
+void StandInHost::StateCall(int slot, void* handle, TakeValues takeValues) {
   // Only for a violation.
   auto where = [slot] { return SlotText(slot); };
   HostObject* object = objects_.FindByHandle(handle);
@@ -92,46 +91,49 @@ void StandInHost::AddObjectToWorld(void* handle) {
 }
 
 void StandInHost::SetObjectName(void* handle, const char* name, const char* again) {
-  // Two captures at most, which std::function keeps without allocating.
   const char* const names[2] = {name, again};
-  StateCall(slots::kSetObjectName, handle, [this, &names](HostObject& object) {
+  auto take = [this, &names](HostObject& object) {
     if (names[0] == nullptr || names[1] == nullptr) {
       Violation(SlotText(slots::kSetObjectName) + "a null name for " + ObjectName(object));
       return;
     }
     object.name = names[0];
-  });
+  };
+  StateCall(slots::kSetObjectName, handle, TakeValues::Of(take));
 }
 
 void StandInHost::SetObjectPosition(void* handle, const HostPosition* position) {
-  StateCall(slots::kSetObjectPosition, handle, [&](HostObject& object) {
+  auto take = [&](HostObject& object) {
     if (position == nullptr) {
       Violation(SlotText(slots::kSetObjectPosition) + "a null position for " + ObjectName(object));
       return;
     }
     object.position = *position;
-  });
+  };
+  StateCall(slots::kSetObjectPosition, handle, TakeValues::Of(take));
 }
 
 void StandInHost::SetObjectOrientation(void* handle, const HostOrientation* orientation) {
-  StateCall(slots::kSetObjectOrientation, handle, [&](HostObject& object) {
+  auto take = [&](HostObject& object) {
     if (orientation == nullptr) {
       Violation(SlotText(slots::kSetObjectOrientation) + "a null orientation for " +
                 ObjectName(object));
       return;
     }
     object.orientation = *orientation;
-  });
+  };
+  StateCall(slots::kSetObjectOrientation, handle, TakeValues::Of(take));
 }
 
 void StandInHost::SetObjectSpeed(void* handle, const float* speed) {
-  StateCall(slots::kSetObjectSpeed, handle, [&](HostObject& object) {
+  auto take = [&](HostObject& object) {
     if (speed == nullptr) {
       Violation(SlotText(slots::kSetObjectSpeed) + "a null speed for " + ObjectName(object));
       return;
     }
     object.speed = *speed;
-  });
+  };
+  StateCall(slots::kSetObjectSpeed, handle, TakeValues::Of(take));
 }
 
 void StandInHost::ReleaseObject(void* address) {

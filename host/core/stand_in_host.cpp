@@ -466,14 +466,20 @@ bool StandInHost::RequireCallback(int entry, const char* name) {
 }
 
 std::size_t StandInHost::BeginCallback(int entry, const char* name, std::vector<Arg> args) {
-  HostEvent event;
-  event.kind = HostEvent::Kind::kCallback;
-  event.number = entry;
-  event.name = name;
-  event.args = std::move(args);
-  std::size_t index = BeginEvent(std::move(event));
-  TellEventListeners(events_[index]);
-  return index;
+  // As BeginEvent, without an event made to be copied.
+  callInProgress_.kind = HostEvent::Kind::kCallback;
+  callInProgress_.number = entry;
+  callInProgress_.name = name;
+  hasCallInProgress_ = true;
+  HostEvent& next = NextEvent();
+  next.kind = HostEvent::Kind::kCallback;
+  next.number = entry;
+  next.name = name;
+  next.args.clear();
+  for (Arg& arg : args) next.args.push_back(std::move(arg));
+  next.result.reset();
+  TellEventListeners(next);
+  return eventCount_ - 1;
 }
 
 namespace {
@@ -617,6 +623,12 @@ std::size_t StandInHost::BeginSlotEvent(int slot, const char* name) {
 void StandInHost::EndEvent(std::size_t index, std::optional<Arg> result) {
   HostEvent& event = events_[index];
   event.result = std::move(result);
+  if (event.kind != HostEvent::Kind::kCallback) TellEventListeners(event);
+}
+
+void StandInHost::EndEvent(std::size_t index) {
+  HostEvent& event = events_[index];
+  event.result.reset();
   if (event.kind != HostEvent::Kind::kCallback) TellEventListeners(event);
 }
 

@@ -186,11 +186,21 @@ class StandInHost {
   // by one as they are decoded, so that a crash while decoding one (a bad
   // pointer of the plug-in's) leaves the call with those before it.
   void AddArg(std::size_t index, Arg arg) { events_[index].args.push_back(std::move(arg)); }
+  // The same with the argument made by make(), built where the record keeps it.
+  template <typename Make>
+  void AddArgMade(std::size_t index, Make make) {
+    struct Made {
+      Make& make;
+      operator Arg() const { return make(); }
+    };
+    events_[index].args.emplace_back(Made{make});
+  }
   // What the host filled in through argument `arg`, when it filled something.
   void SetOutput(std::size_t index, std::size_t arg, std::optional<Arg> output) {
     if (output && arg < events_[index].args.size()) events_[index].args[arg] = std::move(*output);
   }
   void EndEvent(std::size_t index, std::optional<Arg> result);
+  void EndEvent(std::size_t index);  // without a result
   void EndEvent(std::size_t index, std::vector<std::optional<Arg>> outputs,
                 std::optional<Arg> result);
   void UnexpectedSlot(int slot);
@@ -232,7 +242,7 @@ class StandInHost {
   // adds it to the glider's history, checks it, advances the glider's life
   // (ObjectRegistry::Advance) and, unless the host refuses it, has
   // takeValues store what it carries.
-  void StateCall(int slot, void* handle, const std::function<void(HostObject&)>& takeValues);
+  void StateCall(int slot, void* handle, TakeValues takeValues);
   // False, after a violation, unless ref is what GetUserAircraft filled.
   bool CheckUserRef(int slot, const vantorel::ObjectRef* ref);
   // Builds the runway list of one query in host memory.

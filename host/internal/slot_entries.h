@@ -194,12 +194,12 @@ struct SlotEntry<Slot, Result(Args...), Method> {
     // The call is in the record before its arguments are decoded, so that
     // the trace of a flight the plug-in crashes has it.
     std::size_t index = host.BeginSlotEvent(Slot, SlotName(Slot));
-    (host.AddArg(index, ArgCodec<Args>::Before(host, args)), ...);
+    (host.AddArgMade(index, [&host, args] { return ArgCodec<Args>::Before(host, args); }), ...);
     if (progress::active != nullptr) progress::DescribeSlot(host.events()[index].args);
     if constexpr (std::is_void_v<Result>) {
       (host.*Method)(args...);
       TakeOutputs(host, index, args...);
-      host.EndEvent(index, std::nullopt);
+      host.EndEvent(index);
       if (progress::active != nullptr) progress::LeaveSlot();
     } else {
       Result result = (host.*Method)(args...);
