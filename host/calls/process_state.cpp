@@ -529,7 +529,7 @@ const std::string& Text(const std::shared_ptr<const std::string>& text) {
 }  // namespace
 
 bool ProcessWatch::Snapshot::operator==(const Snapshot& other) const {
-  return Text(folder) == Text(other.folder) && umask == other.umask &&
+  return (folder == other.folder || Text(folder) == Text(other.folder)) && umask == other.umask &&
          environment == other.environment && crtEnvironment == other.crtEnvironment &&
          locale == other.locale && threadLocale == other.threadLocale &&
          signalMask == other.signalMask && lowestFreeDescriptor == other.lowestFreeDescriptor;
@@ -539,6 +539,12 @@ std::vector<std::string> ProcessWatch::After(const char* entry, std::int64_t fra
                                              const Snapshot& before) {
   std::vector<std::string> changes;
   Snapshot after = Take();
+  if (after == before) {
+    // Nearly every call: the next begins from this, nothing to put back.
+    last_ = std::move(after);
+    lastValid_ = true;
+    return changes;
+  }
   // What the next call begins from: this, with what the host puts back below.
   last_ = after;
   last_.folder = before.folder;
@@ -547,7 +553,6 @@ std::vector<std::string> ProcessWatch::After(const char* entry, std::int64_t fra
   last_.threadLocale = before.threadLocale;
   last_.signalMask = before.signalMask;
   lastValid_ = true;
-  if (after == before) return changes;
   const std::string call =
       frame >= 0 ? Printf("%s (frame %lld)", entry, static_cast<long long>(frame)) : entry;
   const std::string& folderBefore = Text(before.folder);

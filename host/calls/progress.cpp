@@ -191,11 +191,10 @@ void DescribeSlot(std::span<const Arg> args) {
     }
     // Each text begins past the ones before it, and the call's text is
     // longer than all of them together: what is cut here the call's text
-    // would have cut too. The texts are short: copied byte by byte.
+    // would have cut too.
     std::size_t length = arg.text.size();
     if (length > sizeof r.texts - textUsed) length = sizeof r.texts - textUsed;
-    const char* text = arg.text.data();
-    for (std::size_t at = 0; at < length; ++at) r.texts[textUsed + at] = text[at];
+    std::memcpy(r.texts + textUsed, arg.text.data(), length);
     kept.textStart = std::uint16_t(textUsed);
     kept.textLength = std::uint16_t(length);
     textUsed += length;

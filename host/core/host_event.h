@@ -48,12 +48,8 @@ struct Arg {
     a.real = value;
     return a;
   }
-  static Arg Text(std::string value) {
-    Arg a;
-    a.kind = Kind::kText;
-    a.text = std::move(value);
-    return a;
-  }
+  static Arg Text(std::string value) { return Arg{Kind::kText, 0, 0, std::move(value)}; }
+  static Arg Text(const char* value) { return Arg{Kind::kText, 0, 0, std::string(value)}; }
   static Arg Null() { return Arg{}; }
   static Arg Object(int id, bool handle) {
     // The text made with the argument, rather than assigned to it after.
