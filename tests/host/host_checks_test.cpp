@@ -99,6 +99,22 @@ INSTANTIATE_TEST_SUITE_P(
                      slot::SetObjectName(host, HandleOf(object), "GLD1", "GLD1");
                    },
                    "changed word 3"},
+        // The words are compared 16 bytes at a time, the plug-in's first
+        // word left out: the host's words at either end of that.
+        MisuseCase{"WriteIntoTheHostsSecondWord",
+                   [](StandInHost& host) {
+                     void* object = NewGlider(host);
+                     static_cast<std::uint32_t*>(object)[1] ^= 1;
+                     slot::SetObjectName(host, HandleOf(object), "GLD1", "GLD1");
+                   },
+                   "changed word 1,"},
+        MisuseCase{"WriteIntoTheHostsLastWord",
+                   [](StandInHost& host) {
+                     void* object = NewGlider(host);
+                     static_cast<std::uint32_t*>(object)[15] ^= 0x80000000u;
+                     slot::SetObjectName(host, HandleOf(object), "GLD1", "GLD1");
+                   },
+                   "changed word 15,"},
         MisuseCase{"AForeignObjectRef",
                    [](StandInHost& host) {
                      ObjectRef ref;
