@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <span>
 #include <sstream>
@@ -28,7 +29,7 @@ ScenarioError::ScenarioError(const std::string& file, std::vector<TextMistake> m
 namespace {
 
 // What a number of a field may be: from min to max, or above min and at most
-// max. scenarios/README.md lists every field's range.
+// max.
 struct Range {
   double min;
   double max;
@@ -39,27 +40,13 @@ struct Range {
 
 // A flight is flown frame by frame, so its length is bounded: a day.
 constexpr Range kTime{0, kLongestFlight, " s (a day)"};
-constexpr Range kDuration{0, kLongestFlight, " s (a day)", true};
-constexpr Range kFrameRate{kMinFrameRate, kMaxFrameRate, "", false, true};
 constexpr Range kElevation{-500, 9000, " m"};        // also a runway end's altitude
 constexpr Range kPosition{-1000000, 1000000, " m"};  // each component: 1000 km
-constexpr Range kHillRadius{0, 100000, " m", true};
-constexpr Range kHillHeight{-9000, 9000, " m"};
-constexpr Range kReferenceDirection{-360, 360, " degrees", false, true};
 constexpr Range kHeading{0, 360, " degrees"};
-constexpr Range kTowScale{0, 100, "", true};
-constexpr Range kAirportRange{0, 1000000, " m"};
-constexpr Range kRunwayWidth{0, 500, " m", true};
-constexpr Range kKeyValue{-2147483648.0, 2147483647.0, "", false, true};
 constexpr Range kSpeed{0, 300, " m/s", true};
-constexpr Range kTargetSpeed{0, 300, " m/s"};
 constexpr Range kAcceleration{0, 20, " m/s²", true};
-constexpr Range kVerticalSpeed{-100, 100, " m/s"};
-constexpr Range kTakeOffClimb{0, 100, " m/s"};
 constexpr Range kSinkRate{0, 100, " m/s", true};
 constexpr Range kHeight{0, 10000, " m"};
-constexpr Range kTurnRate{0, 90, " degrees a second", true};
-constexpr Range kGliderCount{0, 3, "", false, true};
 
 std::string BoundText(double value) {
   char text[32];
@@ -79,6 +66,111 @@ bool InRange(double value, const Range& range) {
   if (range.aboveMin ? !(value > range.min) : !(value >= range.min)) return false;
   return value <= range.max;
 }
+
+// Every number of a scenario, by the statement and the field it stands in:
+// the rows of kNumberFields, in its order.
+enum class Field {
+  kFrameRate,
+  kFieldElevation,
+  kHillPlace,
+  kHillRadius,
+  kHillHeight,
+  kReferenceDirection,
+  kTowScale,
+  kAirportRange,
+  kRunwayEndHeading,
+  kRunwayEndPlace,
+  kRunwayEndAltitude,
+  kRunwayWidth,
+  kAircraftPlace,
+  kAircraftHeading,
+  kKeyValues,
+  kDuration,
+  kActionTime,
+  kTaxiPlace,
+  kTaxiSpeed,
+  kTakeOffAcceleration,
+  kLiftOffSpeed,
+  kTakeOffClimb,
+  kClimbRate,
+  kClimbHeight,
+  kLevelHeight,
+  kLevelRate,
+  kTurnHeading,
+  kTurnRate,
+  kTargetSpeed,
+  kSpeedAcceleration,
+  kStraightTime,
+  kLandingSinkRate,
+  kBraking,
+  kGliderHeight,
+  kGliderCount,
+  kCount,
+};
+
+// A row of the table of numbers: the statements it stands in ("binding, at T
+// key"), the field as scenarios/README.md names it (markdown), its range, and
+// whether the field is two numbers, each in the range.
+struct NumberField {
+  Field id;
+  const char* statements;
+  const char* field;
+  Range range;
+  bool each = false;
+};
+
+// The range of every number the reader reads, which scenarios/README.md shows
+// (ScenarioRangeTable).
+constexpr NumberField kNumberFields[] = {
+    {Field::kFrameRate, "frame-rate", "N", Range{kMinFrameRate, kMaxFrameRate, "", false, true}},
+    {Field::kFieldElevation, "elevation", "M", kElevation},
+    {Field::kHillPlace, "hill", "X, Y", kPosition, true},
+    {Field::kHillRadius, "hill", "RADIUS", Range{0, 100000, " m", true}},
+    {Field::kHillHeight, "hill", "HEIGHT", Range{-9000, 9000, " m"}},
+    {Field::kReferenceDirection, "reference-direction", "DEG",
+     Range{-360, 360, " degrees", false, true}},
+    {Field::kTowScale, "tow-scale", "S", Range{0, 100, "", true}},
+    {Field::kAirportRange, "airport-range", "M", Range{0, 1000000, " m"}},
+    {Field::kRunwayEndHeading, "runway", "each end's HDG", kHeading},
+    {Field::kRunwayEndPlace, "runway", "each end's X, Y", kPosition, true},
+    {Field::kRunwayEndAltitude, "runway", "each end's ALT", kElevation},
+    {Field::kRunwayWidth, "runway", "`width` M", Range{0, 500, " m", true}},
+    {Field::kAircraftPlace, "aircraft", "X, Y", kPosition, true},
+    {Field::kAircraftHeading, "aircraft", "`heading` HDG", kHeading},
+    {Field::kKeyValues, "binding, at T key, at T bind", "FIRST, SECOND",
+     Range{-2147483648.0, 2147483647.0, "", false, true}, true},
+    {Field::kDuration, "duration", "SECONDS", Range{0, kLongestFlight, " s (a day)", true}},
+    {Field::kActionTime, "at", "T", kTime},
+    {Field::kTaxiPlace, "tow taxi", "X, Y", kPosition, true},
+    {Field::kTaxiSpeed, "tow taxi", "`speed` V", kSpeed},
+    {Field::kTakeOffAcceleration, "tow take-off", "`accel` A", kAcceleration},
+    {Field::kLiftOffSpeed, "tow take-off", "`speed` V", kSpeed},
+    {Field::kTakeOffClimb, "tow take-off", "`climb` R", Range{0, 100, " m/s"}},
+    {Field::kClimbRate, "tow climb", "RATE", Range{-100, 100, " m/s"}},
+    {Field::kClimbHeight, "tow climb", "`to` HEIGHT", kHeight},
+    {Field::kLevelHeight, "tow level", "`at` HEIGHT", kHeight},
+    {Field::kLevelRate, "tow level", "`rate` R", kSinkRate},
+    {Field::kTurnHeading, "tow turn", "`to` HDG", kHeading},
+    {Field::kTurnRate, "tow turn", "`rate` R", Range{0, 90, " degrees a second", true}},
+    {Field::kTargetSpeed, "tow speed", "V", Range{0, 300, " m/s"}},
+    {Field::kSpeedAcceleration, "tow speed", "`accel` A", kAcceleration},
+    {Field::kStraightTime, "tow straight", "SECONDS", kTime},
+    {Field::kLandingSinkRate, "tow land", "`rate` R", kSinkRate},
+    {Field::kBraking, "tow land", "`brake` B", kAcceleration},
+    {Field::kGliderHeight, "expect glider", "`above` H", kHeight},
+    {Field::kGliderCount, "expect gliders", "N", Range{0, 3, "", false, true}},
+};
+
+constexpr bool InFieldOrder() {
+  if (std::size(kNumberFields) != std::size_t(Field::kCount)) return false;
+  for (std::size_t i = 0; i < std::size(kNumberFields); ++i) {
+    if (kNumberFields[i].id != Field(i)) return false;
+  }
+  return true;
+}
+static_assert(InFieldOrder(), "kNumberFields holds one row a field, in the order of Field");
+
+const Range& RangeOf(Field field) { return kNumberFields[std::size_t(field)].range; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -207,7 +299,8 @@ class Statement {
 
   // A number within its range. One outside it is noted, and the nearest
   // value inside it returned, so that the line reads on.
-  double Number(const char* what, const Range& range) {
+  double Number(const char* what, Field field) {
+    const Range& range = RangeOf(field);
     if (AtEnd()) Fail(std::string("missing ") + what);
     const Token& token = tokens_[next_];
     if (!token.quoted && LooksHexadecimal(token.text)) {
@@ -230,9 +323,7 @@ class Statement {
     }
     return value;
   }
-  std::int32_t Integer(const char* what, const Range& range) {
-    return std::int32_t(Number(what, range));
-  }
+  std::int32_t Integer(const char* what, Field field) { return std::int32_t(Number(what, field)); }
   // A word or a quoted text.
   std::string Text(const char* what) {
     if (AtEnd()) Fail(std::string("missing ") + what);
@@ -266,10 +357,11 @@ class Statement {
 ScenarioRunwayEnd ParseRunwayEnd(Statement& s) {
   s.Expect("end", "before each runway end");
   ScenarioRunwayEnd end;
-  end.headingDegrees = s.Number("the runway end's heading", kHeading);
-  end.x = s.Number("the runway end's first component", kPosition);
-  end.y = s.Number("the runway end's second component", kPosition);
-  if (s.PeekNumber()) end.altitude = s.Number("the runway end's altitude", kElevation);
+  end.headingDegrees = s.Number("the runway end's heading", Field::kRunwayEndHeading);
+  end.x = s.Number("the runway end's first component", Field::kRunwayEndPlace);
+  end.y = s.Number("the runway end's second component", Field::kRunwayEndPlace);
+  if (s.PeekNumber())
+    end.altitude = s.Number("the runway end's altitude", Field::kRunwayEndAltitude);
   return end;
 }
 
@@ -329,7 +421,7 @@ std::string MarkdownTable(const char* column, const char* lead, std::span<const 
 struct Setting {
   const char* word;
   const char* what;
-  const Range* range;
+  Field number;
   double TowSegment::*field;
 };
 
@@ -350,18 +442,18 @@ void ReadSettings(Statement& s, TowSegment& segment, const char* kind,
       }
       s.Fail(std::string("unknown ") + kind + " setting '" + s.Peek()->text + "' (" + words + ")");
     }
-    segment.*given->field = s.Number(given->what, *given->range);
+    segment.*given->field = s.Number(given->what, given->number);
   }
 }
 
 constexpr Setting kTakeOffSettings[] = {
-    {"accel", "the take-off acceleration", &kAcceleration, &TowSegment::accel},
-    {"speed", "the lift-off speed", &kSpeed, &TowSegment::speed},
-    {"climb", "the climb rate", &kTakeOffClimb, &TowSegment::rate},
+    {"accel", "the take-off acceleration", Field::kTakeOffAcceleration, &TowSegment::accel},
+    {"speed", "the lift-off speed", Field::kLiftOffSpeed, &TowSegment::speed},
+    {"climb", "the climb rate", Field::kTakeOffClimb, &TowSegment::rate},
 };
 constexpr Setting kLandingSettings[] = {
-    {"rate", "the sink rate", &kSinkRate, &TowSegment::rate},
-    {"brake", "the braking", &kAcceleration, &TowSegment::accel},
+    {"rate", "the sink rate", Field::kLandingSinkRate, &TowSegment::rate},
+    {"brake", "the braking", Field::kBraking, &TowSegment::accel},
 };
 
 // The tow plane's segments, after `tow` or `at T tow`.
@@ -370,9 +462,9 @@ using ReadSegment = void (*)(Statement&, TowSegment&);
 void ReadTaxi(Statement& s, TowSegment& segment) {
   segment.kind = TowSegment::Kind::kTaxi;
   s.Expect("to", "after 'taxi'");
-  segment.x = s.Number("the taxi point's first component", kPosition);
-  segment.y = s.Number("the taxi point's second component", kPosition);
-  segment.speed = s.Accept("speed") ? s.Number("the taxi speed", kSpeed) : 5;
+  segment.x = s.Number("the taxi point's first component", Field::kTaxiPlace);
+  segment.y = s.Number("the taxi point's second component", Field::kTaxiPlace);
+  segment.speed = s.Accept("speed") ? s.Number("the taxi speed", Field::kTaxiSpeed) : 5;
 }
 
 void ReadTakeOff(Statement& s, TowSegment& segment) {
@@ -385,10 +477,10 @@ void ReadTakeOff(Statement& s, TowSegment& segment) {
 
 void ReadClimb(Statement& s, TowSegment& segment) {
   segment.kind = TowSegment::Kind::kClimb;
-  segment.rate = s.Number("the climb rate", kVerticalSpeed);
+  segment.rate = s.Number("the climb rate", Field::kClimbRate);
   const Token& rate = s.last();
   if (s.Accept("to")) {
-    segment.height = s.Number("the height to climb to", kHeight);
+    segment.height = s.Number("the height to climb to", Field::kClimbHeight);
     if (segment.rate == 0) s.FailAt(rate, "a climb to a height needs a rate other than 0");
   }
 }
@@ -396,8 +488,8 @@ void ReadClimb(Statement& s, TowSegment& segment) {
 void ReadLevel(Statement& s, TowSegment& segment) {
   segment.kind = TowSegment::Kind::kLevel;
   segment.rate = 3;
-  if (s.Accept("at")) segment.height = s.Number("the height to level off at", kHeight);
-  if (s.Accept("rate")) segment.rate = s.Number("the rate to that height", kSinkRate);
+  if (s.Accept("at")) segment.height = s.Number("the height to level off at", Field::kLevelHeight);
+  if (s.Accept("rate")) segment.rate = s.Number("the rate to that height", Field::kLevelRate);
 }
 
 void ReadTurn(Statement& s, TowSegment& segment) {
@@ -408,19 +500,19 @@ void ReadTurn(Statement& s, TowSegment& segment) {
     segment.direction = TowSegment::Direction::kRight;
   }
   s.Expect("to", "in a turn (turn [left|right] to HEADING)");
-  segment.headingDegrees = s.Number("the heading to turn to", kHeading);
-  segment.rate = s.Accept("rate") ? s.Number("the turn rate", kTurnRate) : 3;
+  segment.headingDegrees = s.Number("the heading to turn to", Field::kTurnHeading);
+  segment.rate = s.Accept("rate") ? s.Number("the turn rate", Field::kTurnRate) : 3;
 }
 
 void ReadSpeed(Statement& s, TowSegment& segment) {
   segment.kind = TowSegment::Kind::kSpeed;
-  segment.speed = s.Number("the speed", kTargetSpeed);
-  segment.accel = s.Accept("accel") ? s.Number("the acceleration", kAcceleration) : 1;
+  segment.speed = s.Number("the speed", Field::kTargetSpeed);
+  segment.accel = s.Accept("accel") ? s.Number("the acceleration", Field::kSpeedAcceleration) : 1;
 }
 
 void ReadStraight(Statement& s, TowSegment& segment) {
   segment.kind = TowSegment::Kind::kStraight;
-  segment.duration = s.Number("how long to fly straight", kTime);
+  segment.duration = s.Number("how long to fly straight", Field::kStraightTime);
 }
 
 void ReadLand(Statement& s, TowSegment& segment) {
@@ -482,8 +574,8 @@ void ReadOk(Statement&, UserAction& action) { action.kind = UserAction::Kind::kO
 void ReadKey(Statement& s, UserAction& action) {
   if (s.PeekNumber()) {
     action.kind = UserAction::Kind::kKeyPair;
-    action.first = s.Integer("the binding's first value", kKeyValue);
-    action.second = s.Integer("the binding's second value", kKeyValue);
+    action.first = s.Integer("the binding's first value", Field::kKeyValues);
+    action.second = s.Integer("the binding's second value", Field::kKeyValues);
   } else {
     action.kind = UserAction::Kind::kKey;
     action.command = s.Text("the key command (a tag or its display name)");
@@ -493,8 +585,8 @@ void ReadKey(Statement& s, UserAction& action) {
 void ReadBind(Statement& s, UserAction& action) {
   action.kind = UserAction::Kind::kBind;
   action.command = s.Text("the key command to bind");
-  action.first = s.Integer("the binding's first value", kKeyValue);
-  action.second = s.Integer("the binding's second value", kKeyValue);
+  action.first = s.Integer("the binding's first value", Field::kKeyValues);
+  action.second = s.Integer("the binding's second value", Field::kKeyValues);
 }
 
 void ReadReset(Statement&, UserAction& action) { action.kind = UserAction::Kind::kReset; }
@@ -621,28 +713,28 @@ class ScenarioReader {
 
   void ReadTitle(Statement& s) { scenario_.title = s.QuotedText("the title"); }
   void ReadFrameRate(Statement& s) {
-    scenario_.frameRate = int(s.Number("the frame rate", kFrameRate));
+    scenario_.frameRate = int(s.Number("the frame rate", Field::kFrameRate));
   }
   void ReadElevation(Statement& s) {
-    scenario_.elevation = s.Number("the field elevation", kElevation);
+    scenario_.elevation = s.Number("the field elevation", Field::kFieldElevation);
     scenario_.elevationGiven = true;
   }
   void ReadHill(Statement& s) {
     ScenarioHill hill;
-    hill.x = s.Number("the hill's first component", kPosition);
-    hill.y = s.Number("the hill's second component", kPosition);
-    hill.radius = s.Number("the hill's radius", kHillRadius);
-    hill.height = s.Number("the hill's height", kHillHeight);
+    hill.x = s.Number("the hill's first component", Field::kHillPlace);
+    hill.y = s.Number("the hill's second component", Field::kHillPlace);
+    hill.radius = s.Number("the hill's radius", Field::kHillRadius);
+    hill.height = s.Number("the hill's height", Field::kHillHeight);
     scenario_.hills.push_back(hill);
   }
   void ReadReferenceDirection(Statement& s) {
-    scenario_.referenceDirection = s.Integer("the reference direction", kReferenceDirection);
+    scenario_.referenceDirection = s.Integer("the reference direction", Field::kReferenceDirection);
   }
   void ReadTowScale(Statement& s) {
-    scenario_.towDistanceScale = float(s.Number("the tow distance scale", kTowScale));
+    scenario_.towDistanceScale = float(s.Number("the tow distance scale", Field::kTowScale));
   }
   void ReadAirportRange(Statement& s) {
-    scenario_.airportRange = s.Number("the airport range", kAirportRange);
+    scenario_.airportRange = s.Number("the airport range", Field::kAirportRange);
   }
 
   void ReadRunway(Statement& s) {
@@ -651,7 +743,7 @@ class ScenarioReader {
     const Token& name = s.last();
     runway.first = ParseRunwayEnd(s);
     runway.second = ParseRunwayEnd(s);
-    if (s.Accept("width")) runway.width = s.Number("the runway's width", kRunwayWidth);
+    if (s.Accept("width")) runway.width = s.Number("the runway's width", Field::kRunwayWidth);
     if (runway.first.x == runway.second.x && runway.first.y == runway.second.y) {
       s.FailAt(name, "the two ends of runway '" + runway.name + "' are at the same place");
     }
@@ -693,10 +785,10 @@ class ScenarioReader {
     }
     aircraftLine_ = s.line();
     haveAircraft_ = true;
-    scenario_.startX = s.Number("the aircraft's first component", kPosition);
-    scenario_.startY = s.Number("the aircraft's second component", kPosition);
+    scenario_.startX = s.Number("the aircraft's first component", Field::kAircraftPlace);
+    scenario_.startY = s.Number("the aircraft's second component", Field::kAircraftPlace);
     s.Expect("heading", "after the aircraft's position");
-    scenario_.startHeadingDegrees = s.Number("the aircraft's heading", kHeading);
+    scenario_.startHeadingDegrees = s.Number("the aircraft's heading", Field::kAircraftHeading);
   }
 
   void ReadBinding(Statement& s) {
@@ -705,13 +797,13 @@ class ScenarioReader {
     bind.time = -1;
     bind.line = s.line();
     bind.command = s.Text("the key command");
-    bind.first = s.Integer("the binding's first value", kKeyValue);
-    bind.second = s.Integer("the binding's second value", kKeyValue);
+    bind.first = s.Integer("the binding's first value", Field::kKeyValues);
+    bind.second = s.Integer("the binding's second value", Field::kKeyValues);
     s.Done();
     scenario_.actions.push_back(bind);
   }
 
-  void ReadDuration(Statement& s) { scenario_.end = s.Number("the duration", kDuration); }
+  void ReadDuration(Statement& s) { scenario_.end = s.Number("the duration", Field::kDuration); }
 
   void ReadTow(Statement& s) {
     TowSegment segment = ParseTowSegment(s);
@@ -720,7 +812,7 @@ class ScenarioReader {
   }
 
   void ReadAt(Statement& s) {
-    double time = s.Number("the time", kTime);
+    double time = s.Number("the time", Field::kActionTime);
     int timeColumn = s.last().column;
     if (s.Accept(kTowKeyword)) {
       TowSegment segment = ParseTowSegment(s);
@@ -755,14 +847,15 @@ class ScenarioReader {
       s.FailAt(s.last(), "unknown glider state '" + state + "' (" + GliderStateNames() + ")");
     }
     glider.state = *parsed;
-    if (s.Accept("above")) glider.minHeight = s.Number("the height above the ground", kHeight);
+    if (s.Accept("above"))
+      glider.minHeight = s.Number("the height above the ground", Field::kGliderHeight);
     scenario_.expect.gliders.push_back(glider);
   }
 
   void ReadExpectedGliderCount(Statement& s) {
     Expectations& expect = scenario_.expect;
     if (expect.gliderCount) s.FailAt(s.last(), "'expect gliders' is given twice");
-    expect.gliderCount = int(s.Number("the number of gliders", kGliderCount));
+    expect.gliderCount = int(s.Number("the number of gliders", Field::kGliderCount));
     expect.gliderCountLine = s.line();
   }
 
@@ -889,6 +982,20 @@ Scenario ParseScenario(const std::string& text, const std::string& file) {
 }
 
 std::vector<std::string> ScenarioGrammarTables() { return ScenarioReader::Tables(); }
+
+std::string ScenarioRangeTable() {
+  std::string table = "| statement | field | range |\n|---|---|---|\n";
+  for (const NumberField& row : kNumberFields) {
+    std::string statements = "`" + std::string(row.statements) + "`";
+    for (std::size_t at = statements.find(", "); at != std::string::npos;
+         at = statements.find(", ", at + 4)) {
+      statements.replace(at, 2, "`, `");
+    }
+    table += "| " + statements + " | " + row.field + " | " + RangeText(row.range) +
+             (row.each ? " each" : "") + " |\n";
+  }
+  return table;
+}
 
 Scenario LoadScenario(const std::string& path) {
   std::string text, reason;

@@ -6,7 +6,7 @@
 // \" stands for a quote and \\ for a backslash). Line ends are LF or CR LF;
 // a UTF-8 byte order mark at the start is skipped; the text is UTF-8, and no
 // line holds a control character other than tab. Numbers are decimal (12,
-// -3.5, 1e3), each within the range of its field.
+// -3.5, 1e3), each within the range of its field (ScenarioRangeTable).
 //
 // The statements, the tow plane's segments, the user's actions and the
 // expectations are tables in scenario_parser.cpp: each row a keyword, the
@@ -51,5 +51,9 @@ Scenario LoadScenario(const std::string& path);
 // its order: the world, the tow plane's segments, the actions, the
 // expectations.
 std::vector<std::string> ScenarioGrammarTables();
+// The range of every number of a scenario, by its statement and field, as
+// scenarios/README.md's table of ranges shows it, in markdown: the reader's
+// own table, from which it takes each number's range.
+std::string ScenarioRangeTable();
 
 }  // namespace runner

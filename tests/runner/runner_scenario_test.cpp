@@ -2,10 +2,14 @@
 // is refused with its file and line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/world/window_file.h"
 #include "runner/flight/flight.h"
@@ -415,28 +419,90 @@ TEST(ScenarioParser, TheBuiltInScenarioReads) {
   EXPECT_TRUE(s.expect.messages.has_value());
 }
 
-// scenarios/README.md shows the reader's own tables of statements, row for
-// row: a keyword added, renamed or dropped, or a meaning changed, on either
-// side, fails here.
-TEST(ScenarioParser, TheReadmeShowsTheReadersTables) {
+// Where the text of a markdown document differs from a table: "" when the
+// document holds the table, row for row, under the table's header; else the
+// first row that differs, or that the header is missing.
+std::string TableDifference(const std::string& document, const std::string& table) {
+  const auto rows = [](std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty() && text.front() == '|') {
+      std::size_t end = text.find('\n');
+      lines.emplace_back(text.substr(0, end));
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return lines;
+  };
+  const std::vector<std::string> want = rows(table);
+  std::size_t start = document.find("\n" + want.front() + "\n");
+  if (start == std::string::npos) return "no table headed " + want.front();
+  const std::vector<std::string> got = rows(std::string_view(document).substr(start + 1));
+  for (std::size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
+    const std::string wanted = i < want.size() ? want[i] : "(none)";
+    const std::string found = i < got.size() ? got[i] : "(none)";
+    if (wanted != found) {
+      return "row " + std::to_string(i + 1) + " of the table headed " + want.front() + ": " +
+             found + ", the reader's " + wanted;
+    }
+  }
+  return "";
+}
+
+std::string ReadmeText() {
   std::ifstream file(standin::testing::SourcePath("scenarios/README.md"), std::ios::binary);
-  ASSERT_TRUE(file) << "scenarios/README.md cannot be read";
   std::stringstream whole;
   whole << file.rdbuf();
-  const std::string readme = whole.str();
-  for (const std::string& table : ScenarioGrammarTables()) {
-    const std::string header = table.substr(0, table.find('\n') + 1);
-    std::size_t start = readme.find("\n" + header);
-    ASSERT_NE(start, std::string::npos) << "scenarios/README.md has no table headed " << header;
-    ++start;
-    // The table runs to the first line that is not one of its rows.
-    std::size_t end = start;
-    while (end < readme.size() && readme[end] == '|') {
-      std::size_t lineEnd = readme.find('\n', end);
-      end = lineEnd == std::string::npos ? readme.size() : lineEnd + 1;
-    }
-    EXPECT_EQ(readme.substr(start, end - start), table)
+  return whole.str();
+}
+
+// scenarios/README.md shows the reader's own tables of statements and of the
+// numbers' ranges, row for row: a keyword added, renamed or dropped, a
+// meaning or a range changed, on either side, fails here.
+TEST(ScenarioParser, TheReadmeShowsTheReadersTables) {
+  const std::string readme = ReadmeText();
+  ASSERT_FALSE(readme.empty()) << "scenarios/README.md cannot be read";
+  std::vector<std::string> tables = ScenarioGrammarTables();
+  tables.push_back(ScenarioRangeTable());
+  for (const std::string& table : tables) {
+    EXPECT_EQ(TableDifference(readme, table), "")
         << "scenarios/README.md's table differs from the reader's (scenario_parser.cpp)";
+  }
+}
+
+// The comparison catches a copy of the README's table of ranges that is off
+// by one range, one row or its header.
+TEST(ScenarioParser, ATableOffFromTheReadersIsCaught) {
+  const std::string table = ScenarioRangeTable();
+  const std::string readme = "# Scenarios\n\n" + table + "\nMore text.\n";
+  ASSERT_EQ(TableDifference(readme, table), "");
+  const std::string hill = "| `hill` | RADIUS | above 0 and at most 100000 m |\n";
+  ASSERT_NE(readme.find(hill), std::string::npos) << table;
+  const auto changed = [&](const std::string& from, const std::string& to) {
+    std::string copy = readme;
+    return copy.replace(copy.find(from), from.size(), to);
+  };
+  struct Broken {
+    const char* name;
+    std::string readme;
+    std::string difference;
+  };
+  const Broken cases[] = {
+      {"a range", changed("at most 100000 m", "at most 1000 m"),
+       "row 6 of the table headed | statement | field | range |: | `hill` | RADIUS | above 0 and "
+       "at most 1000 m |, the reader's | `hill` | RADIUS | above 0 and at most 100000 m |"},
+      {"a row dropped", changed(hill, ""),
+       "row 6 of the table headed | statement | field | range |: "
+       "| `hill` | HEIGHT | from -9000 to 9000 m |"},
+      {"a row added", changed(hill, hill + "| `hill` | SLOPE | from 0 to 90 degrees |\n"),
+       "row 7 of the table headed | statement | field | range |: | `hill` | SLOPE | from 0 to 90 "
+       "degrees |"},
+      {"a row past the end", changed("\nMore", "| `at` | T | from 0 to 1 s |\n\nMore"),
+       "| `at` | T | from 0 to 1 s |, the reader's (none)"},
+      {"the header", changed("| field |", "| what |"),
+       "no table headed | statement | field | range |"},
+  };
+  for (const Broken& c : cases) {
+    const std::string difference = TableDifference(c.readme, table);
+    EXPECT_NE(difference.find(c.difference), std::string::npos) << c.name << ": " << difference;
   }
 }
 
