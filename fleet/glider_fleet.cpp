@@ -6,10 +6,10 @@ namespace vantorel {
 
 namespace {
 
-// "GLD<number>", bounded by the 8-byte field: numbers up to 9999 fit, and a
+// The glider's name, bounded by the 8-byte field: numbers up to 9999 fit, and a
 // larger one (no count offers it) would be cut short, never overrun.
 void WriteName(char (&name)[sizeof GliderRecord::name], std::int32_t number) {
-  int length = std::snprintf(name, sizeof name, "GLD%d", int(number));
+  int length = std::snprintf(name, sizeof name, kGliderNameFormat, int(number));
   if (length < 0) name[0] = '\0';
 }
 

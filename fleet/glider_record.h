@@ -25,7 +25,7 @@ struct GliderRecord {
   std::uint8_t needsPush;       // changed since the last push
   std::uint8_t used;            // hooked once; never hooked again
   std::uint8_t releasePending;  // released this frame; its release state is due
-  char name[8];                 // "GLD1", "GLD2", ... by array position
+  char name[8];                 // kGliderNameFormat of its number: by array position
   float speed;                  // 0 until released, then 110
   HostPosition position;        // the third component is the altitude
   HostOrientation orientation;
@@ -51,6 +51,10 @@ struct GliderRecord {
   // tow plane's.
   void UpdateTowTarget();
 };
+
+// A glider's name, from its number (1 for the first record): "GLD1", "GLD2",
+// ...
+inline constexpr char kGliderNameFormat[] = "GLD%d";
 
 // The record's layout is the same in both builds; the array is raw memory
 // sized by it, and no constructor may be needed to make a record valid.

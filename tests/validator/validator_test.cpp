@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fleet/glider_record.h"
@@ -30,6 +31,8 @@
 // plug-in's glider array by, is the plug-in's.
 static_assert(validator::checks::kGliderRecordBytes == sizeof(vantorel::GliderRecord));
 static_assert(validator::checks::kGliderNameOffset == offsetof(vantorel::GliderRecord, name));
+static_assert(std::string_view(validator::checks::kGliderNameFormat) ==
+              vantorel::kGliderNameFormat);
 
 #if !defined(_WIN32)
 #include <sys/wait.h>

@@ -15,11 +15,13 @@
 namespace validator::checks {
 
 // What the checks know of Vantorel's glider array, the host's own copy (the
-// checks never include the plug-in's headers; tests/validator/validator_test.cpp holds
-// it to the plug-in's record): one record of this size per glider, its name
-// ("GLD1", "GLD2", ...) at this offset.
+// checks never include the plug-in's headers; tests/validator/validator_test.cpp
+// holds it to the plug-in's record): one record of this size per glider, its
+// name at this offset, written by this format from the glider's number (1 for
+// the first record).
 inline constexpr std::size_t kGliderRecordBytes = 72;
 inline constexpr std::size_t kGliderNameOffset = 3;
+inline constexpr char kGliderNameFormat[] = "GLD%d";
 
 // Chooses `count` gliders (0 to 3) in the options window, the way a user
 // does: "Plugins" > "Gliders", the pop-up item, OK. From a nonzero count it

@@ -13,6 +13,7 @@
 #include "validator/checks/ui_fixture.h"
 #if defined(_WIN32)
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #define WIN32_LEAN_AND_MEAN
@@ -467,15 +468,16 @@ struct GliderArray {
 };
 
 // Whether a block of `bytes` holds one to three whole glider records, named
-// "GLD1", "GLD2", ... in order.
+// by kGliderNameFormat in order.
 bool HoldsGliders(const void* block, std::size_t bytes) {
   constexpr std::size_t kRecord = kGliderRecordBytes;
   constexpr std::size_t kName = kGliderNameOffset;
   if (bytes == 0 || bytes % kRecord != 0 || bytes / kRecord > 3) return false;
   const char* records = static_cast<const char*>(block);
   for (std::size_t i = 0; i < bytes / kRecord; ++i) {
-    if (std::strcmp(records + i * kRecord + kName, ("GLD" + std::to_string(i + 1)).c_str()) != 0)
-      return false;
+    char name[16];
+    std::snprintf(name, sizeof name, kGliderNameFormat, int(i + 1));
+    if (std::strcmp(records + i * kRecord + kName, name) != 0) return false;
   }
   return true;
 }
