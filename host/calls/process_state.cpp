@@ -185,6 +185,12 @@ std::uintptr_t NextHandle() {
   return reinterpret_cast<std::uintptr_t>(copy);
 }
 
+// Whether `handle` names an object of the process.
+bool HandleInUse(std::uintptr_t handle) {
+  DWORD flags = 0;
+  return GetHandleInformation(reinterpret_cast<HANDLE>(handle), &flags) != 0;
+}
+
 // ntdll's NtQueryInformationThread, and what its ThreadBasicInformation (0)
 // answers.
 using QueryThread = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
@@ -775,7 +781,10 @@ std::vector<std::string> ProcessWatch::AfterExport(const char* call) {
   if (handlesAtExport_ >= 0) {
     long handles = HandleCount();
     if (handles > handlesAtExport_ && handlesOpenedIn_.empty()) handlesOpenedIn_ = call;
-  } else if (nextHandleAtExport_ != 0) {
+  } else if (nextHandleAtExport_ != 0 && HandleInUse(nextHandleAtExport_)) {
+    // The handle that was next is taken (while it is still free, the next
+    // cannot be past it: one question of the system where the probe of the
+    // next value takes two, under wine round trips to its server).
     std::uintptr_t next = NextHandle();
     // It took the handle that was next.
     if (next > nextHandleAtExport_) opened_.push_back({int(nextHandleAtExport_), call, ""});
