@@ -457,6 +457,7 @@ struct Running {
 struct Child {
   std::unique_ptr<ChildProcess> process;
   bool inTurn = false;
+  bool alone = false;          // runs in turn, given one check that runs alone
   bool closing = false;        // given no more: its check ends with it
   int given = 0;               // checks given so far
   Clock::time_point lastLook;  // when it was last asked whether it ended
@@ -954,6 +955,11 @@ class ChecksRun {
         rest_.push_back(&check);
     }
     if (jobs_ > 1) {
+      // The contract's checks that run alone (the thousand loads, the long
+      // flight) are the longest of the run.
+      std::stable_partition(rest_.begin(), rest_.end(), [](const CheckResult* check) {
+        return RunsAlone(check->name) && check->level == Level::kContract;
+      });
       std::stable_partition(rest_.begin(), rest_.end(),
                             [](const CheckResult* check) { return RunsAlone(check->name); });
     }
@@ -1003,6 +1009,7 @@ class ChecksRun {
       run.logFrom = unknown ? 0 : size;
     }
     run.log = child.log;
+    if (child.inTurn && child.given == 0 && Alone(check)) child.alone = true;
     ++child.given;
     if (child.inTurn) {
       std::string request = check->name + '\0' + run.progress + '\0' + run.result + '\0';
@@ -1032,6 +1039,18 @@ class ChecksRun {
       Child child;
       child.inTurn = !Alone(next);
       Give(child, next);
+      children_.push_back(std::move(child));
+    } else if (children_.size() < jobs_ && !opened_ && !childPerCheck_ && !rest_.empty() &&
+               load_->status == Status::kNone) {
+      // While the load check runs, a child is started for what comes after
+      // it, and waits to be given its first check: the first of them, the
+      // longest, then starts as the load check passes.
+      Child child;
+      child.inTurn = true;
+      child.log = (folder_ / (std::to_string(id_++) + ".log")).string();
+      std::vector<std::string> argv = {program_, "validate", options_.plugin};
+      argv.insert(argv.end(), childOptions_.begin(), childOptions_.end());
+      child.process = ChildProcess::Start(argv, child.log, "--check-channel");
       children_.push_back(std::move(child));
     }
     bool moved = false;
@@ -1069,6 +1088,22 @@ class ChecksRun {
       child.lastLook = now;
       over = child.process->Ended(&end);
     }
+    if (child.given == 0) {
+      // Started ahead, waiting for its first check: given the next once the
+      // load check passed, told to end when it failed.
+      if (over) return Looked::kGone;
+      if (!queue_.empty() && queue_.front() != load_) {
+        CheckResult* check = queue_.front();
+        queue_.pop_front();
+        Give(child, check);
+        return Looked::kGivenNext;
+      }
+      if (load_->status != Status::kNone && load_->status != Status::kPass && !child.closing) {
+        child.process->CloseChannel();
+        child.closing = true;
+      }
+      return Looked::kRunning;
+    }
     if (!over && child.inTurn && !child.closing && std::filesystem::exists(child.check.result)) {
       // The check is done and the child waits for the next: one that
       // shares a child, unless this check left the process changed. (A
@@ -1077,7 +1112,7 @@ class ChecksRun {
       nlohmann::json result = nlohmann::json::parse(ReadAll(child.check.result), nullptr, false);
       if (!result.is_discarded()) {
         if (child.check.of == load_) Open(StatusNamed(result.value("status", "")));
-        auto next = result.contains("left")
+        auto next = result.contains("left") || child.alone
                         ? queue_.end()
                         : std::find_if(queue_.begin(), queue_.end(),
                                        [&](const CheckResult* check) { return !Alone(check); });
