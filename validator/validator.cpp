@@ -1003,7 +1003,9 @@ class ChecksRun {
       }
       argv.insert(argv.end(), childOptions_.begin(), childOptions_.end());
       child.process = ChildProcess::Start(argv, child.log, child.inTurn ? "--check-channel" : "");
-    } else {
+    } else if (child.given > 0) {
+      // (The first check of a child started ahead takes in what it printed
+      // as it started, as that of a child started for it does.)
       std::error_code unknown;
       std::uintmax_t size = std::filesystem::file_size(child.log, unknown);
       run.logFrom = unknown ? 0 : size;
