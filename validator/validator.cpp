@@ -1092,7 +1092,7 @@ class ChecksRun {
     }
     if (child.given == 0) {
       // Started ahead, waiting for its first check: given the next once the
-      // load check passed, told to end when it failed.
+      // load check passed.
       if (over) return Looked::kGone;
       if (!queue_.empty() && queue_.front() != load_) {
         CheckResult* check = queue_.front();
@@ -1100,7 +1100,10 @@ class ChecksRun {
         Give(child, check);
         return Looked::kGivenNext;
       }
-      if (load_->status != Status::kNone && load_->status != Status::kPass && !child.closing) {
+      // Told to end when the load check failed, or when the others took
+      // every check.
+      const bool loadFailed = load_->status != Status::kNone && load_->status != Status::kPass;
+      if ((loadFailed || (opened_ && queue_.empty())) && !child.closing) {
         child.process->CloseChannel();
         child.closing = true;
       }
