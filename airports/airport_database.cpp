@@ -25,8 +25,6 @@
 
 namespace airports {
 
-using standin::TextMistake;
-
 const char* AirportKindName(AirportKind kind) {
   switch (kind) {
     case AirportKind::kLand:
@@ -116,8 +114,8 @@ std::string Quoted(std::string_view text) {
 AirportDatabaseReader::AirportDatabaseReader(std::string file) { database_.file = std::move(file); }
 
 void AirportDatabaseReader::Mistake(std::string_view text, std::size_t offset, std::string what) {
-  mistakes_.push_back(TextMistake{line_, standin::ColumnAt(text, offset), std::move(what)});
-  if (mistakes_.size() >= standin::kMistakesListed) {
+  mistakes_.push_back(common::TextMistake{line_, common::ColumnAt(text, offset), std::move(what)});
+  if (mistakes_.size() >= common::kMistakesListed) {
     throw AirportDatabaseError(database_.file, std::move(mistakes_), line_ + 1);
   }
 }
@@ -311,12 +309,13 @@ AirportDatabase AirportDatabaseReader::Finish() {
     Line(last);
   }
   if (line_ < 2) {
-    mistakes_.push_back(TextMistake{0, 0,
-                                    line_ == 0 ? "the file is empty: is this an airport file?"
-                                               : "the file ends before its format version line"});
+    mistakes_.push_back(common::TextMistake{0, 0,
+                                            line_ == 0
+                                                ? "the file is empty: is this an airport file?"
+                                                : "the file ends before its format version line"});
   } else if (!sawEnd_) {
     mistakes_.push_back(
-        TextMistake{0, 0, "the file ends without its closing '99' row: was it cut short?"});
+        common::TextMistake{0, 0, "the file ends without its closing '99' row: was it cut short?"});
   }
   if (!mistakes_.empty()) throw AirportDatabaseError(database_.file, std::move(mistakes_));
   return std::move(database_);
@@ -330,12 +329,12 @@ AirportDatabase ParseAirportDatabase(std::string_view text, const std::string& f
 
 AirportDatabase ReadAirportDatabase(const std::string& path) {
   auto fail = [&path](const std::string& why) {
-    throw AirportDatabaseError(path, {TextMistake{0, 0, why}});
+    throw AirportDatabaseError(path, {common::TextMistake{0, 0, why}});
   };
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) fail("is a folder, not an airport file");
   int fd = ::open(path.c_str(), O_RDONLY | O_BINARY);
-  if (fd < 0) fail("cannot read the airport file: " + standin::FileReason(errno));
+  if (fd < 0) fail("cannot read the airport file: " + common::FileReason(errno));
   gzFile file = gzdopen(fd, "rb");
   if (file == nullptr) {
     ::close(fd);
@@ -350,7 +349,7 @@ AirportDatabase ReadAirportDatabase(const std::string& path) {
     if (got < 0) {
       int code = 0;
       const char* why = gzerror(file, &code);
-      if (code == Z_ERRNO) fail("cannot read the airport file: " + standin::FileReason(errno));
+      if (code == Z_ERRNO) fail("cannot read the airport file: " + common::FileReason(errno));
       fail(std::string("the compressed data is damaged (") + why + ")");
     }
     if (got == 0) break;

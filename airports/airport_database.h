@@ -75,10 +75,10 @@ struct AirportDatabase {
 
 // A database that cannot be read: every mistake located "FILE:LINE:COLUMN:
 // reason" as in any text file the host reads (common/text_input.h); reading
-// stops after standin::kMistakesListed of them.
-class AirportDatabaseError : public standin::TextFileError {
+// stops after common::kMistakesListed of them.
+class AirportDatabaseError : public common::TextFileError {
  public:
-  using standin::TextFileError::TextFileError;
+  using common::TextFileError::TextFileError;
 };
 
 // Reads a database file, plain or gzip (told by its first bytes).
@@ -109,7 +109,7 @@ class AirportDatabaseReader {
   int line_ = 0;
   bool sawEnd_ = false;
   int endLine_ = 0;
-  std::vector<standin::TextMistake> mistakes_;
+  std::vector<common::TextMistake> mistakes_;
 };
 
 }  // namespace airports

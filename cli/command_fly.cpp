@@ -227,7 +227,7 @@ void WriteStopped(const FlightRecord& record, int status, const Planned& planned
       before.push_back({record.scenario.file, status, record, record.stopped});
       WriteOutputFile(options.json, SummaryJson(before, status));
     }
-  } catch (const FileError& error) {
+  } catch (const common::FileError& error) {
     PrintError(error.what());
   }
 }
@@ -275,10 +275,10 @@ FlightOutcome FlyOne(const Planned& planned, const FlyOptions& options, const st
                      : record.ok()           ? kExitMet
                                              : kExitNotMet;
     outcome.record = std::move(record);
-  } catch (const NoSpaceError& error) {
+  } catch (const common::NoSpaceError& error) {
     outcome.status = kExitNoSpace;
     outcome.error = error.what();
-  } catch (const standin::BadInputError& error) {
+  } catch (const common::BadInputError& error) {
     outcome.status = kExitBadInput;
     outcome.error = error.what();
   }

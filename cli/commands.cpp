@@ -41,7 +41,7 @@ std::string MessagePrefix() { return "vantorel-host " + Command() + ": "; }
 
 void PrintError(const char* text) { std::fprintf(stderr, "%s%s\n", MessagePrefix().c_str(), text); }
 
-std::string DefaultPlugin() { return standin::BesideProgram(VANTOREL_DEFAULT_PLUGIN); }
+std::string DefaultPlugin() { return common::BesideProgram(VANTOREL_DEFAULT_PLUGIN); }
 
 CLI::Option* AddPluginOption(CLI::App* command, std::string* plugin) {
   return command
@@ -207,10 +207,10 @@ std::string ExitStatusHelp(std::initializer_list<CommandStatus> statuses) {
 int RunReportingBadInput(const std::function<int()>& run) {
   try {
     return run();
-  } catch (const runner::NoSpaceError& error) {
+  } catch (const common::NoSpaceError& error) {
     PrintError(error.what());
     return runner::kExitNoSpace;
-  } catch (const standin::BadInputError& error) {
+  } catch (const common::BadInputError& error) {
     PrintError(error.what());
   }
   return kExitBadInput;

@@ -59,9 +59,9 @@ void PrintError(const char* text);
 
 // Bad input that a command finds in its own options; the message names what
 // is wrong.
-class BadInput : public standin::BadInputError {
+class BadInput : public common::BadInputError {
  public:
-  using standin::BadInputError::BadInputError;
+  using common::BadInputError::BadInputError;
 };
 
 // --plugin FILE and --windows DIR of a command that loads the plug-in: the

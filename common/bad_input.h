@@ -8,11 +8,11 @@
 
 #include <stdexcept>
 
-namespace standin {
+namespace common {
 
 class BadInputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace standin
+}  // namespace common

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #endif
 
-namespace standin {
+namespace common {
 
 namespace {
 
@@ -210,4 +210,4 @@ bool WriteStandardOutput(const std::string& text, std::string* reason) {
 #endif
 }
 
-}  // namespace standin
+}  // namespace common

@@ -12,7 +12,7 @@
 
 #include <string>
 
-namespace standin {
+namespace common {
 
 // The reason for an errno value: "no such file", "permission denied", "a
 // loop of links", "no space left on the device", "is a folder", ... (the
@@ -36,4 +36,4 @@ bool CreateNewFile(const std::string& path, std::string* reason, int* error);
 bool IsNoSpace(int errnoValue);
 bool WriteStandardOutput(const std::string& text, std::string* reason);
 
-}  // namespace standin
+}  // namespace common

@@ -6,11 +6,11 @@
 
 #include "common/bad_input.h"
 
-namespace runner {
+namespace common {
 
-class FileError : public standin::BadInputError {
+class FileError : public BadInputError {
  public:
-  using standin::BadInputError::BadInputError;
+  using BadInputError::BadInputError;
 };
 
 // An output that could not be written whole for want of room: the disk or
@@ -21,4 +21,4 @@ class NoSpaceError : public FileError {
   using FileError::FileError;
 };
 
-}  // namespace runner
+}  // namespace common

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace runner {
+namespace common {
 
 std::string Printf(const char* format, ...) {
   char buffer[256];
@@ -26,4 +26,4 @@ std::string Printf(const char* format, ...) {
   return text;
 }
 
-}  // namespace runner
+}  // namespace common

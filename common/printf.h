@@ -7,14 +7,14 @@
 // The format checks of the C library the program links: GNU's (MinGW's
 // printf archetype would be Microsoft's); clang knows it as printf.
 #if defined(__clang__)
-#define RUNNER_FORMAT_CHECK(text, first) __attribute__((format(printf, text, first)))
+#define COMMON_FORMAT_CHECK(text, first) __attribute__((format(printf, text, first)))
 #else
-#define RUNNER_FORMAT_CHECK(text, first) __attribute__((format(gnu_printf, text, first)))
+#define COMMON_FORMAT_CHECK(text, first) __attribute__((format(gnu_printf, text, first)))
 #endif
 
-namespace runner {
+namespace common {
 
 // The text std::printf(format, ...) would print, however long.
-std::string Printf(const char* format, ...) RUNNER_FORMAT_CHECK(1, 2);
+std::string Printf(const char* format, ...) COMMON_FORMAT_CHECK(1, 2);
 
-}  // namespace runner
+}  // namespace common

@@ -7,7 +7,7 @@
 #include <windows.h>
 #endif
 
-namespace standin {
+namespace common {
 
 namespace {
 
@@ -32,4 +32,4 @@ std::string BesideProgram(const std::string& path) {
   return (folder / path).lexically_normal().string();
 }
 
-}  // namespace standin
+}  // namespace common

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace standin {
+namespace common {
 
 // A build names them by absolute paths in its source and build folders,
 // returned as they are. An installed program (the packages) names them
@@ -12,4 +12,4 @@ namespace standin {
 // such a path is resolved against that folder.
 std::string BesideProgram(const std::string& path);
 
-}  // namespace standin
+}  // namespace common

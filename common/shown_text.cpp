@@ -4,7 +4,7 @@
 
 #include "common/text_input.h"
 
-namespace runner {
+namespace common {
 
 namespace {
 
@@ -21,7 +21,7 @@ std::string Escaped(std::string_view bytes, bool all) {
       ++i;
       continue;
     }
-    if (std::size_t n = c >= 0x80 ? standin::Utf8CharacterLength(bytes.substr(i)) : 0; n > 0) {
+    if (std::size_t n = c >= 0x80 ? common::Utf8CharacterLength(bytes.substr(i)) : 0; n > 0) {
       out.append(bytes.substr(i, n));
       i += n;
       continue;
@@ -49,4 +49,4 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
-}  // namespace runner
+}  // namespace common

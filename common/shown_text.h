@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace runner {
+namespace common {
 
 // `bytes` as it may be printed: well-formed UTF-8 kept as it is; a control
 // byte (below 0x20, and 0x7F), a backslash, and every byte that is not part
@@ -22,4 +22,4 @@ std::string WellFormedText(std::string_view bytes);
 // `text` between double quotes, as the log and the messages name a text.
 std::string Quoted(std::string_view text);
 
-}  // namespace runner
+}  // namespace common

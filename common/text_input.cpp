@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace standin {
+namespace common {
 
 namespace {
 
@@ -155,4 +155,4 @@ std::optional<ForbiddenCharacter> FindInvalidUtf8(std::string_view line) {
   return std::nullopt;
 }
 
-}  // namespace standin
+}  // namespace common

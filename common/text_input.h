@@ -13,7 +13,7 @@
 
 #include "common/bad_input.h"
 
-namespace standin {
+namespace common {
 
 // One mistake in a text file. line and column count from 1; line 0 when the
 // file as a whole is at fault (it cannot be read, or a statement it needs is
@@ -99,4 +99,4 @@ std::size_t Utf8CharacterLength(std::string_view text);
 // unreadable too.
 std::optional<ForbiddenCharacter> FindInvalidUtf8(std::string_view line);
 
-}  // namespace standin
+}  // namespace common

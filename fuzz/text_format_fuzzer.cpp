@@ -19,10 +19,10 @@ namespace {
 
 // Every line of the message names the file; every mistake has its place,
 // in file order (the ones of the file as a whole, at line 0, last).
-void CheckRefusal(const standin::TextFileError& error, const std::string& file, std::size_t lines) {
+void CheckRefusal(const common::TextFileError& error, const std::string& file, std::size_t lines) {
   if (error.file() != file || error.mistakes().empty()) __builtin_trap();
   int previous = 1;
-  for (const standin::TextMistake& mistake : error.mistakes()) {
+  for (const common::TextMistake& mistake : error.mistakes()) {
     if (mistake.message.empty() || mistake.line < 0 || std::size_t(mistake.line) > lines) {
       __builtin_trap();
     }
@@ -41,7 +41,7 @@ void CheckRefusal(const standin::TextFileError& error, const std::string& file, 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-  const std::size_t lines = standin::SplitLines(text).size();
+  const std::size_t lines = common::SplitLines(text).size();
   if (data[0] % 2 == 0) {
     try {
       runner::ParseScenario(text, "fuzz.scn");

@@ -13,16 +13,14 @@
 namespace survey {
 
 using runner::EscapeMarkup;
-using runner::Printf;
-using runner::ShownText;
 
 nlohmann::json ToJson(const EndResult& r) {
   nlohmann::json gliders = nlohmann::json::array();
   for (const GliderPlace& g : r.gliders) {
-    gliders.push_back({{"name", ShownText(g.name)},
-                       {"runway", ShownText(g.runway)},
-                       {"airport", ShownText(g.airport)},
-                       {"end", ShownText(g.end)},
+    gliders.push_back({{"name", common::ShownText(g.name)},
+                       {"runway", common::ShownText(g.runway)},
+                       {"airport", common::ShownText(g.airport)},
+                       {"end", common::ShownText(g.end)},
                        {"distance", std::round(g.distance * 10) / 10},
                        {"heading", std::round(g.heading * 10) / 10},
                        {"on_surface", g.onSurface},
@@ -30,15 +28,15 @@ nlohmann::json ToJson(const EndResult& r) {
                        {"facing_against", g.facingAgainst}});
   }
   return {{"index", r.airport},
-          {"airport", ShownText(r.identifier)},
-          {"name", ShownText(r.name)},
+          {"airport", common::ShownText(r.identifier)},
+          {"name", common::ShownText(r.name)},
           {"latitude", r.latitude},
           {"longitude", r.longitude},
-          {"runway", ShownText(r.runway)},
-          {"end", ShownText(r.end)},
+          {"runway", common::ShownText(r.runway)},
+          {"end", common::ShownText(r.end)},
           {"heading", std::round(r.heading * 10) / 10},
           {"status", EndStatusName(r.status)},
-          {"why", ShownText(r.why)},
+          {"why", common::ShownText(r.why)},
           {"findings", r.findings},
           {"violations", r.violations},
           {"gliders", gliders}};
@@ -125,16 +123,16 @@ std::string WhereText(const EndResult& r) {
   if (r.status != EndStatus::kFlown) return std::string(EndStatusName(r.status)) + ": " + r.why;
   if (r.gliders.empty()) return "no glider lined up";
   const GliderPlace& g = r.gliders.front();
-  std::string text = ShownText(g.end) + " of " + ShownText(g.runway);
-  if (g.airport != r.identifier) text += " (" + ShownText(g.airport) + ")";
+  std::string text = common::ShownText(g.end) + " of " + common::ShownText(g.runway);
+  if (g.airport != r.identifier) text += " (" + common::ShownText(g.airport) + ")";
   return text;
 }
 
 }  // namespace
 
 std::string FormatTableHead() {
-  return Printf("%-8s %-7s %-7s  %-28s %9s %7s %8s %8s\n", "airport", "runway", "end", "gliders at",
-                "distance", "surface", "against", "findings");
+  return common::Printf("%-8s %-7s %-7s  %-28s %9s %7s %8s %8s\n", "airport", "runway", "end",
+                        "gliders at", "distance", "surface", "against", "findings");
 }
 
 std::string FormatTableLine(const EndResult& r) {
@@ -144,30 +142,32 @@ std::string FormatTableLine(const EndResult& r) {
     farthest = std::max(farthest, g.distance);
     on += g.onSurface;
   }
-  return Printf("%-8s %-7s %-7s  %-28s %8.0fm %3d of %d %8d %8zu\n",
-                ShownText(r.identifier).c_str(), ShownText(r.runway).c_str(),
-                ShownText(r.end).c_str(), WhereText(r).c_str(), farthest, on, int(r.gliders.size()),
-                r.facingAgainst, r.findings);
+  return common::Printf(
+      "%-8s %-7s %-7s  %-28s %8.0fm %3d of %d %8d %8zu\n", common::ShownText(r.identifier).c_str(),
+      common::ShownText(r.runway).c_str(), common::ShownText(r.end).c_str(), WhereText(r).c_str(),
+      farthest, on, int(r.gliders.size()), r.facingAgainst, r.findings);
 }
 
 std::string FormatCounts(const Counts& c, double seconds) {
   std::string out;
-  out += Printf("\nSurvey: %zu airports, %zu runway ends flown in %.1f s\n", c.airports, c.ends,
-                seconds);
-  out += Printf("  ends with every glider where it belongs  %zu\n", c.endsAllWell);
-  out += Printf("  gliders lined up                         %zu\n", c.gliders);
-  out += Printf("  at another runway than the aircraft's    %zu\n", c.atOtherRunway);
-  out += Printf("  off the runway's surface                 %zu\n", c.offSurface);
-  out += Printf("  facing against the aircraft              %zu\n", c.facingAgainst);
-  out += Printf("  more than 1 km from the aircraft         %zu\n", c.farAway);
-  out += Printf("  ends where the plug-in crashed / hung    %zu / %zu\n", c.crashed, c.hung);
-  if (c.failed > 0) out += Printf("  ends that could not be flown             %zu\n", c.failed);
+  out += common::Printf("\nSurvey: %zu airports, %zu runway ends flown in %.1f s\n", c.airports,
+                        c.ends, seconds);
+  out += common::Printf("  ends with every glider where it belongs  %zu\n", c.endsAllWell);
+  out += common::Printf("  gliders lined up                         %zu\n", c.gliders);
+  out += common::Printf("  at another runway than the aircraft's    %zu\n", c.atOtherRunway);
+  out += common::Printf("  off the runway's surface                 %zu\n", c.offSurface);
+  out += common::Printf("  facing against the aircraft              %zu\n", c.facingAgainst);
+  out += common::Printf("  more than 1 km from the aircraft         %zu\n", c.farAway);
+  out +=
+      common::Printf("  ends where the plug-in crashed / hung    %zu / %zu\n", c.crashed, c.hung);
+  if (c.failed > 0)
+    out += common::Printf("  ends that could not be flown             %zu\n", c.failed);
   return out;
 }
 
 std::string SurveyJson(const SurveyResult& result, const std::string& airportFile) {
   const Counts& c = result.counts;
-  nlohmann::json j = {{"airport_file", ShownText(airportFile)},
+  nlohmann::json j = {{"airport_file", common::ShownText(airportFile)},
                       {"seconds", std::round(result.seconds * 100) / 100},
                       {"counts",
                        {{"airports", c.airports},
@@ -250,7 +250,7 @@ std::string RenderMap(const std::vector<EndResult>& ends) {
     }
     dots.push_back({(ends[i].longitude - minLon) * aspect * scale,
                     (maxLat - ends[i].latitude) * scale, worst,
-                    ShownText(ends[i].identifier) + " " + ShownText(ends[i].name)});
+                    common::ShownText(ends[i].identifier) + " " + common::ShownText(ends[i].name)});
     i = j;
   }
   std::stable_sort(dots.begin(), dots.end(),
@@ -282,10 +282,10 @@ std::string SurveyHtmlReport(const SurveyResult& result, const std::string& airp
   const Counts& c = result.counts;
   std::string body;
   body += "<h1>Line-up survey</h1>\n";
-  body += "<p class=\"sub\">" + EscapeMarkup(ShownText(airportFile)) + " · scenario " +
-          EscapeMarkup(ShownText(scenarioName)) + " · " + std::to_string(c.airports) +
+  body += "<p class=\"sub\">" + EscapeMarkup(common::ShownText(airportFile)) + " · scenario " +
+          EscapeMarkup(common::ShownText(scenarioName)) + " · " + std::to_string(c.airports) +
           " airports, " + std::to_string(c.ends) + " runway ends, " +
-          Printf("%.1f s", result.seconds) + "</p>\n";
+          common::Printf("%.1f s", result.seconds) + "</p>\n";
   body += "<section id=\"counts\">\n<h2>Counts</h2>\n<table>\n";
   auto row = [&](const std::string& what, std::size_t n) {
     body += "<tr><td>" + what + "</td><td class=\"n\">" + std::to_string(n) + "</td></tr>\n";
@@ -311,7 +311,7 @@ std::string SurveyHtmlReport(const SurveyResult& result, const std::string& airp
   int n = 0;
   for (const runner::FlightRecord& record : result.worst) {
     ++n;
-    body += "<h3>" + EscapeMarkup(ShownText(record.scenario.file)) + "</h3>\n";
+    body += "<h3>" + EscapeMarkup(common::ShownText(record.scenario.file)) + "</h3>\n";
     body += runner::RenderPlot(record, "w" + std::to_string(n) + "-");
   }
   if (result.worst.empty()) body += "<p>None.</p>\n";
@@ -345,13 +345,13 @@ std::string SurveyHtmlReport(const SurveyResult& result, const std::string& airp
       on += g.onSurface;
     }
     body += std::string("<tr style=\"color:") + VerdictColour(VerdictOf(r)) + "\"><td>" +
-            EscapeMarkup(ShownText(r.identifier)) + "</td><td>" +
-            EscapeMarkup(ShownText(r.runway)) + "</td><td>" + EscapeMarkup(ShownText(r.end)) +
-            "</td><td>" + EscapeMarkup(WhereText(r)) + "</td><td class=\"n\">" +
-            Printf("%.0f m", farthest) + "</td><td class=\"n\">" + std::to_string(on) + " of " +
-            std::to_string(r.gliders.size()) + "</td><td class=\"n\">" +
-            std::to_string(r.facingAgainst) + "</td><td class=\"n\">" + std::to_string(r.findings) +
-            "</td></tr>\n";
+            EscapeMarkup(common::ShownText(r.identifier)) + "</td><td>" +
+            EscapeMarkup(common::ShownText(r.runway)) + "</td><td>" +
+            EscapeMarkup(common::ShownText(r.end)) + "</td><td>" + EscapeMarkup(WhereText(r)) +
+            "</td><td class=\"n\">" + common::Printf("%.0f m", farthest) + "</td><td class=\"n\">" +
+            std::to_string(on) + " of " + std::to_string(r.gliders.size()) +
+            "</td><td class=\"n\">" + std::to_string(r.facingAgainst) + "</td><td class=\"n\">" +
+            std::to_string(r.findings) + "</td></tr>\n";
   }
   body += "</table>\n</section>\n";
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Line-up "

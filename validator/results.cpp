@@ -25,9 +25,9 @@ bool Write(const std::string& path, const std::string& text, std::string* why) {
   }
   try {
     runner::WriteOutputFile(path, text);
-  } catch (const runner::NoSpaceError&) {
+  } catch (const common::NoSpaceError&) {
     throw;  // its own exit status
-  } catch (const runner::FileError& error) {
+  } catch (const common::FileError& error) {
     *why = error.what();
     return false;
   }

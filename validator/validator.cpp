@@ -46,7 +46,7 @@ std::string ScenarioFolder() {
   if (const char* folder = std::getenv("VANTOREL_SCENARIOS"); folder != nullptr && *folder) {
     return folder;
   }
-  return standin::BesideProgram(VANTOREL_SCENARIO_FOLDER);
+  return common::BesideProgram(VANTOREL_SCENARIO_FOLDER);
 }
 
 std::vector<std::string> ScenarioFiles() {
@@ -374,7 +374,7 @@ std::string ShapingOptions(const ValidateOptions& options) {
   return text;
 }
 
-// Throws runner::FileError unless the findings may go in `folder`: it
+// Throws common::FileError unless the findings may go in `folder`: it
 // is a folder, or one that can be made in a folder that exists.
 void CheckFindingsFolder(const std::string& folder) {
   namespace fs = std::filesystem;
@@ -382,12 +382,12 @@ void CheckFindingsFolder(const std::string& folder) {
   fs::file_status status = fs::status(folder, error);
   if (fs::exists(status)) {
     if (!fs::is_directory(status))
-      throw runner::FileError("--findings " + folder + ": that is not a folder");
+      throw common::FileError("--findings " + folder + ": that is not a folder");
     return;
   }
   fs::path parent = fs::path(folder).parent_path();
   if (!parent.empty() && !fs::is_directory(parent, error))
-    throw runner::FileError("--findings " + folder + ": there is no folder " + parent.string());
+    throw common::FileError("--findings " + folder + ": there is no folder " + parent.string());
 }
 
 std::string ReadAll(const std::string& path) {
@@ -762,10 +762,10 @@ std::optional<int> RefuseToRun(const ValidateOptions& options, const Plan& plan)
     if (!options.junit.empty() && options.junit != "-")
       runner::CheckOutputPath("--junit", options.junit, ".xml", options.force);
     if (!options.checks.findings.empty()) CheckFindingsFolder(options.checks.findings);
-  } catch (const runner::NoSpaceError& error) {
+  } catch (const common::NoSpaceError& error) {
     std::fprintf(stderr, "%s%s\n", kValidatePrefix, error.what());
     return runner::kExitNoSpace;
-  } catch (const runner::FileError& error) {
+  } catch (const common::FileError& error) {
     std::fprintf(stderr, "%s%s\n", kValidatePrefix, error.what());
     return runner::kExitBadInput;
   }
@@ -854,7 +854,7 @@ std::optional<int> WriteResults(const Report& report, const ValidateOptions& opt
       std::fprintf(stderr, "%s%s\n", kValidatePrefix, why.c_str());
       return runner::kExitBadInput;
     }
-  } catch (const runner::NoSpaceError& error) {
+  } catch (const common::NoSpaceError& error) {
     std::fprintf(stderr, "%s%s\n", kValidatePrefix, error.what());
     return runner::kExitNoSpace;
   }

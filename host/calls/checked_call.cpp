@@ -26,8 +26,6 @@ constexpr const char* kExceptions[] = {"invalid operation", "denormal operand", 
                                        "overflow",          "underflow",        "precision"};
 constexpr const char* kRoundings[] = {"to nearest", "down", "up", "toward zero"};
 
-using runner::Printf;
-
 void AddPart(std::string& parts, const std::string& part) {
   parts += (parts.empty() ? "" : "; ") + part;
 }
@@ -75,8 +73,8 @@ std::string X87ControlParts(std::uint32_t before, std::uint32_t after) {
   AddMasks(parts, before & kX87Masks, after & kX87Masks);
   std::uint32_t other = ~(kX87Rounding | kX87Precision | kX87Masks) & 0xFFFF;
   if ((before ^ after) & other) {
-    AddPart(parts, Printf("other bits 0x%04x -> 0x%04x", unsigned(before & other),
-                          unsigned(after & other)));
+    AddPart(parts, common::Printf("other bits 0x%04x -> 0x%04x", unsigned(before & other),
+                                  unsigned(after & other)));
   }
   return parts;
 }
@@ -96,8 +94,8 @@ std::string MxcsrParts(std::uint32_t before, std::uint32_t after) {
   std::uint32_t other =
       ~(kMxcsrFlags | kMxcsrDenormalsAreZero | kMxcsrMasks | kMxcsrRounding | kMxcsrFlushToZero);
   if (changed & other) {
-    AddPart(parts, Printf("other bits 0x%08x -> 0x%08x", unsigned(before & other),
-                          unsigned(after & other)));
+    AddPart(parts, common::Printf("other bits 0x%08x -> 0x%08x", unsigned(before & other),
+                                  unsigned(after & other)));
   }
   return parts;
 }
@@ -137,7 +135,8 @@ std::vector<StateChange> StateChanges(const CallRecord& record, const char* entr
   for (const Register& r : kCalleeSaved) {
     if (before.*r.value == after.*r.value) continue;
     changes.push_back(
-        {r.kind, Printf("%s returned with %s changed (0x%08x before, 0x%08x "
+        {r.kind,
+         common::Printf("%s returned with %s changed (0x%08x before, 0x%08x "
                         "after); the host keeps its values in EBX, ESI, EDI and "
                         "EBP across a call",
                         entry, r.name, unsigned(before.*r.value), unsigned(after.*r.value))});
@@ -147,12 +146,12 @@ std::vector<StateChange> StateChanges(const CallRecord& record, const char* entr
     auto moved = std::int32_t(after.esp - before.esp);
     std::string what;
     if (moved > 0 && words > 0 && std::size_t(moved) == 4 * words) {
-      what = Printf(
+      what = common::Printf(
           "%s returned with ESP %d bytes higher: it popped its own arguments "
           "(stdcall?); the host calls it cdecl",
           entry, int(moved));
     } else {
-      what = Printf(
+      what = common::Printf(
           "%s returned with ESP %d bytes %s; the host calls it cdecl and pops the "
           "arguments itself, so ESP must come back unchanged",
           entry, int(moved > 0 ? moved : -moved), moved > 0 ? "higher" : "lower");
@@ -162,34 +161,35 @@ std::vector<StateChange> StateChanges(const CallRecord& record, const char* entr
 
   if ((after.eflags & kDirectionFlag) && !(before.eflags & kDirectionFlag)) {
     changes.push_back({StateKind::kDirectionFlag,
-                       Printf("%s left the direction flag set; the host expects it clear "
-                              "when a call returns",
-                              entry)});
+                       common::Printf("%s left the direction flag set; the host expects it clear "
+                                      "when a call returns",
+                                      entry)});
   }
 
   std::uint32_t controlBefore = before.x87Control & 0xFFFF;
   std::uint32_t controlAfter = after.x87Control & 0xFFFF;
   if (controlBefore != controlAfter) {
     changes.push_back({StateKind::kX87Control,
-                       Printf("%s left the x87 control word changed: 0x%04x before, 0x%04x "
-                              "after (%s)",
-                              entry, unsigned(controlBefore), unsigned(controlAfter),
-                              X87ControlParts(controlBefore, controlAfter).c_str())});
+                       common::Printf("%s left the x87 control word changed: 0x%04x before, 0x%04x "
+                                      "after (%s)",
+                                      entry, unsigned(controlBefore), unsigned(controlAfter),
+                                      X87ControlParts(controlBefore, controlAfter).c_str())});
   }
 
   int left = after.X87Values() - before.X87Values();
   if (left > 0) {
-    changes.push_back({StateKind::kX87Stack,
-                       Printf("%s left %d value%s on the x87 register stack; it must be empty "
-                              "when a call returns",
-                              entry, left, left == 1 ? "" : "s")});
+    changes.push_back(
+        {StateKind::kX87Stack,
+         common::Printf("%s left %d value%s on the x87 register stack; it must be empty "
+                        "when a call returns",
+                        entry, left, left == 1 ? "" : "s")});
   }
 
   if ((before.mxcsr ^ after.mxcsr) & ~kMxcsrFlags) {
-    changes.push_back(
-        {StateKind::kMxcsr, Printf("%s left MXCSR changed: 0x%04x before, 0x%04x after (%s)", entry,
-                                   unsigned(before.mxcsr), unsigned(after.mxcsr),
-                                   MxcsrParts(before.mxcsr, after.mxcsr).c_str())});
+    changes.push_back({StateKind::kMxcsr,
+                       common::Printf("%s left MXCSR changed: 0x%04x before, 0x%04x after (%s)",
+                                      entry, unsigned(before.mxcsr), unsigned(after.mxcsr),
+                                      MxcsrParts(before.mxcsr, after.mxcsr).c_str())});
   }
   return changes;
 }

@@ -40,8 +40,6 @@ namespace standin {
 
 namespace {
 
-using runner::Printf;
-
 std::string Quoted(const std::string& text) {
   std::string quoted = "\"";
   for (char c : text) {
@@ -50,7 +48,7 @@ std::string Quoted(const std::string& text) {
       quoted += '\\';
       quoted += c;
     } else if (u < 0x20 || u == 0x7F) {
-      quoted += Printf("\\x%02x", unsigned(u));
+      quoted += common::Printf("\\x%02x", unsigned(u));
     } else {
       quoted += c;
     }
@@ -275,7 +273,7 @@ std::string EnvironmentChanges(const std::vector<std::string>& before,
   }
   std::string text;
   for (std::size_t i = 0; i < parts.size() && i < 3; ++i) text += (i ? ", " : "") + parts[i];
-  if (parts.size() > 3) text += Printf(" and %zu more", parts.size() - 3);
+  if (parts.size() > 3) text += common::Printf(" and %zu more", parts.size() - 3);
   return text.empty() ? "a variable replaced by an equal one" : text;
 }
 
@@ -328,8 +326,9 @@ std::string LocaleChanges(const std::string& before, const std::string& after) {
 std::string SignalText(int signal) {
   const char* name = sigabbrev_np(signal);
   if (name != nullptr) return std::string("SIG") + name;
-  if (signal >= SIGRTMIN && signal <= SIGRTMAX) return Printf("SIGRTMIN+%d", signal - SIGRTMIN);
-  return Printf("signal %d", signal);
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX)
+    return common::Printf("SIGRTMIN+%d", signal - SIGRTMIN);
+  return common::Printf("signal %d", signal);
 }
 
 // Signal n is bit n - 1 of the set's first two words, as the C library
@@ -348,7 +347,7 @@ std::string SignalList(std::uint64_t bits) {
     if (!(bits & (1ull << (signal - 1)))) continue;
     if (++count <= 6) names += (names.empty() ? "" : " ") + SignalText(signal);
   }
-  if (count > 6) names += Printf(" and %d more (%d signals)", count - 6, count);
+  if (count > 6) names += common::Printf(" and %d more (%d signals)", count - 6, count);
   return names;
 }
 
@@ -403,7 +402,7 @@ std::string ReadSmallFile(const std::string& path) {
 bool StillRuns(std::uint32_t id) {
   for (int attempt = 0; attempt < 20; ++attempt) {
     if (attempt > 0) usleep(1000);
-    std::string stat = ReadSmallFile(Printf("/proc/self/task/%u/stat", unsigned(id)));
+    std::string stat = ReadSmallFile(common::Printf("/proc/self/task/%u/stat", unsigned(id)));
     std::size_t end = stat.rfind(')');
     if (end == std::string::npos || end + 2 >= stat.size()) return false;
     char state = stat[end + 2];
@@ -415,7 +414,7 @@ bool StillRuns(std::uint32_t id) {
 // The stack pointer of a thread blocked in the kernel, from its syscall
 // file ("nr args... sp pc"); 0 while it runs.
 std::uintptr_t BlockedStackPointer(std::uint32_t id) {
-  std::string text = ReadSmallFile(Printf("/proc/self/task/%u/syscall", unsigned(id)));
+  std::string text = ReadSmallFile(common::Printf("/proc/self/task/%u/syscall", unsigned(id)));
   std::vector<std::string> words;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find(' ', at);
@@ -560,7 +559,7 @@ std::vector<std::string> ProcessWatch::After(const char* entry, std::int64_t fra
   last_.signalMask = before.signalMask;
   lastValid_ = true;
   const std::string call =
-      frame >= 0 ? Printf("%s (frame %lld)", entry, static_cast<long long>(frame)) : entry;
+      frame >= 0 ? common::Printf("%s (frame %lld)", entry, static_cast<long long>(frame)) : entry;
   const std::string& folderBefore = Text(before.folder);
   const std::string& folderAfter = Text(after.folder);
   if (folderAfter != folderBefore && Report(kFolder)) {
@@ -580,10 +579,10 @@ std::vector<std::string> ProcessWatch::After(const char* entry, std::int64_t fra
   if (after.umask != before.umask) {
     if (Report(kUmask)) {
       changes.push_back(
-          Printf("%s changed the umask: %04o before, %04o after; every file the "
-                 "host creates from then on gets other permissions, and the host "
-                 "put it back",
-                 call.c_str(), unsigned(before.umask), unsigned(after.umask)));
+          common::Printf("%s changed the umask: %04o before, %04o after; every file the "
+                         "host creates from then on gets other permissions, and the host "
+                         "put it back",
+                         call.c_str(), unsigned(before.umask), unsigned(after.umask)));
     }
 #if defined(_WIN32)
     _umask(int(before.umask));
@@ -671,7 +670,7 @@ std::vector<std::string> ProcessWatch::After(const char* entry, std::int64_t fra
       opened_.push_back({descriptor, call, DescriptorTarget(descriptor)});
     } else if (after.lowestFreeDescriptor < before.lowestFreeDescriptor &&
                Report(kDescriptorClosed)) {
-      changes.push_back(Printf(
+      changes.push_back(common::Printf(
           "%s closed descriptor %d, which the host had open; the host's next use of it fails, "
           "or reaches whatever is opened next",
           call.c_str(), after.lowestFreeDescriptor));
@@ -764,7 +763,8 @@ std::vector<std::string> ProcessWatch::TakeLoadChanges() { return std::move(load
 
 std::string ProcessWatch::InPlugin(std::uintptr_t address) const {
   if (address < pluginStart_ || address >= pluginEnd_) return "";
-  return Printf("%s+0x%lx", plugin_.c_str(), static_cast<unsigned long>(address - pluginBase_));
+  return common::Printf("%s+0x%lx", plugin_.c_str(),
+                        static_cast<unsigned long>(address - pluginBase_));
 }
 
 void ProcessWatch::BeforeExport() {
@@ -849,7 +849,7 @@ std::vector<std::string> ProcessWatch::Threads(const char* when) {
     threadsReported_.insert(id);
     // Named, not numbered: its number differs from run to run.
     std::string text = "thread";
-    std::string name = ReadSmallFile(Printf("/proc/self/task/%u/comm", unsigned(id)));
+    std::string name = ReadSmallFile(common::Printf("/proc/self/task/%u/comm", unsigned(id)));
     if (!name.empty()) text += " " + Quoted(name);
     // Its stack, from where it is blocked, for a return address into the
     // plug-in; a thread just started is given a few milliseconds to get there.
@@ -875,7 +875,7 @@ namespace {
 std::string ThreadViolation(const std::vector<std::string>& threads, const char* when) {
   std::string list;
   for (std::size_t i = 0; i < threads.size(); ++i) list += (i ? "; " : "") + threads[i];
-  return Printf(
+  return common::Printf(
       "%zu thread%s started since the load still run%s %s: %s; the host unloads the "
       "plug-in after DLLKill, and a thread left running then runs code that is gone",
       threads.size(), threads.size() == 1 ? "" : "s", threads.size() == 1 ? "s" : "", when,
@@ -887,8 +887,8 @@ std::vector<std::string> ProcessWatch::StackUsed(const char* entry, std::int64_t
                                                  std::size_t bytes) {
   if (!Report(kStack)) return {};
   const std::string call =
-      frame >= 0 ? Printf("%s (frame %lld)", entry, static_cast<long long>(frame)) : entry;
-  return {Printf(
+      frame >= 0 ? common::Printf("%s (frame %lld)", entry, static_cast<long long>(frame)) : entry;
+  return {common::Printf(
       "%s used %zu KiB of stack in one call, more than the %zu KiB a plug-in may "
       "take: the host's thread has %zu KiB in all, and its own frames and the slots "
       "the plug-in calls need the rest",
@@ -911,7 +911,7 @@ std::vector<std::string> ProcessWatch::AfterUnload() {
 #if defined(_WIN32)
   long handles = handlesBefore_ >= 0 ? HandleCount() : -1;
   if (handles > handlesBefore_ && !handlesOpenedIn_.empty() && Report(kDescriptorLeaked)) {
-    changes.push_back(Printf(
+    changes.push_back(common::Printf(
         "%ld handle%s, opened in %s, %s still open after the unload (the process holds that many "
         "more than before the load): every load leaks them, and a host that loads the plug-in "
         "again and again runs out",
@@ -923,7 +923,7 @@ std::vector<std::string> ProcessWatch::AfterUnload() {
     auto handle = reinterpret_cast<HANDLE>(std::uintptr_t(unsigned(o.descriptor)));
     if (!GetHandleInformation(handle, &flags)) continue;
     if (!Report(kDescriptorLeaked)) break;
-    changes.push_back(Printf(
+    changes.push_back(common::Printf(
         "handle 0x%x, opened in %s, is still open after the unload: every load leaks one, and a "
         "host that loads the plug-in again and again runs out",
         unsigned(o.descriptor), o.call.c_str()));
@@ -941,8 +941,9 @@ std::vector<std::string> ProcessWatch::AfterUnload() {
     }
     std::string in = InPlugin(now);
     if (in.empty()) continue;
-    std::string what = d.signal >= 0 ? Printf("the C runtime's handler of signal %d", d.signal)
-                                     : std::string("the unhandled-exception filter");
+    std::string what = d.signal >= 0
+                           ? common::Printf("the C runtime's handler of signal %d", d.signal)
+                           : std::string("the unhandled-exception filter");
     if (Report(kSignalDisposition)) {
       changes.push_back("after the unload, " + what + " still points into the plug-in (" + in +
                         "), whose code is gone: the next crash or signal jumps there; the host "
@@ -960,11 +961,11 @@ std::vector<std::string> ProcessWatch::AfterUnload() {
     if (!Report(kDescriptorLeaked)) break;
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
-    changes.push_back(
-        Printf("descriptor %d (%s), opened in %s, is still open after the unload: every load leaks "
-               "one, and the process may hold %lu at most",
-               o.descriptor, o.what.empty() ? "?" : o.what.c_str(), o.call.c_str(),
-               static_cast<unsigned long>(limit.rlim_cur)));
+    changes.push_back(common::Printf(
+        "descriptor %d (%s), opened in %s, is still open after the unload: every load leaks "
+        "one, and the process may hold %lu at most",
+        o.descriptor, o.what.empty() ? "?" : o.what.c_str(), o.call.c_str(),
+        static_cast<unsigned long>(limit.rlim_cur)));
   }
   for (const Disposition& d : dispositions_) {
     struct sigaction now {};

@@ -198,7 +198,8 @@ std::string PluginLibrary::WhyNotAPlugin(const std::string& path) {
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    return errno != 0 ? "the file cannot be read: " + FileReason(errno) : "the file cannot be read";
+    return errno != 0 ? "the file cannot be read: " + common::FileReason(errno)
+                      : "the file cannot be read";
   }
   unsigned char head[512] = {};
   in.read(reinterpret_cast<char*>(head), sizeof head);

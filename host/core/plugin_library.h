@@ -13,9 +13,9 @@ namespace standin {
 
 // A plug-in file that cannot be loaded or lacks an export. The message names
 // the file and what is wrong with it.
-class PluginLoadError : public BadInputError {
+class PluginLoadError : public common::BadInputError {
  public:
-  using BadInputError::BadInputError;
+  using common::BadInputError::BadInputError;
 };
 
 class PluginLibrary {

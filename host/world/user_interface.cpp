@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "host/core/host_event.h"
 #include "common/program_location.h"
+#include "host/core/host_event.h"
 
 namespace standin {
 
@@ -30,7 +30,8 @@ std::vector<std::string> Window::PopupTexts(vantorel::Tag popup) {
 
 UserInterface::UserInterface() {
   const char* folder = std::getenv("VANTOREL_WINDOW_FOLDER");
-  windowFolder_ = folder != nullptr && *folder != '\0' ? folder : BesideProgram(VANTOREL_DATA_FOLDER);
+  windowFolder_ =
+      folder != nullptr && *folder != '\0' ? folder : common::BesideProgram(VANTOREL_DATA_FOLDER);
 }
 
 Menu* UserInterface::FindMenu(vantorel::Tag menu) {

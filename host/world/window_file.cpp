@@ -59,7 +59,7 @@ class LineReader {
 
   [[noreturn]] void Fail(const std::string& message) const { FailAt(pos_, message); }
   [[noreturn]] void FailAt(std::size_t offset, const std::string& message) const {
-    throw LineMistake{ColumnAt(text_, offset), message};
+    throw LineMistake{common::ColumnAt(text_, offset), message};
   }
 
   bool AtEnd() {
@@ -128,15 +128,16 @@ class WindowFileReader {
 
   void Line(int number, std::string_view text) {
     try {
-      if (std::optional<ForbiddenCharacter> bad = FindForbiddenCharacter(text)) {
-        throw LineMistake{ColumnAt(text, bad->offset), "the line holds " + bad->description};
+      if (std::optional<common::ForbiddenCharacter> bad = common::FindForbiddenCharacter(text)) {
+        throw LineMistake{common::ColumnAt(text, bad->offset),
+                          "the line holds " + bad->description};
       }
       Statement(number, text);
     } catch (const LineMistake& mistake) {
-      mistakes_.push_back(TextMistake{number, mistake.column, mistake.message});
+      mistakes_.push_back(common::TextMistake{number, mistake.column, mistake.message});
       // The lines that follow are read as if this one had been right, so
       // that it is not reported again through them.
-      std::string_view keyword = FirstWord(text);
+      std::string_view keyword = common::FirstWord(text);
       if (keyword == "window") haveWindow_ = true;
       if (keyword == "window" || keyword == "button") itemsGoTo_ = kNoPopup;
       if (keyword == "popup") itemsGoTo_ = kBrokenPopup;
@@ -212,7 +213,7 @@ class WindowFileReader {
   static constexpr int kBrokenPopup = -2;
 
   WindowDescription window_;
-  std::vector<TextMistake> mistakes_;
+  std::vector<common::TextMistake> mistakes_;
   bool haveWindow_ = false;
   int itemsGoTo_ = kNoPopup;  // the popup whose item lines may follow, by index
 };
@@ -220,10 +221,10 @@ class WindowFileReader {
 }  // namespace
 
 WindowFileError::WindowFileError(std::string file, int line, const std::string& message)
-    : TextFileError(std::move(file), {TextMistake{line, 0, message}}) {}
+    : common::TextFileError(std::move(file), {common::TextMistake{line, 0, message}}) {}
 
-WindowFileError::WindowFileError(std::string file, std::vector<TextMistake> mistakes)
-    : TextFileError(std::move(file), std::move(mistakes)) {}
+WindowFileError::WindowFileError(std::string file, std::vector<common::TextMistake> mistakes)
+    : common::TextFileError(std::move(file), std::move(mistakes)) {}
 
 WindowDescription ReadWindowFile(const std::string& path) {
   std::error_code error;
@@ -231,7 +232,7 @@ WindowDescription ReadWindowFile(const std::string& path) {
     throw WindowFileError(path, 0, "a folder, not a window file");
   }
   std::string text, reason;
-  if (!ReadWholeFile(path, &text, &reason)) {
+  if (!common::ReadWholeFile(path, &text, &reason)) {
     throw WindowFileError(path, 0, "cannot read the window file: " + reason);
   }
   return ParseWindowFile(text, path);
@@ -239,7 +240,7 @@ WindowDescription ReadWindowFile(const std::string& path) {
 
 WindowDescription ParseWindowFile(const std::string& text, const std::string& file) {
   WindowFileReader reader(file);
-  for (const TextLine& line : SplitLines(text)) reader.Line(line.number, line.text);
+  for (const common::TextLine& line : common::SplitLines(text)) reader.Line(line.number, line.text);
   return reader.Finish();
 }
 

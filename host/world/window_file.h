@@ -41,10 +41,10 @@ struct WindowDescription {
 // "<file>:<line>:<column>: <message>" a mistake a line, or "<file>: <message>"
 // when no line is to blame (a missing file, or one that describes no
 // window).
-class WindowFileError : public TextFileError {
+class WindowFileError : public common::TextFileError {
  public:
   WindowFileError(std::string file, int line, const std::string& message);
-  WindowFileError(std::string file, std::vector<TextMistake> mistakes);
+  WindowFileError(std::string file, std::vector<common::TextMistake> mistakes);
 };
 
 // Reads and parses the window file at path. Throws WindowFileError.

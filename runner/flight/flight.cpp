@@ -211,24 +211,25 @@ vantorel::Tag Flight::KeyCommand(const UserAction& action) {
     if (!command.displayName.empty() && command.displayName == action.command) return tag;
   }
   if (std::optional<vantorel::Tag> tag = TagOf(action.command)) return *tag;
-  Fail(action.line, "no key command " + Quoted(action.command) +
+  Fail(action.line, "no key command " + common::Quoted(action.command) +
                         ": give its four-letter tag or the name it was registered under");
 }
 
 std::string Flight::UnboundKeyText(const UserAction& action, vantorel::Tag tag) {
   const standin::KeyCommand* command = host_.ui().FindKeyCommand(tag);
   if (command != nullptr && command->registered) {
-    return "no key is bound to " + Quoted(command->displayName) + " (" + standin::TagText(tag) +
+    return "no key is bound to " + common::Quoted(command->displayName) + " (" +
+           standin::TagText(tag) +
            "): give it one (binding or at T bind), or press a pair (at T key FIRST SECOND)";
   }
   // As a menu that has no such entry: the commands there are.
   std::string known;
   for (const auto& [registered, c] : host_.ui().keyCommands()) {
     if (!c.registered) continue;
-    known += (known.empty() ? "" : ", ") + Quoted(c.displayName) + " (" +
+    known += (known.empty() ? "" : ", ") + common::Quoted(c.displayName) + " (" +
              standin::TagText(registered) + ")";
   }
-  return "no key command " + Quoted(action.command) + " (the plug-in registered " +
+  return "no key command " + common::Quoted(action.command) + " (the plug-in registered " +
          (known.empty() ? std::string("none") : known) + ")";
 }
 
@@ -243,12 +244,13 @@ void Flight::PressMenuEntry(const UserAction& action) {
     }
     std::string entries;
     for (const standin::MenuEntry& entry : menu.entries) {
-      entries += (entries.empty() ? "" : ", ") + Quoted(entry.name);
+      entries += (entries.empty() ? "" : ", ") + common::Quoted(entry.name);
     }
-    Fail(action.line, "the menu " + Quoted(action.menu) + " has no entry " + Quoted(action.text) +
-                          " (it has " + (entries.empty() ? "none" : entries) + ")");
+    Fail(action.line, "the menu " + common::Quoted(action.menu) + " has no entry " +
+                          common::Quoted(action.text) + " (it has " +
+                          (entries.empty() ? "none" : entries) + ")");
   }
-  Fail(action.line, "the menu bar has no menu " + Quoted(action.menu));
+  Fail(action.line, "the menu bar has no menu " + common::Quoted(action.menu));
 }
 
 void Flight::Pick(const UserAction& action) {
@@ -262,12 +264,12 @@ void Flight::Pick(const UserAction& action) {
           standin::ChoosePopupItem(host_, tag, control.tag, action.text);
           return;
         }
-        shown += (shown.empty() ? "" : ", ") + Quoted(item.text);
+        shown += (shown.empty() ? "" : ", ") + common::Quoted(item.text);
       }
     }
   }
   Fail(action.line,
-       "no open window offers the pop-up item " + Quoted(action.text) +
+       "no open window offers the pop-up item " + common::Quoted(action.text) +
            (shown.empty() ? " (no pop-up items are shown)" : " (shown: " + shown + ")"));
 }
 
@@ -292,10 +294,10 @@ void Flight::LogOpenWindows() {
       if (control.kind != standin::WindowControl::Kind::kPopup) continue;
       std::string items;
       for (const standin::PopupItem& item : control.items) {
-        items += (items.empty() ? "" : ", ") + Quoted(ShownText(item.text));
+        items += (items.empty() ? "" : ", ") + common::Quoted(common::ShownText(item.text));
       }
-      log_.Note("window " + Quoted(ShownText(window.description.caption)) + " offers " +
-                (items.empty() ? "nothing" : items));
+      log_.Note("window " + common::Quoted(common::ShownText(window.description.caption)) +
+                " offers " + (items.empty() ? "nothing" : items));
     }
   }
 }
@@ -315,12 +317,13 @@ void Flight::Act(const UserAction& action) {
   try {
     switch (action.kind) {
       case UserAction::Kind::kMenu:
-        log_.Note("user selects " + Quoted(action.menu) + " > " + Quoted(action.text));
+        log_.Note("user selects " + common::Quoted(action.menu) + " > " +
+                  common::Quoted(action.text));
         PressMenuEntry(action);
         LogOpenWindows();
         break;
       case UserAction::Kind::kPick:
-        log_.Note("user chooses " + Quoted(action.text));
+        log_.Note("user chooses " + common::Quoted(action.text));
         Pick(action);
         break;
       case UserAction::Kind::kOk:
@@ -337,9 +340,10 @@ void Flight::Act(const UserAction& action) {
           binding = host_.ui().BindingOf(tag);
           if (!binding.bound()) Fail(action.line, UnboundKeyText(action, tag));
           const standin::KeyCommand* command = host_.ui().FindKeyCommand(tag);
-          std::string name = command != nullptr && !command->displayName.empty()
-                                 ? Quoted(command->displayName) + " (" + standin::TagText(tag) + ")"
-                                 : standin::TagText(tag);
+          std::string name =
+              command != nullptr && !command->displayName.empty()
+                  ? common::Quoted(command->displayName) + " (" + standin::TagText(tag) + ")"
+                  : standin::TagText(tag);
           what = name + ", the key (" + std::to_string(binding.first) + ", " +
                  std::to_string(binding.second) + ")";
         }
@@ -481,7 +485,7 @@ FlightRecord Flight::Run() {
   for (const UserAction& action :
        record_.stopped.empty() ? scenario_.actionsAfterEnd : std::vector<UserAction>{}) {
     log_.Note("not done: the action of " + scenario_.file + ":" + std::to_string(action.line) +
-              ", at " + Printf("%g", action.time) + " s, comes after the flight's end");
+              ", at " + common::Printf("%g", action.time) + " s, comes after the flight's end");
   }
   log_.Finish();
   host_.Kill();
@@ -498,7 +502,7 @@ FlightRecord Flight::Run() {
   if (record_.stopped.empty()) record_.failures = CheckExpectations(scenario_, record_);
   trace_.Close();
   if (report_ != nullptr && !report_->Flush()) {
-    throw FileError("cannot write the flight log: " + report_->reason());
+    throw common::FileError("cannot write the flight log: " + report_->reason());
   }
   return record_;
 }

@@ -58,9 +58,9 @@ struct FlightOptions {
 // carry out (a menu entry that is not there, a pop-up item that is not
 // offered, a window file that does not parse). The message names the
 // scenario file and line.
-class FlightError : public standin::BadInputError {
+class FlightError : public common::BadInputError {
  public:
-  using standin::BadInputError::BadInputError;
+  using common::BadInputError::BadInputError;
 };
 
 // Flies the scenario and checks its expectations.

@@ -52,7 +52,7 @@ std::string FlightLog::RunwayEndNear(const HostPosition& position) const {
       }
     }
   }
-  return Printf("at (%.0f, %.0f), no runway end there", position.x, position.y);
+  return common::Printf("at (%.0f, %.0f), no runway end there", position.x, position.y);
 }
 
 void FlightLog::OnSlotCall(const HostEvent& call) {
@@ -90,7 +90,7 @@ void FlightLog::OnFleetObject(const HostEvent& call) {
 void FlightLog::OnMessage(const HostEvent& call) {
   LogFleetBuilt();
   // The plug-in's bytes, as they may be printed.
-  std::string text = ShownText(call.args.empty() ? "" : call.args[0].text);
+  std::string text = common::ShownText(call.args.empty() ? "" : call.args[0].text);
   int duration = call.args.size() > 1 ? int(call.args[1].integer) : 0;
   // The same text on this frame or the one before continues a run.
   if (run_.repeats > 0 && run_.text == text && host_.frame() - lastMessageFrame_ <= 1) {
@@ -102,9 +102,9 @@ void FlightLog::OnMessage(const HostEvent& call) {
     });
     if (line == pending_.end()) return;  // out already: a run longer than the log holds lines
     line->entry.text =
-        "screen shows " + Quoted(text) + " (" + std::to_string(duration) + ") " +
+        "screen shows " + common::Quoted(text) + " (" + std::to_string(duration) + ") " +
         std::to_string(run_.repeats) + " times" +
-        (now_ > run_.time ? Printf(" over %.2f s", now_ - run_.time) : " in one frame");
+        (now_ > run_.time ? common::Printf(" over %.2f s", now_ - run_.time) : " in one frame");
     return;
   }
   lastMessageFrame_ = host_.frame();
@@ -115,7 +115,7 @@ void FlightLog::OnMessage(const HostEvent& call) {
   } else {
     ++record_.messagesNotKept;
   }
-  Note("screen shows " + Quoted(text) + " (" + std::to_string(duration) + ")");
+  Note("screen shows " + common::Quoted(text) + " (" + std::to_string(duration) + ")");
   messageRunLine_ = nextLine_ - 1;
   messageRunOpen_ = true;
   int index = VantorelRules::AttachedGlider(text);
@@ -132,7 +132,7 @@ void FlightLog::OnStage(const HostObject& object, ObjectStage stage) {
   switch (stage) {
     case ObjectStage::kPushed:
     case ObjectStage::kReleased:
-      if (track->name.empty()) track->name = ShownText(object.name);
+      if (track->name.empty()) track->name = common::ShownText(object.name);
       if (stage == ObjectStage::kPushed) OnPushed(*track, object);
       break;
     case ObjectStage::kTakenBack:
@@ -171,9 +171,9 @@ void FlightLog::TakeAiMoments() {
     switch (moment.kind) {
       case AiMoment::Kind::kReleased:
         track->released = at;
-        Note(track->name + " released " + Printf("%.0f m above the ground", height) +
-             Printf(", %.0f km/h, heading %03d", moment.speed,
-                    CompassDegrees(HeadingOf(moment.objectId))));
+        Note(track->name + " released " + common::Printf("%.0f m above the ground", height) +
+             common::Printf(", %.0f km/h, heading %03d", moment.speed,
+                            CompassDegrees(HeadingOf(moment.objectId))));
         break;
       case AiMoment::Kind::kTouchedDown: {
         track->touchedDown = at;
@@ -183,8 +183,8 @@ void FlightLog::TakeAiMoments() {
                                : 0;
         double flown = released ? now_ - released->time : 0;
         Note(track->name +
-             Printf(" touched down %.1f km from its release, after %.0f s in free flight",
-                    away / 1000, flown));
+             common::Printf(" touched down %.1f km from its release, after %.0f s in free flight",
+                            away / 1000, flown));
         break;
       }
       case AiMoment::Kind::kStopped:
@@ -213,10 +213,11 @@ void FlightLog::LogFleetBuilt() {
   std::string where = first->linedUp ? RunwayEndNear(first->linedUp->position) : "";
   // Another plug-in's objects are placed, not lined up on a runway.
   if (!record_.vantorelRules && first->linedUp) {
-    where = Printf("at (%.0f, %.0f)", first->linedUp->position.x, first->linedUp->position.y);
+    where =
+        common::Printf("at (%.0f, %.0f)", first->linedUp->position.x, first->linedUp->position.y);
   }
   Note("fleet built: " + names + (record_.vantorelRules ? " lined up " : " first placed ") + where +
-       Printf(", heading %03d", CompassDegrees(HeadingOf(first->objectId))));
+       common::Printf(", heading %03d", CompassDegrees(HeadingOf(first->objectId))));
   builtThisFrame_.clear();
 }
 
@@ -235,8 +236,9 @@ void FlightLog::EndFrame(const HostPosition& towPlane) {
     if (phase == TowPhase::kHolding && before == TowPhase::kTowed) {
       track->held.push_back(PointAt(object->position));
       const TrackPoint& held = track->held.back();
-      Note(track->name + Printf(" holds, %.0f m above the ground: the plug-in no longer moves it",
-                                held.position.altitude - held.ground));
+      Note(track->name +
+           common::Printf(" holds, %.0f m above the ground: the plug-in no longer moves it",
+                          held.position.altitude - held.ground));
     }
     GliderPoint point;
     static_cast<TrackPoint&>(point) = PointAt(object->position);

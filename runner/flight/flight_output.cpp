@@ -50,7 +50,8 @@ FlightOutput::FlightOutput(const std::string& path, const std::string& what)
   // Large-file support: a day's trace is some 7 GB, past a 32-bit size.
   fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_LARGEFILE, 0666);
 #endif
-  if (fd_ < 0) throw FileError(path + ": cannot write " + what + ": " + standin::FileReason(errno));
+  if (fd_ < 0)
+    throw common::FileError(path + ": cannot write " + what + ": " + common::FileReason(errno));
   ownsFd_ = true;
   Register(this);
 }
@@ -109,9 +110,9 @@ bool FlightOutput::Close() {
   return ok;
 }
 
-std::string FlightOutput::reason() const { return standin::FileReason(error_); }
+std::string FlightOutput::reason() const { return common::FileReason(error_); }
 
-bool FlightOutput::noSpace() const { return standin::IsNoSpace(error_); }
+bool FlightOutput::noSpace() const { return common::IsNoSpace(error_); }
 
 void FlightOutput::WriteOutAll() {
   for (FlightOutput* output : outputs) {

@@ -39,7 +39,7 @@ class FlightOutput {
   int fd() const { return fd_; }
   // Why a write failed, once one has ("no space left on the device").
   std::string reason() const;
-  // Whether what failed was for want of room (standin::IsNoSpace).
+  // Whether what failed was for want of room (common::IsNoSpace).
   bool noSpace() const;
 
   // Writes out the buffer of every output that exists. Async-signal-safe.

@@ -73,12 +73,13 @@ std::vector<std::vector<std::string>> SweepTable(const SweepResult& result) {
   for (const FlightRecord& r : result.flights) {
     const FlightFindings& a = r.analysis;
     std::string tau = a.lagTimeConstant
-                          ? Printf("%.3f s", *a.lagTimeConstant) + " (" +
-                                Printf("%.1f", *a.lagTimeConstant / r.frameSeconds) + " frames)"
+                          ? common::Printf("%.3f s", *a.lagTimeConstant) + " (" +
+                                common::Printf("%.1f", *a.lagTimeConstant / r.frameSeconds) +
+                                " frames)"
                           : "-";
     std::string jump = a.largestJump >= 0.05
-                           ? Printf("%.1f°", a.largestJump) + " " + a.largestJumpGlider +
-                                 Printf(" at %.2f s", a.largestJumpTime)
+                           ? common::Printf("%.1f°", a.largestJump) + " " + a.largestJumpGlider +
+                                 common::Printf(" at %.2f s", a.largestJumpTime)
                            : "-";
     double maxLag = 0;
     for (const TowGeometry& t : a.tows) maxLag = std::max(maxLag, t.maxLag);
@@ -94,10 +95,11 @@ std::vector<std::vector<std::string>> SweepTable(const SweepResult& result) {
       released += buffer;
     }
     std::string findings = std::to_string(a.findings.size() + std::size_t(a.unlisted));
-    rows.push_back(
-        {std::to_string(r.scenario.frameRate), tau, jump,
-         Printf("%.2f°", runningLag) + " (" + Printf("%.1f°", maxLag) + " with the hook)",
-         released.empty() ? "none" : released, findings + (r.ok() ? "" : " (flight not ok)")});
+    rows.push_back({std::to_string(r.scenario.frameRate), tau, jump,
+                    common::Printf("%.2f°", runningLag) + " (" + common::Printf("%.1f°", maxLag) +
+                        " with the hook)",
+                    released.empty() ? "none" : released,
+                    findings + (r.ok() ? "" : " (flight not ok)")});
   }
   return rows;
 }

@@ -37,9 +37,9 @@ std::string SweepTracePath(const std::string& tracePath, int frameRate);
 // The frame rates of "20,30,60": refused with a message when a rate is not
 // a whole number from kMinFrameRate to kMaxFrameRate or is in the list twice, or the list is
 // empty.
-class SweepError : public standin::BadInputError {
+class SweepError : public common::BadInputError {
  public:
-  using standin::BadInputError::BadInputError;
+  using common::BadInputError::BadInputError;
 };
 std::vector<int> ParseFrameRates(const std::string& text);
 

@@ -122,8 +122,8 @@ void FlightAnalysis::CheckLineUp(const GliderSample& g, const FrameSample& frame
     double apart = Across(g.position, other.position);
     if (apart < kGliderSpan) {
       finding(Finding::Kind::kCloseLineUp, apart,
-              Printf("%s lined up %.1f m from %s, closer than a glider's span (%.0f m)",
-                     g.name.c_str(), apart, other.name.c_str(), kGliderSpan));
+              common::Printf("%s lined up %.1f m from %s, closer than a glider's span (%.0f m)",
+                             g.name.c_str(), apart, other.name.c_str(), kGliderSpan));
     }
   }
   // The runway it lined up on: the nearest one.
@@ -150,14 +150,14 @@ void FlightAnalysis::CheckLineUp(const GliderSample& g, const FrameSample& frame
   std::string where;
   if (along < 0 || along > length) {
     const ScenarioRunwayEnd& end = along < 0 ? nearest->first : nearest->second;
-    where = Printf("%.1f m beyond the %03.0f end", along < 0 ? -along : along - length,
-                   end.headingDegrees);
+    where = common::Printf("%.1f m beyond the %03.0f end", along < 0 ? -along : along - length,
+                           end.headingDegrees);
   } else {
-    where = Printf("%.1f m beside the edge", std::fabs(across) - nearest->width / 2);
+    where = common::Printf("%.1f m beside the edge", std::fabs(across) - nearest->width / 2);
   }
   finding(Finding::Kind::kOffRunway, best,
-          Printf("%s lined up off runway %s, %s", g.name.c_str(), nearest->name.c_str(),
-                 where.c_str()));
+          common::Printf("%s lined up off runway %s, %s", g.name.c_str(), nearest->name.c_str(),
+                         where.c_str()));
 }
 
 void FlightAnalysis::StartTow(Glider& state, const FrameSample& frame) {
@@ -192,9 +192,10 @@ void FlightAnalysis::EndBelowGround(Glider& state) {
   Finding f = state.below.finding;
   double lasted = state.below.last - f.time;
   bool hill = f.kind == Finding::Kind::kInsideHill;
-  f.text = Printf("%s %s, %.2f m deep at most, %s", f.glider.c_str(),
-                  hill ? "inside a hill" : "below the ground", f.figure,
-                  lasted > 0 ? Printf("for %.2f s", lasted).c_str() : "for one frame");
+  f.text =
+      common::Printf("%s %s, %.2f m deep at most, %s", f.glider.c_str(),
+                     hill ? "inside a hill" : "below the ground", f.figure,
+                     lasted > 0 ? common::Printf("for %.2f s", lasted).c_str() : "for one frame");
   Add(std::move(f));
 }
 
@@ -291,14 +292,16 @@ void FlightAnalysis::Frame(const FrameSample& frame) {
       }
       if (raw > kHeadingJumpDegrees) {
         if (turn <= kHeadingJumpDegrees) {
-          finding(Finding::Kind::kHeadingJump, raw,
-                  Printf("%s's heading wraps round between two frames: %.1f to %.1f degrees, a "
-                         "jump of %.1f in the value for a turn of %.1f",
-                         g.name.c_str(), state.heading, heading, raw, turn));
+          finding(
+              Finding::Kind::kHeadingJump, raw,
+              common::Printf("%s's heading wraps round between two frames: %.1f to %.1f degrees, a "
+                             "jump of %.1f in the value for a turn of %.1f",
+                             g.name.c_str(), state.heading, heading, raw, turn));
         } else {
           finding(Finding::Kind::kHeadingJump, turn,
-                  Printf("%s's heading snaps by %.1f degrees between two frames, %03.0f to %03.0f",
-                         g.name.c_str(), turn, Compass(state.heading), Compass(heading)));
+                  common::Printf(
+                      "%s's heading snaps by %.1f degrees between two frames, %03.0f to %03.0f",
+                      g.name.c_str(), turn, Compass(state.heading), Compass(heading)));
         }
       }
       double moved = Distance(g.position, state.position);
@@ -312,8 +315,8 @@ void FlightAnalysis::Frame(const FrameSample& frame) {
           why = ": towed again from where it held";
         }
         finding(Finding::Kind::kTeleport, moved / dt,
-                Printf("%s jumps %.0f m in %.3f s (%.0f m/s)%s", g.name.c_str(), moved, dt,
-                       moved / dt, why.c_str()));
+                common::Printf("%s jumps %.0f m in %.3f s (%.0f m/s)%s", g.name.c_str(), moved, dt,
+                               moved / dt, why.c_str()));
       }
     } else if (vantorelFindings_ && g.phase == TowPhase::kLinedUp) {
       CheckLineUp(g, frame);
@@ -433,26 +436,28 @@ std::string FormatFindings(const FlightRecord& r) {
   if (a.findings.empty()) {
     out += ": none\n";
   } else {
-    out += Printf(": %d%s\n", int(a.findings.size() + std::size_t(a.unlisted)),
-                  a.unlisted > 0 ? Printf(" (%ld not listed)", a.unlisted).c_str() : "");
+    out += common::Printf(
+        ": %d%s\n", int(a.findings.size() + std::size_t(a.unlisted)),
+        a.unlisted > 0 ? common::Printf(" (%ld not listed)", a.unlisted).c_str() : "");
     for (const Finding& f : a.findings) {
-      out += Printf("  %8.2f s  %s\n", f.time, f.text.c_str());
+      out += common::Printf("  %8.2f s  %s\n", f.time, f.text.c_str());
     }
   }
   if (!r.vantorelRules) out += std::string("  ") + kContractFindingsNote + "\n";
   if (a.largestJump >= 0.05) {
-    out += Printf("  largest heading change between two frames: %.1f degrees, %s at %.2f s\n",
-                  a.largestJump, a.largestJumpGlider.c_str(), a.largestJumpTime);
+    out +=
+        common::Printf("  largest heading change between two frames: %.1f degrees, %s at %.2f s\n",
+                       a.largestJump, a.largestJumpGlider.c_str(), a.largestJumpTime);
   }
   if (a.lagTimeConstant) {
-    out += Printf(
+    out += common::Printf(
         "  heading lag time constant: %.3f s (%.1f frames), fitted over %ld frames of decay\n",
         *a.lagTimeConstant, *a.lagTimeConstant / r.frameSeconds, a.lagFitFrames);
   }
   if (!a.tows.empty()) {
     out += "\nTows (median / max)\n";
     for (const TowGeometry& t : a.tows) {
-      out += Printf(
+      out += common::Printf(
           "  %-5s %7.2f-%.2f s  tow point %.2f / %.2f m, tow plane %.1f / %.1f m, "
           "heading lag %.2f / %.2f degrees\n",
           t.glider.c_str(), t.start, t.end, t.medianOffset, t.maxOffset, t.medianRope, t.maxRope,

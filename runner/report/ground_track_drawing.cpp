@@ -159,7 +159,8 @@ std::vector<RunwayNumber> DrawRunways(std::ostringstream& svg, LabelPlacer& plac
     placer.MarkSegment(x1, y1, x2, y2);
     // An airport database's ends by their designators; typed ones by heading.
     auto label = [](const ScenarioRunwayEnd& end) {
-      return end.designator.empty() ? RunwayLabel(end.headingDegrees) : ShownText(end.designator);
+      return end.designator.empty() ? RunwayLabel(end.headingDegrees)
+                                    : common::ShownText(end.designator);
     };
     numbers.push_back({x1, y1, label(runway.first)});
     numbers.push_back({x2, y2, label(runway.second)});

@@ -85,12 +85,12 @@ std::string SummarySection(const FlightRecord& r, const std::string& p, bool top
     runways += (runways.empty() ? "" : ", ") + runway.name;
   out +=
       "<p class=\"sub\">" + EscapeMarkup(s.file) + " · plug-in " + EscapeMarkup(r.plugin) + "<br>" +
-      (s.airports.empty() ? "field at " + Printf("%.0f m", s.elevation) + ", " +
+      (s.airports.empty() ? "field at " + common::Printf("%.0f m", s.elevation) + ", " +
                                 (runways.empty() ? "no runways" : "runway " + EscapeMarkup(runways))
                           : EscapeMarkup(AirportWorldText(s))) +
-      ", " + std::to_string(s.frameRate) + " frames a second, " + Printf("%.0f s", r.endTime) +
-      " (" + std::to_string(r.frames) + " frames), " + std::to_string(r.hostCalls) +
-      " host calls</p>\n";
+      ", " + std::to_string(s.frameRate) + " frames a second, " +
+      common::Printf("%.0f s", r.endTime) + " (" + std::to_string(r.frames) + " frames), " +
+      std::to_string(r.hostCalls) + " host calls</p>\n";
   out +=
       "<table>\n<tr><th>glider</th><th>at the end</th><th>height</th><th>where</th>"
       "<th>heading</th><th>moving at</th></tr>\n";
@@ -101,10 +101,11 @@ std::string SummarySection(const FlightRecord& r, const std::string& p, bool top
       continue;
     }
     out += "<tr><td>" + EscapeMarkup(g.name) + "</td><td>" + GliderStateName(g.state) +
-           "</td><td class=\"num\">" + Printf("%.1f m", g.height) + "</td><td>(" +
-           Printf("%.0f", g.position.x) + ", " + Printf("%.0f", g.position.y) +
-           ")</td><td class=\"num\">" + Printf("%03d", CompassDegrees(g.orientation.heading)) +
-           "</td><td class=\"num\">" + Printf("%.0f km/h", g.movingSpeed) + "</td></tr>\n";
+           "</td><td class=\"num\">" + common::Printf("%.1f m", g.height) + "</td><td>(" +
+           common::Printf("%.0f", g.position.x) + ", " + common::Printf("%.0f", g.position.y) +
+           ")</td><td class=\"num\">" +
+           common::Printf("%03d", CompassDegrees(g.orientation.heading)) +
+           "</td><td class=\"num\">" + common::Printf("%.0f km/h", g.movingSpeed) + "</td></tr>\n";
   }
   out +=
       "</table>\n<p class=\"sub\">Moving at: how fast the host saw the glider move over the "
@@ -150,8 +151,8 @@ std::string FindingsSection(const FlightRecord& r, const std::string& p, bool to
     out += "<ol class=\"findings\">\n";
     for (const Finding& f : a.findings) {
       out += "<li><a href=\"#" + p + "log-" + std::to_string(LogRowOf(r, f)) + "\">" +
-             Printf("%.2f s", f.time) + "</a> " + EscapeMarkup(FindingKindName(f.kind)) + ": " +
-             EscapeMarkup(f.text) + "</li>\n";
+             common::Printf("%.2f s", f.time) + "</a> " + EscapeMarkup(FindingKindName(f.kind)) +
+             ": " + EscapeMarkup(f.text) + "</li>\n";
     }
     out += "</ol>\n";
     if (a.unlisted > 0) {
@@ -163,12 +164,13 @@ std::string FindingsSection(const FlightRecord& r, const std::string& p, bool to
     out += "<p class=\"sub\">" + EscapeMarkup(kContractFindingsNote) + ".</p>\n";
   out += "<p>";
   if (a.largestJump >= 0.05) {
-    out += "Largest heading change between two frames: " + Printf("%.1f°", a.largestJump) + ", " +
-           EscapeMarkup(a.largestJumpGlider) + Printf(" at %.2f s. ", a.largestJumpTime);
+    out += "Largest heading change between two frames: " + common::Printf("%.1f°", a.largestJump) +
+           ", " + EscapeMarkup(a.largestJumpGlider) +
+           common::Printf(" at %.2f s. ", a.largestJumpTime);
   }
   if (a.lagTimeConstant) {
-    out += "Heading lag time constant: " + Printf("%.3f s", *a.lagTimeConstant) + " (" +
-           Printf("%.1f frames", *a.lagTimeConstant / r.frameSeconds) + "), fitted over " +
+    out += "Heading lag time constant: " + common::Printf("%.3f s", *a.lagTimeConstant) + " (" +
+           common::Printf("%.1f frames", *a.lagTimeConstant / r.frameSeconds) + "), fitted over " +
            std::to_string(a.lagFitFrames) +
            " frames of its decay after the tow plane stops turning.";
   }
@@ -179,12 +181,13 @@ std::string FindingsSection(const FlightRecord& r, const std::string& p, bool to
         "max</th><th>glider to tow plane</th><th>heading lag</th></tr>\n";
     for (const TowGeometry& t : a.tows) {
       out += "<tr><td>" + EscapeMarkup(t.glider) + "</td><td class=\"num\">" +
-             Printf("%.2f s", t.start) + "</td><td class=\"num\">" + Printf("%.2f s", t.end) +
-             "</td><td class=\"num\">" + Printf("%.2f", t.medianOffset) + " / " +
-             Printf("%.2f m", t.maxOffset) + "</td><td class=\"num\">" +
-             Printf("%.1f", t.medianRope) + " / " + Printf("%.1f m", t.maxRope) +
-             "</td><td class=\"num\">" + Printf("%.2f", t.medianLag) + " / " +
-             Printf("%.2f°", t.maxLag) + "</td></tr>\n";
+             common::Printf("%.2f s", t.start) + "</td><td class=\"num\">" +
+             common::Printf("%.2f s", t.end) + "</td><td class=\"num\">" +
+             common::Printf("%.2f", t.medianOffset) + " / " +
+             common::Printf("%.2f m", t.maxOffset) + "</td><td class=\"num\">" +
+             common::Printf("%.1f", t.medianRope) + " / " + common::Printf("%.1f m", t.maxRope) +
+             "</td><td class=\"num\">" + common::Printf("%.2f", t.medianLag) + " / " +
+             common::Printf("%.2f°", t.maxLag) + "</td></tr>\n";
     }
     out +=
         "</table>\n<p class=\"sub\">Medians over histograms: distances to 0.05 m, lags to "
@@ -239,7 +242,7 @@ std::string LogSection(const FlightRecord& r, const std::string& p, bool top) {
     bool finding = e.text.rfind("finding: ", 0) == 0;
     std::string id = p + "log-" + std::to_string(i);
     out += "<tr id=\"" + id + "\"" + (finding ? " class=\"finding\"" : "") +
-           "><td class=\"time\"><a href=\"#" + id + "\">" + Printf("%.2f s", e.time) +
+           "><td class=\"time\"><a href=\"#" + id + "\">" + common::Printf("%.2f s", e.time) +
            "</a></td><td>" + EscapeMarkup(e.text) + "</td></tr>\n";
   }
   out += "</table></div>\n</section>\n";

@@ -7,7 +7,7 @@ namespace runner {
 std::string EscapeMarkup(const std::string& bytes) {
   // Markup is UTF-8: a byte of no UTF-8 character (a file name in another
   // encoding) is shown as ShownText shows it.
-  std::string text = WellFormedText(bytes);
+  std::string text = common::WellFormedText(bytes);
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {

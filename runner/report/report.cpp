@@ -23,25 +23,25 @@ std::string FormatReport(const FlightRecord& r) {
 std::string FormatReportHead(const Scenario& s, const std::string& plugin, long frames,
                              double endTime) {
   std::string out;
-  out += Printf("Flight: %s\n", s.title.empty() ? s.file.c_str() : s.title.c_str());
-  out += Printf("  scenario  %s\n", s.file.c_str());
-  out += Printf("  plug-in   %s\n", plugin.c_str());
+  out += common::Printf("Flight: %s\n", s.title.empty() ? s.file.c_str() : s.title.c_str());
+  out += common::Printf("  scenario  %s\n", s.file.c_str());
+  out += common::Printf("  plug-in   %s\n", plugin.c_str());
   std::string runways;
   for (const ScenarioRunway& runway : s.runways)
     runways += (runways.empty() ? "" : ", ") + runway.name;
   std::string world = AirportWorldText(s);
   if (world.empty()) {
-    world = Printf("field at %.0f m, %s", s.elevation,
-                   runways.empty() ? "no runways" : ("runway " + runways).c_str());
+    world = common::Printf("field at %.0f m, %s", s.elevation,
+                           runways.empty() ? "no runways" : ("runway " + runways).c_str());
   }
-  out += Printf("  world     %s, %d frames a second, %.0f s (%d frames)\n", world.c_str(),
-                s.frameRate, endTime, int(frames));
+  out += common::Printf("  world     %s, %d frames a second, %.0f s (%d frames)\n", world.c_str(),
+                        s.frameRate, endTime, int(frames));
   out += "\n";
   return out;
 }
 
 std::string FormatLogLine(const LogEntry& e) {
-  return Printf("%8.2f s  %s\n", e.time, e.text.c_str());
+  return common::Printf("%8.2f s  %s\n", e.time, e.text.c_str());
 }
 
 std::string FormatReportTail(const FlightRecord& r) {
@@ -51,7 +51,7 @@ std::string FormatReportTail(const FlightRecord& r) {
   for (const GliderTrack& g : r.gliders) {
     if (!g.alive) continue;
     any = true;
-    out += Printf(
+    out += common::Printf(
         "  %-5s %-9s %6.1f m above the ground at (%.0f, %.0f), heading %03d, moving at %.0f km/h\n",
         g.name.c_str(), GliderStateName(g.state), g.height, g.position.x, g.position.y,
         CompassDegrees(g.orientation.heading), g.movingSpeed);
@@ -60,29 +60,31 @@ std::string FormatReportTail(const FlightRecord& r) {
   int takenBack = 0;
   for (const GliderTrack& g : r.gliders) takenBack += g.alive ? 0 : 1;
   if (takenBack > 0)
-    out += Printf("  (%d more handed back to the host during the flight)\n", takenBack);
+    out += common::Printf("  (%d more handed back to the host during the flight)\n", takenBack);
   out += FormatFindings(r);
 
-  out += Printf("\nHost calls: %d\n", int(r.hostCalls));
+  out += common::Printf("\nHost calls: %d\n", int(r.hostCalls));
   if (r.violations.empty()) {
     out += "Contract violations: none\n";
   } else {
-    out += Printf("Contract violations: %ld\n", long(r.violations.size()) + r.violationsNotKept);
-    for (const std::string& v : r.violations) out += Printf("  %s\n", v.c_str());
-    if (r.violationsNotKept > 0) out += Printf("  (and %ld more)\n", r.violationsNotKept);
+    out += common::Printf("Contract violations: %ld\n",
+                          long(r.violations.size()) + r.violationsNotKept);
+    for (const std::string& v : r.violations) out += common::Printf("  %s\n", v.c_str());
+    if (r.violationsNotKept > 0) out += common::Printf("  (and %ld more)\n", r.violationsNotKept);
   }
   if (!r.unanswered.empty()) out += "Unanswered: " + r.unanswered + "\n";
   int expected = ExpectationCount(s);
   if (expected == 0) {
     out += "Expectations: none given\n";
   } else if (!r.stopped.empty()) {
-    out += Printf("Expectations: %d given, not checked: the flight stopped before its end\n",
-                  expected);
+    out += common::Printf(
+        "Expectations: %d given, not checked: the flight stopped before its end\n", expected);
   } else if (r.failures.empty()) {
-    out += Printf("Expectations: all %d met\n", int(expected));
+    out += common::Printf("Expectations: all %d met\n", int(expected));
   } else {
-    out += Printf("Expectations: %d of %d not met\n", int(r.failures.size()), int(expected));
-    for (const std::string& f : r.failures) out += Printf("  %s\n", f.c_str());
+    out +=
+        common::Printf("Expectations: %d of %d not met\n", int(r.failures.size()), int(expected));
+    for (const std::string& f : r.failures) out += common::Printf("  %s\n", f.c_str());
   }
   return out;
 }
@@ -120,7 +122,7 @@ namespace {
 // A text field of the information record, as far as it goes within its
 // bytes, shown as every outside text is.
 std::string Printable(const std::uint8_t* bytes, std::size_t size) {
-  return ShownText(std::string_view(reinterpret_cast<const char*>(bytes), size));
+  return common::ShownText(std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
 bool StillTheHostsBytes(const std::uint8_t* record, std::size_t offset, std::size_t size) {
@@ -147,24 +149,26 @@ std::string InfoText(const std::uint8_t* record, std::size_t offset) {
 
 std::string FormatInfo(const std::string& plugin, const std::uint8_t* record, int sdk) {
   std::string out;
-  out += Printf("plug-in    %s\n", plugin.c_str());
-  out += Printf("name       %s\n", InfoText(record, offsetof(vantorel::PluginInfo, name)).c_str());
-  out +=
-      Printf("version    %s\n", InfoText(record, offsetof(vantorel::PluginInfo, version)).c_str());
-  out += Printf("copyright  %s\n",
-                InfoText(record, offsetof(vantorel::PluginInfo, copyright)).c_str());
-  out +=
-      Printf("author     %s\n", InfoText(record, offsetof(vantorel::PluginInfo, author)).c_str());
-  out += Printf("e-mail     %s\n", InfoText(record, offsetof(vantorel::PluginInfo, email)).c_str());
+  out += common::Printf("plug-in    %s\n", plugin.c_str());
+  out += common::Printf("name       %s\n",
+                        InfoText(record, offsetof(vantorel::PluginInfo, name)).c_str());
+  out += common::Printf("version    %s\n",
+                        InfoText(record, offsetof(vantorel::PluginInfo, version)).c_str());
+  out += common::Printf("copyright  %s\n",
+                        InfoText(record, offsetof(vantorel::PluginInfo, copyright)).c_str());
+  out += common::Printf("author     %s\n",
+                        InfoText(record, offsetof(vantorel::PluginInfo, author)).c_str());
+  out += common::Printf("e-mail     %s\n",
+                        InfoText(record, offsetof(vantorel::PluginInfo, email)).c_str());
   constexpr std::size_t kNumber = offsetof(vantorel::PluginInfo, number);
   if (StillTheHostsBytes(record, kNumber, sizeof(std::int32_t))) {
     out += "number     (unfilled)\n";
   } else {
     std::int32_t number = 0;
     std::memcpy(&number, record + kNumber, sizeof number);
-    out += Printf("number     %d\n", int(number));
+    out += common::Printf("number     %d\n", int(number));
   }
-  out += Printf("SDK        %d\n", sdk);
+  out += common::Printf("SDK        %d\n", sdk);
   return out;
 }
 

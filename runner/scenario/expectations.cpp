@@ -12,7 +12,7 @@ namespace {
 // "\"A\", \"B\"", or "none".
 std::string QuotedList(const std::vector<std::string>& texts) {
   std::string all;
-  for (const std::string& text : texts) all += (all.empty() ? "" : ", ") + Quoted(text);
+  for (const std::string& text : texts) all += (all.empty() ? "" : ", ") + common::Quoted(text);
   return all.empty() ? std::string("none") : all;
 }
 
@@ -51,8 +51,9 @@ std::vector<std::string> CheckExpectations(const Scenario& scenario, const Fligh
                       GliderStateName(glider.state));
     }
     if (glider.minHeight && found->height < *glider.minHeight) {
-      wrong.push_back(Printf("%.1f m above the ground%s, expected at least %.1f", found->height,
-                             wrong.empty() ? " at the end" : "", *glider.minHeight));
+      wrong.push_back(common::Printf("%.1f m above the ground%s, expected at least %.1f",
+                                     found->height, wrong.empty() ? " at the end" : "",
+                                     *glider.minHeight));
     }
     if (!wrong.empty()) {
       std::string what = glider.name + " is " + wrong[0];

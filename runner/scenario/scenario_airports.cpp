@@ -120,16 +120,18 @@ std::string AirportWorldText(const Scenario& scenario) {
   const ScenarioAirport& chosen = scenario.airports.front();
   std::string runways;
   for (const ScenarioRunway& runway : scenario.runways) {
-    if (runway.airport == 0) runways += (runways.empty() ? "" : ", ") + ShownText(runway.name);
+    if (runway.airport == 0)
+      runways += (runways.empty() ? "" : ", ") + common::ShownText(runway.name);
   }
-  std::string text = "airport " + ShownText(chosen.identifier) + " \"" + ShownText(chosen.name) +
-                     "\" at " + Printf("%.0f m", chosen.elevation) + ", runway " + runways;
+  std::string text = "airport " + common::ShownText(chosen.identifier) + " \"" +
+                     common::ShownText(chosen.name) + "\" at " +
+                     common::Printf("%.0f m", chosen.elevation) + ", runway " + runways;
   std::size_t neighbours = scenario.airports.size() - 1;
   if (neighbours > 0) {
     text +=
         "; " + std::to_string(neighbours) + (neighbours == 1 ? " neighbour (" : " neighbours (");
     for (std::size_t i = 1; i < scenario.airports.size() && i <= 5; ++i) {
-      text += (i > 1 ? ", " : "") + ShownText(scenario.airports[i].identifier);
+      text += (i > 1 ? ", " : "") + common::ShownText(scenario.airports[i].identifier);
     }
     text += neighbours > 5 ? ", ...)" : ")";
   }
@@ -140,7 +142,7 @@ void ResolveScenarioAirport(Scenario& scenario, const std::string& airportFile) 
   if (!scenario.airport) return;
   const AirportChoice& choice = *scenario.airport;
   auto fail = [&](int column, const std::string& what) {
-    throw ScenarioError(scenario.file, {standin::TextMistake{choice.line, column, what}});
+    throw ScenarioError(scenario.file, {common::TextMistake{choice.line, column, what}});
   };
   const std::string& path = airportFile;
   if (path.empty()) {

@@ -17,14 +17,12 @@
 
 namespace runner {
 
-using standin::TextMistake;
-
 ScenarioError::ScenarioError(const std::string& file, int line, const std::string& what)
-    : TextFileError(file, {TextMistake{line, 0, what}}) {}
+    : common::TextFileError(file, {common::TextMistake{line, 0, what}}) {}
 
-ScenarioError::ScenarioError(const std::string& file, std::vector<TextMistake> mistakes,
+ScenarioError::ScenarioError(const std::string& file, std::vector<common::TextMistake> mistakes,
                              int stoppedAtLine)
-    : TextFileError(file, std::move(mistakes), stoppedAtLine) {}
+    : common::TextFileError(file, std::move(mistakes), stoppedAtLine) {}
 
 namespace {
 
@@ -229,7 +227,7 @@ std::vector<Token> Tokenize(std::string_view line, int& endColumn) {
     } else if (c == '"') {
       Token token;
       token.quoted = true;
-      token.column = standin::ColumnAt(line, i);
+      token.column = common::ColumnAt(line, i);
       ++i;
       bool closed = false;
       while (i < line.size()) {
@@ -246,10 +244,10 @@ std::vector<Token> Tokenize(std::string_view line, int& endColumn) {
       end = i;
     } else {
       Token token;
-      token.column = standin::ColumnAt(line, i);
+      token.column = common::ColumnAt(line, i);
       while (i < line.size() && !IsBlank(line[i]) && line[i] != '#') {
         if (line[i] == '"') {
-          throw LineMistake{standin::ColumnAt(line, i), "a quote inside a word"};
+          throw LineMistake{common::ColumnAt(line, i), "a quote inside a word"};
         }
         token.text += line[i++];
       }
@@ -257,7 +255,7 @@ std::vector<Token> Tokenize(std::string_view line, int& endColumn) {
       end = i;
     }
   }
-  endColumn = standin::ColumnAt(line, end);
+  endColumn = common::ColumnAt(line, end);
   return tokens;
 }
 
@@ -266,7 +264,8 @@ std::vector<Token> Tokenize(std::string_view line, int& endColumn) {
 // noted and reading goes on, so that a line shows all its numbers' mistakes.
 class Statement {
  public:
-  Statement(std::vector<Token> tokens, int endColumn, int line, std::vector<TextMistake>& mistakes)
+  Statement(std::vector<Token> tokens, int endColumn, int line,
+            std::vector<common::TextMistake>& mistakes)
       : tokens_(std::move(tokens)), endColumn_(endColumn), line_(line), mistakes_(mistakes) {}
 
   // At the next word, or at the end of the line.
@@ -314,9 +313,9 @@ class Statement {
     if (!std::isfinite(value)) Fail(std::string("expected a number for ") + what + Got());
     ++next_;
     if (!InRange(value, range)) {
-      mistakes_.push_back(
-          TextMistake{line_, token.column,
-                      std::string(what) + " must be " + RangeText(range) + ", not " + token.text});
+      mistakes_.push_back(common::TextMistake{
+          line_, token.column,
+          std::string(what) + " must be " + RangeText(range) + ", not " + token.text});
       value = std::clamp(value, range.min, range.max);
       if (range.whole) value = std::floor(value);
       if (range.aboveMin && !(value > range.min)) value = range.max;
@@ -351,7 +350,7 @@ class Statement {
   std::size_t next_ = 1;  // after the keyword
   int endColumn_;
   int line_;
-  std::vector<TextMistake>& mistakes_;
+  std::vector<common::TextMistake>& mistakes_;
 };
 
 ScenarioRunwayEnd ParseRunwayEnd(Statement& s) {
@@ -629,12 +628,12 @@ class ScenarioReader {
 
   void Line(int number, std::string_view text) {
     try {
-      if (std::optional<standin::ForbiddenCharacter> bad = standin::FindForbiddenCharacter(text)) {
-        throw LineMistake{standin::ColumnAt(text, bad->offset),
+      if (std::optional<common::ForbiddenCharacter> bad = common::FindForbiddenCharacter(text)) {
+        throw LineMistake{common::ColumnAt(text, bad->offset),
                           "the line holds " + bad->description};
       }
-      if (std::optional<standin::ForbiddenCharacter> bad = standin::FindInvalidUtf8(text)) {
-        throw LineMistake{standin::ColumnAt(text, bad->offset),
+      if (std::optional<common::ForbiddenCharacter> bad = common::FindInvalidUtf8(text)) {
+        throw LineMistake{common::ColumnAt(text, bad->offset),
                           "the line holds " + bad->description + " (save the file as UTF-8)"};
       }
       int endColumn = 0;
@@ -646,9 +645,9 @@ class ScenarioReader {
       Statement s(std::move(tokens), endColumn, number, mistakes_);
       Read(s);
     } catch (const LineMistake& mistake) {
-      mistakes_.push_back(TextMistake{number, mistake.column, mistake.message});
+      mistakes_.push_back(common::TextMistake{number, mistake.column, mistake.message});
       // Not reported again as missing.
-      if (standin::FirstWord(text) == "aircraft") haveAircraft_ = true;
+      if (common::FirstWord(text) == "aircraft") haveAircraft_ = true;
     }
   }
 
@@ -659,22 +658,23 @@ class ScenarioReader {
   // as a bind at time -1 (before the plug-in is loaded).
   Scenario Finish() {
     if (!haveAircraft_) {
-      mistakes_.push_back(
-          TextMistake{0, 0, "no 'aircraft X Y heading H': where does the tow plane stand?"});
+      mistakes_.push_back(common::TextMistake{
+          0, 0, "no 'aircraft X Y heading H': where does the tow plane stand?"});
     }
     if (scenario_.end) {
       for (const TimedLine& action : actionTimes_) {
         if (action.time > *scenario_.end) {
-          mistakes_.push_back(TextMistake{action.line, action.column,
-                                          "this action comes after the flight's end (duration " +
-                                              std::to_string(int(*scenario_.end)) + " s)"});
+          mistakes_.push_back(
+              common::TextMistake{action.line, action.column,
+                                  "this action comes after the flight's end (duration " +
+                                      std::to_string(int(*scenario_.end)) + " s)"});
         }
       }
     }
     if (!mistakes_.empty()) {
       // In file order; mistakes of the file as a whole last.
       std::stable_sort(mistakes_.begin(), mistakes_.end(),
-                       [](const TextMistake& a, const TextMistake& b) {
+                       [](const common::TextMistake& a, const common::TextMistake& b) {
                          int lineA = a.line > 0 ? a.line : INT_MAX;
                          int lineB = b.line > 0 ? b.line : INT_MAX;
                          return lineA != lineB ? lineA < lineB : a.column < b.column;
@@ -861,7 +861,7 @@ class ScenarioReader {
 
   const std::string& file_;
   Scenario scenario_;
-  std::vector<TextMistake> mistakes_;
+  std::vector<common::TextMistake> mistakes_;
   std::set<std::string> seen_;
   bool haveAircraft_ = false;
   int aircraftLine_ = 0;
@@ -973,9 +973,9 @@ std::vector<std::string> ScenarioReader::Tables() {
 
 Scenario ParseScenario(const std::string& text, const std::string& file) {
   ScenarioReader reader(file);
-  for (const standin::TextLine& line : standin::SplitLines(text)) {
+  for (const common::TextLine& line : common::SplitLines(text)) {
     // The checks of the file as a whole would judge a file read in part.
-    if (reader.mistakeCount() >= standin::kMistakesListed) reader.StopAt(line.number);
+    if (reader.mistakeCount() >= common::kMistakesListed) reader.StopAt(line.number);
     reader.Line(line.number, line.text);
   }
   return reader.Finish();
@@ -1000,7 +1000,7 @@ std::string ScenarioRangeTable() {
 Scenario LoadScenario(const std::string& path) {
   std::string text, reason;
   if (path == kStandardInputPath) {
-    if (!standin::ReadStandardInput(&text, &reason)) {
+    if (!common::ReadStandardInput(&text, &reason)) {
       throw ScenarioError(kStandardInputName, 0, "cannot read the scenario: " + reason);
     }
     return ParseScenario(text, kStandardInputName);
@@ -1009,7 +1009,7 @@ Scenario LoadScenario(const std::string& path) {
   if (std::filesystem::is_directory(path, error)) {
     throw ScenarioError(path, 0, "is a folder, not a scenario file");
   }
-  if (!standin::ReadWholeFile(path, &text, &reason)) {
+  if (!common::ReadWholeFile(path, &text, &reason)) {
     throw ScenarioError(path, 0, "cannot read the scenario file: " + reason);
   }
   return ParseScenario(text, path);

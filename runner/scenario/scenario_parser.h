@@ -28,11 +28,11 @@ namespace runner {
 // (common/text_input.h): what() holds one a line, "FILE:LINE:COLUMN: ...", in
 // file order, so its first line is the first mistake; "FILE: ..." when the
 // file as a whole is at fault: it cannot be read (line() is 0), or it has no
-// aircraft statement. Reading stops after standin::kMistakesListed mistakes.
-class ScenarioError : public standin::TextFileError {
+// aircraft statement. Reading stops after common::kMistakesListed mistakes.
+class ScenarioError : public common::TextFileError {
  public:
   ScenarioError(const std::string& file, int line, const std::string& what);
-  ScenarioError(const std::string& file, std::vector<standin::TextMistake> mistakes,
+  ScenarioError(const std::string& file, std::vector<common::TextMistake> mistakes,
                 int stoppedAtLine = 0);
 };
 

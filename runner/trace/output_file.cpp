@@ -76,8 +76,8 @@ fs::path Beside(const fs::path& path) {
 }
 
 [[noreturn]] void Throw(const std::string& message, int error) {
-  if (standin::IsNoSpace(error)) throw NoSpaceError(message);
-  throw FileError(message);
+  if (common::IsNoSpace(error)) throw common::NoSpaceError(message);
+  throw common::FileError(message);
 }
 
 }  // namespace
@@ -88,14 +88,15 @@ void CheckOutputsApart(const std::vector<RunFile>& inputs, const std::vector<Run
     if (output.path.empty() || output.path == kStandardOutputPath) continue;
     for (const RunFile& input : inputs) {
       if (!input.path.empty() && input.path != "-" && SameFile(output.path, input.path)) {
-        throw FileError(output.what + " " + output.path + ": that is " + input.what + " " +
-                        input.path + ", which this run reads; name another file");
+        throw common::FileError(output.what + " " + output.path + ": that is " + input.what + " " +
+                                input.path + ", which this run reads; name another file");
       }
     }
     for (std::size_t j = 0; j < i; ++j) {
       if (!outputs[j].path.empty() && SameFile(output.path, outputs[j].path)) {
-        throw FileError(output.what + " " + output.path + ": that is the file " + outputs[j].what +
-                        " " + outputs[j].path + " writes too; name another file");
+        throw common::FileError(output.what + " " + output.path + ": that is the file " +
+                                outputs[j].what + " " + outputs[j].path +
+                                " writes too; name another file");
       }
     }
   }
@@ -105,7 +106,7 @@ void CheckOutputName(const std::string& option, const std::string& path,
                      const std::string& extension) {
   fs::path file(path);
   if (file.extension() != extension || file.stem().empty()) {
-    throw FileError(option + " " + path + ": the file name must end in " + extension);
+    throw common::FileError(option + " " + path + ": the file name must end in " + extension);
   }
 }
 
@@ -118,18 +119,18 @@ void CheckOutputPath(const std::string& option, const std::string& path,
   std::error_code error;
   fs::path folder = file.parent_path();
   if (!folder.empty() && !fs::is_directory(folder, error)) {
-    throw FileError(named + "there is no folder " + folder.string());
+    throw common::FileError(named + "there is no folder " + folder.string());
   }
   fs::file_status status = fs::status(file, error);
   if (fs::exists(status) && !fs::is_regular_file(status)) {
-    throw FileError(named + "that is not a file");
+    throw common::FileError(named + "that is not a file");
   }
   // The file is written beside its name and renamed into place: the folder
   // must take a new file.
   fs::path probe = Beside(file);
   std::string reason;
   int number = 0;
-  if (!standin::CreateNewFile(probe.string(), &reason, &number)) {
+  if (!common::CreateNewFile(probe.string(), &reason, &number)) {
     Throw(named + "cannot make a file in " +
               (folder.empty() ? "the current folder" : folder.string()) + ": " + reason,
           number);
@@ -140,31 +141,31 @@ void CheckOutputPath(const std::string& option, const std::string& path,
                    (extension == ".json" && WrittenByTheRunner(file, kValidateJsonStart));
   bool ours = extension == ".jsonl" ? IsTrace(file) : WrittenByTheRunner(file, start);
   if (!force && !otherKind && !ours) {
-    throw FileError(named +
-                    "the file is there and the runner did not write it; "
-                    "--force overwrites it");
+    throw common::FileError(named +
+                            "the file is there and the runner did not write it; "
+                            "--force overwrites it");
   }
 }
 
 void WriteOutputFile(const std::string& path, const std::string& text) {
   std::string reason;
   if (path == kStandardOutputPath) {
-    if (!standin::WriteStandardOutput(text, &reason)) {
-      throw FileError(path + ": cannot write the file: " + reason);
+    if (!common::WriteStandardOutput(text, &reason)) {
+      throw common::FileError(path + ": cannot write the file: " + reason);
     }
     return;
   }
   fs::path part = Beside(path);
   int number = 0;
   std::error_code error;
-  if (!standin::WriteWholeFile(part.string(), text, &reason, &number)) {
+  if (!common::WriteWholeFile(part.string(), text, &reason, &number)) {
     fs::remove(part, error);
     Throw(path + ": cannot write the file: " + reason, number);
   }
   fs::rename(part, path, error);
   if (error) {
     fs::remove(part, error);
-    throw FileError(path + ": cannot write the file: " + error.message());
+    throw common::FileError(path + ": cannot write the file: " + error.message());
   }
 }
 

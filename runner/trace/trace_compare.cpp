@@ -319,18 +319,18 @@ Trace ReadTrace(const std::string& label, const std::string& path) {
   // would compare as an empty trace.
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
-    throw runner::FileError(path + ": is a folder, not a trace");
+    throw common::FileError(path + ": is a folder, not a trace");
   }
   std::string text, reason;
-  bool read = path == "-" ? standin::ReadStandardInput(&text, &reason)
-                          : standin::ReadWholeFile(path, &text, &reason);
-  if (!read) throw runner::FileError(path + ": cannot read the trace: " + reason);
+  bool read = path == "-" ? common::ReadStandardInput(&text, &reason)
+                          : common::ReadWholeFile(path, &text, &reason);
+  if (!read) throw common::FileError(path + ": cannot read the trace: " + reason);
   Trace trace{label, {}};
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) trace.lines.push_back(line);
   if (!trace.lines.empty() && !runner::IsTraceLine(trace.lines.front())) {
-    throw runner::FileError(path + ": not a trace: its first line is no trace line (" +
+    throw common::FileError(path + ": not a trace: its first line is no trace line (" +
                             Printable(trace.lines.front().substr(0, 40)) +
                             (trace.lines.front().size() > 40 ? "..." : "") +
                             "); fly --trace writes traces");

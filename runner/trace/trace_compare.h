@@ -58,7 +58,7 @@ Comparison Compare(const std::string& name, const Trace& a, const Trace& b, std:
 // character as \xNN.
 std::string Printable(const std::string& text);
 
-// Reads a trace file; "-" reads standard input. Throws runner::FileError, naming the file and why,
+// Reads a trace file; "-" reads standard input. Throws common::FileError, naming the file and why,
 // when it is a folder, cannot be read or is not a trace (its first line is
 // no trace line).
 Trace ReadTrace(const std::string& label, const std::string& path);

@@ -45,8 +45,8 @@ void TraceWriter::Write(const standin::HostEvent& event) {
 void TraceWriter::Flush() {
   if (out_ != nullptr && !out_->Flush()) {
     std::string message = path_ + ": cannot write the trace: " + out_->reason();
-    if (out_->noSpace()) throw NoSpaceError(message);
-    throw FileError(message);
+    if (out_->noSpace()) throw common::NoSpaceError(message);
+    throw common::FileError(message);
   }
 }
 
@@ -57,8 +57,8 @@ void TraceWriter::Close() {
   bool noSpace = out_->noSpace();
   out_.reset();
   if (ok) return;
-  if (noSpace) throw NoSpaceError(message);
-  throw FileError(message);
+  if (noSpace) throw common::NoSpaceError(message);
+  throw common::FileError(message);
 }
 
 }  // namespace runner

@@ -94,7 +94,7 @@ TEST_P(MalformedFile, IsRefusedWithItsLineColumnAndReason) {
     FAIL() << "read without a mistake";
   } catch (const AirportDatabaseError& error) {
     ASSERT_FALSE(error.mistakes().empty());
-    const standin::TextMistake& first = error.mistakes().front();
+    const common::TextMistake& first = error.mistakes().front();
     EXPECT_EQ(first.line, c.line) << error.what();
     EXPECT_EQ(first.column, c.column) << error.what();
     EXPECT_NE(first.message.find(c.reason), std::string::npos) << error.what();
@@ -166,7 +166,7 @@ TEST(AirportDatabase, ReportsEveryMalformedRowAndStopsAfterTheListedNumber) {
     ParseAirportDatabase(text, "many.dat");
     FAIL();
   } catch (const AirportDatabaseError& error) {
-    EXPECT_EQ(error.mistakes().size(), standin::kMistakesListed);
+    EXPECT_EQ(error.mistakes().size(), common::kMistakesListed);
     EXPECT_EQ(error.mistakes()[1].line, 5);
     EXPECT_NE(std::string(error.what()).find("many.dat:24: reading stopped here"),
               std::string::npos)

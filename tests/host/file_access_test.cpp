@@ -15,17 +15,15 @@
 
 namespace {
 
-using standin::ReadWholeFile;
-using standin::WriteWholeFile;
 using standin::testing::TempPath;
 namespace fs = std::filesystem;
 
 TEST(FileAccess, ReadsAndWritesAFileWhole) {
   std::string path = TempPath("whole.txt");
   std::string text("two\nlines\0with a zero", 20), reason;
-  ASSERT_TRUE(WriteWholeFile(path, text, &reason)) << reason;
+  ASSERT_TRUE(common::WriteWholeFile(path, text, &reason)) << reason;
   std::string read;
-  ASSERT_TRUE(ReadWholeFile(path, &read, &reason)) << reason;
+  ASSERT_TRUE(common::ReadWholeFile(path, &read, &reason)) << reason;
   EXPECT_EQ(read, text);
 }
 
@@ -59,11 +57,11 @@ TEST(FileAccess, SaysWhyAFileCannotBeReadOrWritten) {
 #endif
   for (const Unreadable& c : cases) {
     std::string text, reason;
-    EXPECT_FALSE(ReadWholeFile(c.path, &text, &reason)) << c.name;
+    EXPECT_FALSE(common::ReadWholeFile(c.path, &text, &reason)) << c.name;
     EXPECT_EQ(reason, c.reason) << "reading " << c.name;
     reason.clear();
     if (std::string(c.name) != "no such file") {
-      EXPECT_FALSE(WriteWholeFile(c.path, "x", &reason)) << c.name;
+      EXPECT_FALSE(common::WriteWholeFile(c.path, "x", &reason)) << c.name;
       EXPECT_EQ(reason, c.reason) << "writing " << c.name;
     }
   }
@@ -72,7 +70,7 @@ TEST(FileAccess, SaysWhyAFileCannotBeReadOrWritten) {
 #if !defined(_WIN32)
 TEST(FileAccess, AFullDiskIsTold) {
   std::string reason;
-  EXPECT_FALSE(WriteWholeFile("/dev/full", std::string(100000, 'x'), &reason));
+  EXPECT_FALSE(common::WriteWholeFile("/dev/full", std::string(100000, 'x'), &reason));
   EXPECT_EQ(reason, "no space left on the device");
 }
 #endif

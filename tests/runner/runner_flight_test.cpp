@@ -146,7 +146,7 @@ TEST(Flight, ATraceThatCannotBeWrittenIsAFileError) {
   try {
     FlyScenario(scenario, Options(trace));
     ADD_FAILURE() << "flew with the trace " << trace;
-  } catch (const FileError& error) {
+  } catch (const common::FileError& error) {
     // With the system's reason: Windows says "no such file".
     EXPECT_EQ(std::string(error.what()).rfind(trace + ": cannot write the trace: ", 0), 0u)
         << error.what();
@@ -319,7 +319,7 @@ bool PrintsCleanly(std::string text) {
   std::erase(text, '\\');
   std::replace(text.begin(), text.end(), '\n', ' ');
   std::replace(text.begin(), text.end(), '\t', ' ');
-  return ShownText(text) == text;
+  return common::ShownText(text) == text;
 }
 
 // A plug-in whose information record holds control bytes and bytes that

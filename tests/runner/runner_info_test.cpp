@@ -95,7 +95,7 @@ TEST(ShownText, KeepsUtf8AndEscapesEveryOtherByte) {
            Case{"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // past U+10FFFF
            Case{std::string("a\0b", 3), "a\\x00b"},
        }) {
-    EXPECT_EQ(ShownText(c.bytes), c.shown);
+    EXPECT_EQ(common::ShownText(c.bytes), c.shown);
   }
 }
 

@@ -303,7 +303,7 @@ TEST(FlightPlot, TextThatIsNoUtf8IsShownEscapedInThePictureAndTheReport) {
     for (std::size_t i = 0; i < c.text.size();) {
       unsigned char byte = static_cast<unsigned char>(c.text[i]);
       std::size_t n =
-          byte < 0x80 ? 1 : standin::Utf8CharacterLength(std::string_view(c.text).substr(i));
+          byte < 0x80 ? 1 : common::Utf8CharacterLength(std::string_view(c.text).substr(i));
       ASSERT_GT(n, 0u) << c.name << ": a byte of no UTF-8 at " << i << ": "
                        << c.text.substr(i > 40 ? i - 40 : 0, 80);
       ASSERT_TRUE(byte >= 0x20 || byte == '\n' || byte == '\t')

@@ -228,7 +228,7 @@ class BrokenInput : public ::testing::Test {
           break;
         }
       }
-    } catch (const standin::TextFileError& error) {
+    } catch (const common::TextFileError& error) {
       return error.what();
     } catch (const FlightError& error) {
       return error.what();
