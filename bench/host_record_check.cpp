@@ -12,7 +12,6 @@
 #include <new>
 #include <string>
 
-#include "host/core/contract_monitor.h"
 #include "host/calls/progress.h"
 #include "host/core/stand_in_host.h"
 #include "runner/flight/vantorel_rules.h"
@@ -61,10 +60,10 @@ void TowingFrame(StandInHost& host, void* handle, int frame) {
   Call<slots::kSetObjectName, void, void*, const char*, const char*>(host, handle, "GLD1", "GLD1");
   vantorel::HostPosition glider{position.x - 50, position.y + 0.1 * frame, position.altitude};
   Call<slots::kSetObjectPosition, void, void*, const vantorel::HostPosition*>(host, handle,
-                                                                                &glider);
+                                                                              &glider);
   vantorel::HostOrientation heading{0, orientation.heading + 1e-3 * frame, 0};
   Call<slots::kSetObjectOrientation, void, void*, const vantorel::HostOrientation*>(host, handle,
-                                                                                      &heading);
+                                                                                    &heading);
   float speed = 30.5f;
   Call<slots::kSetObjectSpeed, void, void*, const float*>(host, handle, &speed);
 }
@@ -76,7 +75,6 @@ int main() {
   standin::progress::UseRecord(&record);
   StandInHost host;
   host.Boot(VANTOREL_PLUGIN_FILE);
-  standin::ContractMonitor monitor(host);
   runner::VantorelRules rules(host);
   void* object = Call<slots::kCreateModelObject, void*, const char*, std::int32_t>(
       host, "buddy_gglider1.boy", StandInHost::kReferenceNumber);
@@ -107,8 +105,8 @@ int main() {
     }
   }
   bool clean = host.violations().empty();
-  for (const std::string& violation : host.violations()) {
-    std::fprintf(stderr, "violation: %s\n", violation.c_str());
+  for (const standin::Violation& violation : host.violations()) {
+    std::fprintf(stderr, "violation: %s\n", violation.Sentence().c_str());
   }
   host.Unload();
   std::printf("check host_record allocations=%ld trace_allocations=%ld\n", counted[0], counted[1]);

@@ -65,8 +65,8 @@ int PrintInfo(const std::string& path) {
   int sdk = host.GetSdkVersion();
   host.Unload();
   std::fputs(FormatInfo(path, host.infoBytes(), sdk).c_str(), stdout);
-  for (const std::string& violation : host.violations()) {
-    std::printf("violation  %s\n", violation.c_str());
+  for (const standin::Violation& violation : host.violations()) {
+    std::printf("violation  %s\n", violation.Sentence().c_str());
   }
   return host.violations().empty() ? kExitMet : kExitNotMet;
 }

@@ -26,7 +26,6 @@
 
 #include "fuzz/recent_calls.h"
 #include "fuzz/seeds.h"
-#include "host/core/contract_monitor.h"
 #include "runner/flight/ui_driver.h"
 #include "runner/flight/vantorel_rules.h"
 #include "validator/host_script.h"
@@ -59,7 +58,6 @@ bool Tracing() {
 // rules.
 struct Session {
   StandInHost host;
-  standin::ContractMonitor monitor{host};
   runner::VantorelRules rules{host};
   vantorel::fuzz::RecentCalls recent;
 };
@@ -74,8 +72,8 @@ const void* pluginBase = nullptr;
 [[noreturn]] void Finding(Session& session, const char* when) {
   session.recent.Keep(session.host);
   std::fprintf(stderr, "\n=== contract violation %s ===\n", when);
-  for (const std::string& violation : session.host.violations()) {
-    std::fprintf(stderr, "  %s\n", violation.c_str());
+  for (const standin::Violation& violation : session.host.violations()) {
+    std::fprintf(stderr, "  %s\n", violation.Sentence().c_str());
   }
   session.recent.Print(stderr);
   std::fprintf(stderr, "(replay with VANTOREL_FUZZ_TRACE=1 to see the steps)\n");
@@ -83,7 +81,7 @@ const void* pluginBase = nullptr;
 }
 
 void CheckNow(Session& session, const char* when) {
-  session.monitor.Check();
+  session.host.CheckContract();
   session.rules.Check();
   if (!session.host.violations().empty()) Finding(session, when);
 }

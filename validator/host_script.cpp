@@ -276,8 +276,9 @@ void ScriptRunner::TakeCreateWindowObject(ByteReader& in, Scene&) {
   host_.CreateWindowObject(kind, tag, &out);
   bool asked = kind == vantorel::kWindowKindTag && tag == standin::kOptionsWindow;
   if (!asked && out != &untouched) {
-    host_.Violation("CreateWindowObject wrote through out when asked for " + TagText(kind) + " " +
-                    TagText(tag));
+    host_.Flag(standin::Violation::InEntry("CreateWindowObject",
+                                           "CreateWindowObject wrote through out when asked for " +
+                                               TagText(kind) + " " + TagText(tag)));
   }
 }
 
@@ -299,10 +300,13 @@ void ScriptRunner::TakeKill(ByteReader&, Scene&) {
 void ScriptRunner::TakeExports(ByteReader&, Scene&) {
   Trace("DLLGetSDKVersion and DLLGetReferenceNumber");
   if (std::int32_t version = host_.GetSdkVersion(); version != kSdkVersion) {
-    host_.Violation("DLLGetSDKVersion answered " + std::to_string(version));
+    host_.Flag(standin::Violation::InEntry(vantorel::exports::kDLLGetSDKVersion,
+                                           "DLLGetSDKVersion answered " + std::to_string(version)));
   }
   if (std::int32_t number = host_.GetReferenceNumber(); number != StandInHost::kReferenceNumber) {
-    host_.Violation("DLLGetReferenceNumber answered " + std::to_string(number));
+    host_.Flag(
+        standin::Violation::InEntry(vantorel::exports::kDLLGetReferenceNumber,
+                                    "DLLGetReferenceNumber answered " + std::to_string(number)));
   }
 }
 

@@ -7,7 +7,6 @@
 #include <optional>
 #include <random>
 
-#include "host/core/contract_monitor.h"
 #include "runner/flight/ui_driver.h"
 #include "runner/flight/vantorel_rules.h"
 #include "validator/check_kinds.h"
@@ -39,11 +38,10 @@ ScriptOutcome Run(const std::string& plugin, Events* events, int maxEvents, bool
     host.AddEventListener(
         [](const standin::HostEvent& event) { std::printf("  %s\n", event.ToString().c_str()); });
   }
-  standin::ContractMonitor monitor(host);
   std::optional<runner::VantorelRules> vantorel;
   if (rules == Rules::kVantorel) vantorel.emplace(host);
   auto check = [&] {
-    monitor.Check();
+    host.CheckContract();
     if (vantorel) vantorel->Check();
   };
   host.Boot(plugin);
@@ -63,7 +61,8 @@ ScriptOutcome Run(const std::string& plugin, Events* events, int maxEvents, bool
     });
   } catch (const StopScript&) {
   } catch (const std::exception& error) {
-    host.Violation(std::string("the host's script ended on an exception: ") + error.what());
+    host.Flag(standin::Violation::Of(std::string("the host's script ended on an exception: ") +
+                                     error.what()));
   }
   if (host.violations().empty()) {
     host.Unload();
@@ -155,7 +154,7 @@ RandomUseResult RunRandomUse(const std::string& plugin, const CheckOptions& opti
                  std::streamsize(shrunk.bytes.size()));
       result.finding =
           "sequence " + std::to_string(sequence) + " of seed " + std::to_string(seed) +
-          ": expected no violation, got: " + outcome.violations[0] + "\nshrunk from " +
+          ": expected no violation, got: " + outcome.violations[0].Sentence() + "\nshrunk from " +
           std::to_string(outcome.events) + " to " + std::to_string(again.events) +
           (again.events == 1 ? " event" : " events") + ", saved in " + file.string() +
           "\nreplay: " + options.program + " replay " + ShellWord(file.string()) + " --plugin " +
@@ -187,8 +186,8 @@ int ReplayScript(const std::string& file, const std::string& plugin, Rules rules
                 script.size(), plugin.c_str());
   }
   ScriptOutcome outcome = RunScript(plugin, script, 0, !quiet, rules);
-  for (const std::string& violation : outcome.violations) {
-    std::printf("violation: %s\n", violation.c_str());
+  for (const standin::Violation& violation : outcome.violations) {
+    std::printf("violation: %s\n", violation.Sentence().c_str());
   }
   if (!outcome.unanswered.empty()) std::printf("%s\n", outcome.unanswered.c_str());
   // The verdict, last, as validate ends with its counts.

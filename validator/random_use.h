@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/violation.h"
 #include "validator/checks/check_options.h"
 
 namespace validator {
@@ -29,7 +30,7 @@ RandomUseResult RunRandomUse(const std::string& plugin, const CheckOptions& opti
 // What one script does to the plug-in: the violations (empty: none), the
 // number of events it ran, and the slots the host did not answer.
 struct ScriptOutcome {
-  std::vector<std::string> violations;
+  std::vector<standin::Violation> violations;
   int events = 0;
   std::string unanswered;
 };

@@ -17,9 +17,12 @@ void ContractMonitor::Check() {
     if (glider->kind != HostObject::Kind::kGlider) continue;
     int word = glider->FirstWordWrittenSinceRelease();
     if (word < 0 || !writtenAfterRelease_.insert(glider->id).second) continue;
-    host_.Violation("contract: the plug-in wrote word " + std::to_string(word) + " of " +
-                    ObjectName(*glider) + " after slot " + std::to_string(slots::kReleaseObject) +
-                    " took it back in frame " + std::to_string(glider->takenBackFrame()));
+    host_.Flag(Violation::Of("the plug-in wrote word " + std::to_string(word) + " of " +
+                                 ObjectName(*glider) + " after slot " +
+                                 std::to_string(slots::kReleaseObject) + " took it back in frame " +
+                                 std::to_string(glider->takenBackFrame()),
+                             glider->id)
+                   .At(Violation::Level::kContract));
   }
 }
 
@@ -42,8 +45,12 @@ void ContractMonitor::SeeSlot(const HostEvent& event) {
   const HostEvent* enclosing = host_.callInProgress();
   if (enclosing != nullptr && enclosing->kind == HostEvent::Kind::kExport &&
       enclosing->name != vantorel::exports::kDLLInit) {
-    host_.Violation("contract: host slot " + std::to_string(event.number) + " called during " +
-                    std::string(enclosing->name) + ", outside the plug-in's callbacks");
+    host_.Flag(Violation::InEntry(enclosing->name, "host slot " + std::to_string(event.number) +
+                                                       " called during " +
+                                                       std::string(enclosing->name) +
+                                                       ", outside the plug-in's callbacks")
+                   .Concerning(event.number)
+                   .At(Violation::Level::kContract));
   }
 }
 

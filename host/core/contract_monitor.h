@@ -1,6 +1,6 @@
 // Watches a stand-in host while a plug-in runs and flags, as contract
-// violations of the host (StandInHost::Violation), the misuses that no single
-// host slot can see on its own:
+// violations of the host (Violation::Level::kContract), the misuses that no
+// single host slot can see on its own:
 //
 // - a host slot called outside the plug-in's callbacks and DLLInit (while the
 //   host loads, initialises, kills or unloads it);
@@ -17,12 +17,12 @@
 // zeroed.
 //
 // The monitor reads the objects' memory; it decodes no sequence of slot
-// calls of its own.
+// calls of its own. Every StandInHost makes one for itself, the first of its
+// event listeners, and runs its Check through StandInHost::CheckContract:
 //
 //   StandInHost host;
-//   ContractMonitor monitor(host);   // before or after Boot
 //   host.Boot(path); ... host.TimeSlice(); ...
-//   monitor.Check();                 // after the calls to attribute
+//   host.CheckContract();            // after the calls to attribute
 //   host.violations();               // the host's findings and the monitor's
 //
 // Threading: the host's thread, like the host.
@@ -40,6 +40,7 @@ namespace standin {
 class ContractMonitor {
  public:
   // Starts watching: one of the host's event listeners until destroyed.
+  // The host makes its own (StandInHost::CheckContract).
   explicit ContractMonitor(StandInHost& host);
   ~ContractMonitor();
   ContractMonitor(const ContractMonitor&) = delete;

@@ -67,8 +67,7 @@ ObjectLifecycle::Verdict ObjectLifecycle::Advance(int slot, std::string_view obj
   if (slot == slots::kReleaseObject) {
     if (stage_ == ObjectStage::kTakenBack) {
       verdict.refused = true;
-      verdict.violation = SlotText(slot) + std::string(objectName) +
-                          " taken back a second time (first in frame " +
+      verdict.violation = std::string(objectName) + " taken back a second time (first in frame " +
                           std::to_string(takenBackFrame_) + ")";
       return verdict;
     }
@@ -80,7 +79,7 @@ ObjectLifecycle::Verdict ObjectLifecycle::Advance(int slot, std::string_view obj
   }
   if (stage_ == ObjectStage::kTakenBack) {
     verdict.refused = true;
-    verdict.violation = SlotText(slot) + std::string(objectName) + " was taken back (slot " +
+    verdict.violation = std::string(objectName) + " was taken back (slot " +
                         std::to_string(slots::kReleaseObject) + ") in frame " +
                         std::to_string(takenBackFrame_);
     return verdict;
@@ -88,7 +87,7 @@ ObjectLifecycle::Verdict ObjectLifecycle::Advance(int slot, std::string_view obj
   if (slot == slots::kAddObjectToWorld) {
     if (stage_ != ObjectStage::kCreated) {
       verdict.refused = true;
-      verdict.violation = SlotText(slot) + std::string(objectName) + " is already in the world";
+      verdict.violation = std::string(objectName) + " is already in the world";
       return verdict;
     }
     stage_ = ObjectStage::kInWorld;
@@ -106,7 +105,7 @@ ObjectLifecycle::Verdict ObjectLifecycle::Advance(int slot, std::string_view obj
   if (stage_ == ObjectStage::kCreated || hostsAi) {
     verdict.refused = hostsAi;
     verdict.violation =
-        SlotText(slot) + std::string(objectName) +
+        std::string(objectName) +
         (hostsAi ? " was pushed after its release push handed it to the host's AI"
                  : " was pushed before slot " + std::to_string(slots::kAddObjectToWorld) +
                        " put it into the world");
@@ -127,9 +126,7 @@ void ObjectLifecycle::EndTimeSlice() {
 ObjectLifecycle::Verdict ObjectLifecycle::AdvancePush(int slot, std::string_view objectName) {
   Verdict verdict;
   // Only for a violation, before the stage changes.
-  auto where = [&] {
-    return SlotText(slot) + std::string(objectName) + " (" + StageName(stage_) + ")";
-  };
+  auto where = [&] { return std::string(objectName) + " (" + StageName(stage_) + ")"; };
   PushProgress next = PushProgress::kFlagged;
   switch (slot) {
     case slots::kSetObjectName:

@@ -31,8 +31,8 @@ std::string Hex(std::uint32_t value) {
 
 void* StandInHost::NewObject(std::int32_t reference) {
   if (reference != kReferenceNumber) {
-    Violation(SlotText(slots::kNewObject) + "reference number " + std::to_string(reference) +
-              " is not the plug-in's");
+    SlotViolation(slots::kNewObject,
+                  "reference number " + std::to_string(reference) + " is not the plug-in's");
   }
   if (objects_.TakeWindowObjectFailure()) return nullptr;
   return objects_.Create(HostObject::Kind::kWindow, "", frame_).address();
@@ -40,12 +40,12 @@ void* StandInHost::NewObject(std::int32_t reference) {
 
 void* StandInHost::CreateModelObject(const char* model, std::int32_t reference) {
   if (reference != kReferenceNumber) {
-    Violation(SlotText(slots::kCreateModelObject) + "reference number " +
-              std::to_string(reference) + " is not the plug-in's");
+    SlotViolation(slots::kCreateModelObject,
+                  "reference number " + std::to_string(reference) + " is not the plug-in's");
     return nullptr;
   }
   if (model == nullptr) {
-    Violation(SlotText(slots::kCreateModelObject) + "a null model file name");
+    SlotViolation(slots::kCreateModelObject, "a null model file name");
     return nullptr;
   }
   bool known = false;
@@ -57,33 +57,35 @@ void* StandInHost::CreateModelObject(const char* model, std::int32_t reference) 
 }
 
 void StandInHost::StateCall(int slot, void* handle, TakeValues takeValues) {
-  // Only for a violation.
-  auto where = [slot] { return SlotText(slot); };
   HostObject* object = objects_.FindByHandle(handle);
   if (object == nullptr) {
     if (HostObject* byAddress = objects_.FindByAddress(handle)) {
-      Violation(where() + ObjectName(*byAddress) + " passed where its handle (object + " +
-                std::to_string(vantorel::kObjectHandleOffset) + ") belongs");
+      SlotViolation(slot,
+                    ObjectName(*byAddress) + " passed where its handle (object + " +
+                        std::to_string(vantorel::kObjectHandleOffset) + ") belongs",
+                    byAddress->id);
     } else {
-      Violation(where() + "a handle that is no host object's");
+      SlotViolation(slot, "a handle that is no host object's");
     }
     return;
   }
   object->NoteCall(slot, frame_);
   if (object->kind != HostObject::Kind::kGlider) {
-    Violation(where() + ObjectName(*object) + " is a window object, not a glider");
+    SlotViolation(slot, ObjectName(*object) + " is a window object, not a glider", object->id);
     return;
   }
   // A call to an object taken back is refused before anything else is
   // looked at: its memory is no longer the plug-in's.
   if (object->stage() != ObjectStage::kTakenBack) {
     if (int word = object->FirstChangedHostWord(); word != 0) {
-      Violation(where() + ObjectName(*object) + ": the plug-in changed word " +
-                std::to_string(word) + ", which is the host's");
+      SlotViolation(slot,
+                    ObjectName(*object) + ": the plug-in changed word " + std::to_string(word) +
+                        ", which is the host's",
+                    object->id);
     }
   }
   ObjectLifecycle::Verdict verdict = objects_.Advance(*object, slot, frame_, takeValues);
-  if (!verdict.violation.empty()) Violation(verdict.violation);
+  if (!verdict.violation.empty()) SlotViolation(slot, std::move(verdict.violation), object->id);
 }
 
 void StandInHost::AddObjectToWorld(void* handle) {
@@ -94,7 +96,7 @@ void StandInHost::SetObjectName(void* handle, const char* name, const char* agai
   const char* const names[2] = {name, again};
   auto take = [this, &names](HostObject& object) {
     if (names[0] == nullptr || names[1] == nullptr) {
-      Violation(SlotText(slots::kSetObjectName) + "a null name for " + ObjectName(object));
+      SlotViolation(slots::kSetObjectName, "a null name for " + ObjectName(object), object.id);
       return;
     }
     object.name = names[0];
@@ -105,7 +107,8 @@ void StandInHost::SetObjectName(void* handle, const char* name, const char* agai
 void StandInHost::SetObjectPosition(void* handle, const HostPosition* position) {
   auto take = [&](HostObject& object) {
     if (position == nullptr) {
-      Violation(SlotText(slots::kSetObjectPosition) + "a null position for " + ObjectName(object));
+      SlotViolation(slots::kSetObjectPosition, "a null position for " + ObjectName(object),
+                    object.id);
       return;
     }
     object.position = *position;
@@ -116,8 +119,8 @@ void StandInHost::SetObjectPosition(void* handle, const HostPosition* position) 
 void StandInHost::SetObjectOrientation(void* handle, const HostOrientation* orientation) {
   auto take = [&](HostObject& object) {
     if (orientation == nullptr) {
-      Violation(SlotText(slots::kSetObjectOrientation) + "a null orientation for " +
-                ObjectName(object));
+      SlotViolation(slots::kSetObjectOrientation, "a null orientation for " + ObjectName(object),
+                    object.id);
       return;
     }
     object.orientation = *orientation;
@@ -128,7 +131,7 @@ void StandInHost::SetObjectOrientation(void* handle, const HostOrientation* orie
 void StandInHost::SetObjectSpeed(void* handle, const float* speed) {
   auto take = [&](HostObject& object) {
     if (speed == nullptr) {
-      Violation(SlotText(slots::kSetObjectSpeed) + "a null speed for " + ObjectName(object));
+      SlotViolation(slots::kSetObjectSpeed, "a null speed for " + ObjectName(object), object.id);
       return;
     }
     object.speed = *speed;
@@ -137,34 +140,40 @@ void StandInHost::SetObjectSpeed(void* handle, const float* speed) {
 }
 
 void StandInHost::ReleaseObject(void* address) {
-  const std::string where = SlotText(slots::kReleaseObject);
+  constexpr int slot = slots::kReleaseObject;
   HostObject* object = objects_.FindByAddress(address);
   if (object == nullptr) {
     if (HostObject* byHandle = objects_.FindByHandle(address)) {
-      Violation(where + "the handle of " + ObjectName(*byHandle) +
-                " passed where the object belongs");
+      SlotViolation(slot,
+                    "the handle of " + ObjectName(*byHandle) + " passed where the object belongs",
+                    byHandle->id);
     } else {
-      Violation(where + "a pointer that is no host object");
+      SlotViolation(slot, "a pointer that is no host object");
     }
     return;
   }
   object->NoteCall(slots::kReleaseObject, frame_);
   if (object->kind != HostObject::Kind::kGlider) {
-    Violation(where + ObjectName(*object) + " is a window object; the host keeps those");
+    SlotViolation(slot, ObjectName(*object) + " is a window object; the host keeps those",
+                  object->id);
     return;
   }
   if (object->stage() != ObjectStage::kTakenBack) {
     if (object->firstWord() != 0) {
-      Violation(where + "the first word of " + ObjectName(*object) + " is " +
-                Hex(object->firstWord()) + ", not 0");
+      SlotViolation(slot,
+                    "the first word of " + ObjectName(*object) + " is " + Hex(object->firstWord()) +
+                        ", not 0",
+                    object->id);
     }
     if (int word = object->FirstChangedHostWord(); word != 0) {
-      Violation(where + ObjectName(*object) + ": the plug-in changed word " + std::to_string(word) +
-                ", which is the host's");
+      SlotViolation(slot,
+                    ObjectName(*object) + ": the plug-in changed word " + std::to_string(word) +
+                        ", which is the host's",
+                    object->id);
     }
   }
-  ObjectLifecycle::Verdict verdict = objects_.Advance(*object, slots::kReleaseObject, frame_);
-  if (!verdict.violation.empty()) Violation(verdict.violation);
+  ObjectLifecycle::Verdict verdict = objects_.Advance(*object, slot, frame_);
+  if (!verdict.violation.empty()) SlotViolation(slot, std::move(verdict.violation), object->id);
 }
 
 void StandInHost::TakeObjectWord(std::uint32_t) {}

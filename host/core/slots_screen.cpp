@@ -12,7 +12,7 @@ void StandInHost::RegisterWindowKind(std::uint32_t, vantorel::Tag kind, vantorel
 
 void StandInHost::ShowMessage(const char* text, std::int32_t duration) {
   if (text == nullptr) {
-    Violation(SlotText(slots::kShowMessage) + "a null message text");
+    SlotViolation(slots::kShowMessage, "a null message text");
     return;
   }
   messages_.push_back(ScreenMessage{text, duration, frame_});

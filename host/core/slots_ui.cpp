@@ -18,8 +18,7 @@ using vantorel::Tag;
 // the command has a binding, else 0.
 std::int32_t StandInHost::GetKeyBinding(Tag command, std::int32_t* first, std::int32_t* second) {
   if (first == nullptr || second == nullptr) {
-    Violation(SlotText(slots::kGetKeyBinding) + "a null pointer for the binding of " +
-              TagText(command));
+    SlotViolation(slots::kGetKeyBinding, "a null pointer for the binding of " + TagText(command));
     return 0;
   }
   KeyBinding binding = ui_.BindingOf(command);
@@ -34,20 +33,20 @@ std::int32_t StandInHost::GetKeyBinding(Tag command, std::int32_t* first, std::i
 std::int32_t StandInHost::RegisterKeyCommand(Tag command, const char* name, std::int32_t first,
                                              std::int32_t second) {
   if (name == nullptr) {
-    Violation(SlotText(slots::kRegisterKeyCommand) + "no display name for " + TagText(command));
+    SlotViolation(slots::kRegisterKeyCommand, "no display name for " + TagText(command));
     return 0;
   }
   KeyBinding binding{first, second};
   if (!binding.bound()) {
-    Violation(SlotText(slots::kRegisterKeyCommand) + TagText(command) +
-              " registered with no binding (0, 0)");
+    SlotViolation(slots::kRegisterKeyCommand,
+                  TagText(command) + " registered with no binding (0, 0)");
     return 0;
   }
   KeyCommand& held = ui_.KeyCommandFor(command);
   if (held.binding.bound()) {
-    Violation(SlotText(slots::kRegisterKeyCommand) + TagText(command) +
-              " already has the binding (" + std::to_string(held.binding.first) + ", " +
-              std::to_string(held.binding.second) + ")");
+    SlotViolation(slots::kRegisterKeyCommand, TagText(command) + " already has the binding (" +
+                                                  std::to_string(held.binding.first) + ", " +
+                                                  std::to_string(held.binding.second) + ")");
     return 0;
   }
   held.displayName = name;
@@ -59,8 +58,8 @@ std::int32_t StandInHost::RegisterKeyCommand(Tag command, const char* name, std:
 void StandInHost::AcknowledgeKeyCommand(Tag command) {
   KeyCommand* held = ui_.FindKeyCommand(command);
   if (held == nullptr || !held->binding.bound()) {
-    Violation(SlotText(slots::kAcknowledgeKeyCommand) + TagText(command) +
-              " is not a key command with a binding");
+    SlotViolation(slots::kAcknowledgeKeyCommand,
+                  TagText(command) + " is not a key command with a binding");
     return;
   }
   ++held->acknowledgements;
@@ -91,27 +90,27 @@ std::string WhyNotAWindowObject(UserInterface& ui, const HostObject* object) {
 // does whenever it builds a window of a plug-in's kind.
 void StandInHost::OpenWindow(Tag tag, const char* file, void* object) {
   if (file == nullptr) {
-    Violation(SlotText(slots::kOpenWindow) + "no window file name for " + TagText(tag));
+    SlotViolation(slots::kOpenWindow, "no window file name for " + TagText(tag));
     return;
   }
   if (ui_.FindWindow(tag) != nullptr) {
-    Violation(SlotText(slots::kOpenWindow) + "a window " + TagText(tag) + " exists already");
+    SlotViolation(slots::kOpenWindow, "a window " + TagText(tag) + " exists already");
     return;
   }
   HostObject* owner = object == nullptr ? nullptr : objects_.FindByAddress(object);
   if (object == nullptr) {
-    Violation(SlotText(slots::kOpenWindow) + "a null window object for " + TagText(tag));
+    SlotViolation(slots::kOpenWindow, "a null window object for " + TagText(tag));
     return;
   }
   if (std::string why = WhyNotAWindowObject(ui_, owner); !why.empty()) {
-    Violation(SlotText(slots::kOpenWindow) + "window " + TagText(tag) + " was given " + why);
+    SlotViolation(slots::kOpenWindow, "window " + TagText(tag) + " was given " + why);
     return;
   }
   WindowDescription description;
   try {
     description = ReadWindowFile(ui_.WindowFilePath(file));
   } catch (const WindowFileError& error) {
-    Violation(SlotText(slots::kOpenWindow) + error.Summary());
+    SlotViolation(slots::kOpenWindow, error.Summary());
     ui_.NoteUnopenedWindow(tag, error.Summary());
     return;
   }
@@ -129,7 +128,9 @@ void StandInHost::OpenWindow(Tag tag, const char* file, void* object) {
     if (view != nullptr) {
       HostObject* viewObject = objects_.FindByAddress(view);
       if (std::string why = WhyNotAWindowObject(ui_, viewObject); !why.empty()) {
-        Violation("CreateWindowObject gave window " + TagText(tag) + " " + why);
+        Flag(Violation::InEntry("CreateWindowObject",
+                                "CreateWindowObject gave window " + TagText(tag) + " " + why,
+                                viewObject != nullptr ? viewObject->id : Violation::kNone));
       } else {
         window.viewObject = viewObject;
       }
@@ -142,7 +143,7 @@ std::int32_t StandInHost::WindowExists(Tag tag) { return ui_.FindWindow(tag) != 
 void StandInHost::ShowWindow(Tag tag) {
   Window* window = ui_.FindWindow(tag);
   if (window == nullptr) {
-    Violation(SlotText(slots::kShowWindow) + "there is no window " + TagText(tag) + " to show");
+    SlotViolation(slots::kShowWindow, "there is no window " + TagText(tag) + " to show");
     return;
   }
   window->visible = true;
@@ -151,7 +152,7 @@ void StandInHost::ShowWindow(Tag tag) {
 void StandInHost::HideWindow(Tag tag) {
   Window* window = ui_.FindWindow(tag);
   if (window == nullptr) {
-    Violation(SlotText(slots::kHideWindow) + "there is no window " + TagText(tag) + " to hide");
+    SlotViolation(slots::kHideWindow, "there is no window " + TagText(tag) + " to hide");
     return;
   }
   window->visible = false;
@@ -161,15 +162,15 @@ void StandInHost::HideWindow(Tag tag) {
 
 void StandInHost::AddMenu(std::int32_t, Tag bar, Tag menu, const char* name) {
   if (bar != vantorel::kMenuBarTag) {
-    Violation(SlotText(slots::kAddMenu) + TagText(bar) + " is not the host's menu bar");
+    SlotViolation(slots::kAddMenu, TagText(bar) + " is not the host's menu bar");
     return;
   }
   if (name == nullptr) {
-    Violation(SlotText(slots::kAddMenu) + "no name for the menu " + TagText(menu));
+    SlotViolation(slots::kAddMenu, "no name for the menu " + TagText(menu));
     return;
   }
   if (ui_.FindMenu(menu) != nullptr) {
-    Violation(SlotText(slots::kAddMenu) + "the menu bar has a menu " + TagText(menu) + " already");
+    SlotViolation(slots::kAddMenu, "the menu bar has a menu " + TagText(menu) + " already");
     return;
   }
   ui_.menus().push_back(Menu{menu, name, {}});
@@ -179,21 +180,21 @@ void StandInHost::AddMenu(std::int32_t, Tag bar, Tag menu, const char* name) {
 std::int32_t StandInHost::AddMenuEntry(std::int32_t, Tag bar, Tag menu, Tag entry,
                                        const char* name) {
   if (bar != vantorel::kMenuBarTag) {
-    Violation(SlotText(slots::kAddMenuEntry) + TagText(bar) + " is not the host's menu bar");
+    SlotViolation(slots::kAddMenuEntry, TagText(bar) + " is not the host's menu bar");
     return 0;
   }
   Menu* m = ui_.FindMenu(menu);
   if (m == nullptr) {
-    Violation(SlotText(slots::kAddMenuEntry) + "the menu bar has no menu " + TagText(menu));
+    SlotViolation(slots::kAddMenuEntry, "the menu bar has no menu " + TagText(menu));
     return 0;
   }
   if (name == nullptr) {
-    Violation(SlotText(slots::kAddMenuEntry) + "no name for the entry " + TagText(entry));
+    SlotViolation(slots::kAddMenuEntry, "no name for the entry " + TagText(entry));
     return 0;
   }
   if (ui_.FindMenuEntry(menu, entry) != nullptr) {
-    Violation(SlotText(slots::kAddMenuEntry) + "the menu " + TagText(menu) + " has an entry " +
-              TagText(entry) + " already");
+    SlotViolation(slots::kAddMenuEntry,
+                  "the menu " + TagText(menu) + " has an entry " + TagText(entry) + " already");
     return 0;
   }
   m->entries.push_back(MenuEntry{entry, name, 0});
@@ -203,13 +204,12 @@ std::int32_t StandInHost::AddMenuEntry(std::int32_t, Tag bar, Tag menu, Tag entr
 void StandInHost::SetMenuEntryFlag(std::int32_t, Tag bar, Tag menu, Tag entry, std::int32_t flag) {
   MenuEntry* e = bar == vantorel::kMenuBarTag ? ui_.FindMenuEntry(menu, entry) : nullptr;
   if (e == nullptr) {
-    Violation(SlotText(slots::kSetMenuEntryFlag) + "no entry " + TagText(entry) + " in menu " +
-              TagText(menu) + " of menu bar " + TagText(bar));
+    SlotViolation(slots::kSetMenuEntryFlag, "no entry " + TagText(entry) + " in menu " +
+                                                TagText(menu) + " of menu bar " + TagText(bar));
     return;
   }
   if (flag != 0 && flag != 1) {
-    Violation(SlotText(slots::kSetMenuEntryFlag) + "flag " + std::to_string(flag) +
-              " is neither 0 nor 1");
+    SlotViolation(slots::kSetMenuEntryFlag, "flag " + std::to_string(flag) + " is neither 0 nor 1");
     return;
   }
   e->flag = flag;
@@ -222,13 +222,12 @@ namespace {
 WindowControl* FindPopupOrFlag(StandInHost& host, int slot, Tag window, Tag popup) {
   Window* w = host.ui().FindWindow(window);
   if (w == nullptr) {
-    host.Violation(SlotText(slot) + "there is no window " + TagText(window));
+    host.SlotViolation(slot, "there is no window " + TagText(window));
     return nullptr;
   }
   WindowControl* p = w->FindPopup(popup);
   if (p == nullptr) {
-    host.Violation(SlotText(slot) + "window " + TagText(window) + " has no pop-up list " +
-                   TagText(popup));
+    host.SlotViolation(slot, "window " + TagText(window) + " has no pop-up list " + TagText(popup));
   }
   return p;
 }
@@ -242,15 +241,15 @@ void StandInHost::AppendPopupItem(Tag window, Tag popup, Tag item, const char* t
   WindowControl* p = FindPopupOrFlag(*this, slots::kAppendPopupItem, window, popup);
   if (p == nullptr) return;
   if (text == nullptr) {
-    Violation(SlotText(slots::kAppendPopupItem) + "no text for the item " + TagText(item));
+    SlotViolation(slots::kAppendPopupItem, "no text for the item " + TagText(item));
     return;
   }
   std::size_t length = std::strlen(text);
   if (length > std::size_t(vantorel::kMaxPopupTextLength)) {
-    Violation(SlotText(slots::kAppendPopupItem) + "the text \"" + text + "\" of item " +
-              TagText(item) + " is " + std::to_string(length) +
-              " characters; a pop-up item holds at most " +
-              std::to_string(vantorel::kMaxPopupTextLength));
+    SlotViolation(slots::kAppendPopupItem, "the text \"" + std::string(text) + "\" of item " +
+                                               TagText(item) + " is " + std::to_string(length) +
+                                               " characters; a pop-up item holds at most " +
+                                               std::to_string(vantorel::kMaxPopupTextLength));
     return;
   }
   p->items.push_back(PopupItem{item, text});
@@ -270,7 +269,7 @@ void StandInHost::GetPopupText(Tag window, Tag popup, char* buffer) {
   WindowControl* p = FindPopupOrFlag(*this, slots::kGetPopupText, window, popup);
   if (p == nullptr) return;
   if (buffer == nullptr) {
-    Violation(SlotText(slots::kGetPopupText) + "a null buffer");
+    SlotViolation(slots::kGetPopupText, "a null buffer");
     return;
   }
   const std::string& text = p->chosen >= 0 ? p->items[std::size_t(p->chosen)].text : std::string();

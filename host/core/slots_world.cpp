@@ -40,13 +40,13 @@ std::string UserRefSlot() { return "slot " + std::to_string(slots::kGetUserAircr
 // GetAircraftOrientation came the wrong way round, else empty; userRef is what GetUserAircraft
 // filled, null before. The host checks it before it reads or writes either: it would write a
 // 24-byte record over the plug-in's 12-byte ObjectRef.
-std::string SwappedArguments(int slot, const ObjectRef* ref, const void* record,
-                             const char* recordName, const ObjectRef* userRef) {
+std::string SwappedArguments(const ObjectRef* ref, const void* record, const char* recordName,
+                             const ObjectRef* userRef) {
   if (userRef == nullptr || HoldsObjectRef(ref, *userRef) || !HoldsObjectRef(record, *userRef)) {
     return {};
   }
-  return SlotText(slot) + "the ObjectRef and the " + recordName + " look swapped: the " +
-         recordName + " argument holds the ObjectRef that " + UserRefSlot() + " filled";
+  return "the ObjectRef and the " + std::string(recordName) + " look swapped: the " + recordName +
+         " argument holds the ObjectRef that " + UserRefSlot() + " filled";
 }
 
 bool AllZero(const void* record, std::size_t size) {
@@ -90,8 +90,8 @@ void StandInHost::TakeBackRunways() {
   if (!runwaysOut_) return;
   runwaysOut_ = false;
   if (std::memcmp(runwaysLent_->data(), runwayEntries_.data(), runwaysLent_->size()) != 0) {
-    Violation(SlotText(slots::kQueryRunways) +
-              "the plug-in wrote into the runway list of the previous query");
+    SlotViolation(slots::kQueryRunways,
+                  "the plug-in wrote into the runway list of the previous query");
   }
   runwaysLent_->Close();
 }
@@ -99,14 +99,13 @@ void StandInHost::TakeBackRunways() {
 std::int32_t StandInHost::QueryRunways(const HostPosition* position, RunwayQueryResult* result,
                                        std::int32_t* count) {
   if (position == nullptr || result == nullptr || count == nullptr) {
-    Violation(SlotText(slots::kQueryRunways) + "a null argument");
+    SlotViolation(slots::kQueryRunways, "a null argument");
     return 0;
   }
   if (!AllZero(result, sizeof *result)) {
-    Violation(SlotText(slots::kQueryRunways) + "the result record was not zero-filled");
+    SlotViolation(slots::kQueryRunways, "the result record was not zero-filled");
   }
-  if (*count != 0)
-    Violation(SlotText(slots::kQueryRunways) + "the count was not set to 0 beforehand");
+  if (*count != 0) SlotViolation(slots::kQueryRunways, "the count was not set to 0 beforehand");
   RunwayAnswer answer = world_.runwaysNear(*position);
   // The list is lent until the call that asked for it returns, or the next
   // query (TakeBackRunways).
@@ -118,15 +117,15 @@ std::int32_t StandInHost::QueryRunways(const HostPosition* position, RunwayQuery
 
 bool StandInHost::CheckUserRef(int slot, const ObjectRef* ref) {
   if (ref == nullptr) {
-    Violation(SlotText(slot) + "a null ObjectRef");
+    SlotViolation(slot, "a null ObjectRef");
     return false;
   }
   if (!userRefFilled_) {
-    Violation(SlotText(slot) + "an ObjectRef before " + UserRefSlot() + " filled one");
+    SlotViolation(slot, "an ObjectRef before " + UserRefSlot() + " filled one");
     return false;
   }
   if (std::memcmp(ref, &world_.userAircraftRef, sizeof *ref) != 0) {
-    Violation(SlotText(slot) + "an ObjectRef that " + UserRefSlot() + " did not fill");
+    SlotViolation(slot, "an ObjectRef that " + UserRefSlot() + " did not fill");
     return false;
   }
   return true;
@@ -134,7 +133,7 @@ bool StandInHost::CheckUserRef(int slot, const ObjectRef* ref) {
 
 void StandInHost::GetUserAircraft(ObjectRef* ref) {
   if (ref == nullptr) {
-    Violation(SlotText(slots::kGetUserAircraft) + "a null ObjectRef");
+    SlotViolation(slots::kGetUserAircraft, "a null ObjectRef");
     return;
   }
   *ref = world_.userAircraftRef;
@@ -142,31 +141,30 @@ void StandInHost::GetUserAircraft(ObjectRef* ref) {
 }
 
 void StandInHost::GetAircraftPosition(const ObjectRef* ref, HostPosition* position) {
-  if (std::string swapped = SwappedArguments(slots::kGetAircraftPosition, ref, position, "position",
+  if (std::string swapped = SwappedArguments(ref, position, "position",
                                              userRefFilled_ ? &world_.userAircraftRef : nullptr);
       !swapped.empty()) {
-    Violation(swapped);
+    SlotViolation(slots::kGetAircraftPosition, std::move(swapped));
     return;
   }
   if (!CheckUserRef(slots::kGetAircraftPosition, ref)) return;
   if (position == nullptr) {
-    Violation(SlotText(slots::kGetAircraftPosition) + "a null position");
+    SlotViolation(slots::kGetAircraftPosition, "a null position");
     return;
   }
   *position = world_.userPosition;
 }
 
 void StandInHost::GetAircraftOrientation(const ObjectRef* ref, HostOrientation* orientation) {
-  if (std::string swapped =
-          SwappedArguments(slots::kGetAircraftOrientation, ref, orientation, "orientation",
-                           userRefFilled_ ? &world_.userAircraftRef : nullptr);
+  if (std::string swapped = SwappedArguments(ref, orientation, "orientation",
+                                             userRefFilled_ ? &world_.userAircraftRef : nullptr);
       !swapped.empty()) {
-    Violation(swapped);
+    SlotViolation(slots::kGetAircraftOrientation, std::move(swapped));
     return;
   }
   if (!CheckUserRef(slots::kGetAircraftOrientation, ref)) return;
   if (orientation == nullptr) {
-    Violation(SlotText(slots::kGetAircraftOrientation) + "a null orientation");
+    SlotViolation(slots::kGetAircraftOrientation, "a null orientation");
     return;
   }
   *orientation = world_.userOrientation;
@@ -175,7 +173,7 @@ void StandInHost::GetAircraftOrientation(const ObjectRef* ref, HostOrientation* 
 void StandInHost::GetTowDistanceScale(const ObjectRef* ref, float* scale) {
   if (!CheckUserRef(slots::kGetTowDistanceScale, ref)) return;
   if (scale == nullptr) {
-    Violation(SlotText(slots::kGetTowDistanceScale) + "a null scale");
+    SlotViolation(slots::kGetTowDistanceScale, "a null scale");
     return;
   }
   *scale = world_.towDistanceScale;
@@ -183,7 +181,7 @@ void StandInHost::GetTowDistanceScale(const ObjectRef* ref, float* scale) {
 
 double StandInHost::GroundElevation(const HostPosition* position) {
   if (position == nullptr) {
-    Violation(SlotText(slots::kGroundElevation) + "a null position");
+    SlotViolation(slots::kGroundElevation, "a null position");
     return 0;
   }
   return world_.terrain(*position);
@@ -191,7 +189,7 @@ double StandInHost::GroundElevation(const HostPosition* position) {
 
 void StandInHost::GetReferenceDirection(DirectionRecord* record) {
   if (record == nullptr) {
-    Violation(SlotText(slots::kGetReferenceDirection) + "a null direction record");
+    SlotViolation(slots::kGetReferenceDirection, "a null direction record");
     return;
   }
   FillWithPattern(*record, 0);

@@ -10,6 +10,7 @@
 #include "host/calls/call_costs.h"
 #include "host/calls/call_stack.h"
 #include "host/calls/progress.h"
+#include "host/core/contract_monitor.h"
 #include "host/internal/foreign_calls.h"
 #include "host/internal/slot_entries.h"
 #include "host/memory/lent_record.h"
@@ -102,12 +103,17 @@ StandInHost::StandInHost() : records_(std::make_unique<Records>()) {
   for (std::size_t i = 0; i < vantorel::kPluginCallbackEntries + 12; ++i) {
     entries[i] = HostCallbackValue(i);
   }
+  // The host's rules across calls, told of the events before any other listener.
+  monitor_ = std::make_unique<ContractMonitor>(*this);
 }
 
 StandInHost::~StandInHost() {
   if (loaded()) Unload();
+  monitor_.reset();
   if (active == this) active = nullptr;
 }
+
+void StandInHost::CheckContract() { monitor_->Check(); }
 
 StandInHost& StandInHost::Current() {
   if (active == nullptr) {
@@ -234,7 +240,7 @@ class StandInHost::PluginCall {
     }
     std::size_t stack = outermost ? call_stack::Used() : 0;
     host_.CheckMachineState(name_, sizeof...(Params), record);
-    host_.Violations(host_.process_.After(name_, frame_, state));
+    host_.Violations(name_, host_.process_.After(name_, frame_, state));
     host_.CheckStack(name_, frame_, stack);
     if constexpr (!std::is_void_v<Result>) return on.result;
   }
@@ -260,11 +266,11 @@ class StandInHost::PluginCall {
 void StandInHost::CheckStack(const char* entry, std::int64_t frame, std::size_t bytes) {
   if (bytes == 0) return;
   if (costs::Enabled()) costs::NoteStack(entry, bytes);
-  if (bytes > call_stack::kFailBytes) Violations(process_.StackUsed(entry, frame, bytes));
+  if (bytes > call_stack::kFailBytes) Violations(entry, process_.StackUsed(entry, frame, bytes));
 }
 
-void StandInHost::Violations(std::vector<std::string> changes) {
-  for (std::string& change : changes) Violation(std::move(change));
+void StandInHost::Violations(std::string_view entry, std::vector<std::string> changes) {
+  for (std::string& change : changes) Flag(Violation::InEntry(entry, std::move(change)));
 }
 
 void StandInHost::CheckMachineState(const char* entry, std::size_t words,
@@ -276,7 +282,7 @@ void StandInHost::CheckMachineState(const char* entry, std::size_t words,
     unsigned kind = 1u << static_cast<int>(change.kind);
     if (reported & kind) continue;
     reported |= kind;
-    Violation(std::move(change.what));
+    Flag(Violation::InEntry(entry, std::move(change.what)));
   }
 }
 
@@ -287,14 +293,16 @@ void StandInHost::ReportForeignCalls() {
     std::string name = SlotName(slot);
     std::string which = name == "unexpected" ? "unexpected host slot " + std::to_string(slot)
                                              : "host slot " + std::to_string(slot) + " " + name;
-    Violation(which +
-              " called from another thread, not the one the host calls the plug-in on; the "
-              "host answered 0 and did nothing: it takes calls on its own thread only");
+    Flag(Violation::Of(which +
+                       " called from another thread, not the one the host calls the plug-in "
+                       "on; the host answered 0 and did nothing: it takes calls on its own "
+                       "thread only")
+             .Concerning(slot));
   }
 }
 
 void StandInHost::ReportMemoryFindings() {
-  for (std::string& finding : allocations_->TakeFindings()) Violation(std::move(finding));
+  for (std::string& finding : allocations_->TakeFindings()) Flag(Violation::Of(std::move(finding)));
 }
 
 void StandInHost::Load(const std::string& path) {
@@ -327,7 +335,7 @@ void StandInHost::Load(const std::string& path) {
     active = nullptr;
     throw;
   }
-  Violations(process_.TakeLoadChanges());
+  Violations("load", process_.TakeLoadChanges());
 }
 
 std::int32_t StandInHost::GetSdkVersion() {
@@ -369,8 +377,9 @@ std::int32_t StandInHost::InitPrivate(std::int32_t reference,
     changed += (changed.empty() ? "" : ", ") + TableEntry(i * sizeof(vantorel::HostSlot));
   }
   if (!changed.empty()) {
-    Violation("DLLInitPrivate changed the host's slot table (" + changed +
-              "): a plug-in copies the table and never patches it");
+    Flag(Violation::InEntry(vantorel::exports::kDLLInitPrivate,
+                            "DLLInitPrivate changed the host's slot table (" + changed +
+                                "): a plug-in copies the table and never patches it"));
   }
   std::memcpy(r.tableLent.data(), &table, sizeof table);
   r.tableLent.ReadOnly();
@@ -407,7 +416,7 @@ void StandInHost::Kill() {
   process_.BeforeExport();
   call(library_->kill);
   process_.AfterExport(vantorel::exports::kDLLKill);
-  Violations(process_.AfterKill());
+  Violations(vantorel::exports::kDLLKill, process_.AfterKill());
   EndEvent(call.index, {}, std::nullopt);
 }
 
@@ -422,16 +431,18 @@ void StandInHost::Unload() {
     allocations_->EnterCall("unload", -1);
     ProcessWatch::Snapshot state = process_.Before(true);
     unloaded = library_->Unload(&why);
-    Violations(process_.After("unloading the plug-in (its destructors)", -1, state));
+    Violations("unload", process_.After("unloading the plug-in (its destructors)", -1, state));
     ReportMemoryFindings();
     allocations_->EnterCall(nullptr, -1);
   }
-  Violations(process_.AfterUnload());
+  Violations("unload", process_.AfterUnload());
   // After the unload, so that the plug-in's destructors are watched too.
   allocations_->Stop();
   costs::CountAllocationsWith(nullptr);
-  if (!unloaded) Violation(why);
+  if (!unloaded) Flag(Violation::InEntry("unload", std::move(why)));
   ReportForeignCalls();
+  // What the plug-in did to the objects in its last calls and its unload.
+  monitor_->Check();
   EndEvent(index, {}, std::nullopt);
   library_.reset();
   initialised_ = false;
@@ -454,12 +465,13 @@ bool StandInHost::RequireCallback(int entry, const char* name) {
   // own value from before DLLInit.
   auto value = reinterpret_cast<const vantorel::HostCallbackEntry*>(&callbacks())[entry];
   if (value == nullptr) {
-    Violation(std::string("the plug-in installed no ") + name + " handler");
+    Flag(Violation::InEntry(name, std::string("the plug-in installed no ") + name + " handler"));
     return false;
   }
   if (value == HostCallbackValue(std::size_t(entry))) {
-    Violation(std::string("the plug-in installed no ") + name + " handler (callback entry " +
-              std::to_string(entry) + " still holds the host's own value)");
+    Flag(Violation::InEntry(name, std::string("the plug-in installed no ") + name +
+                                      " handler (callback entry " + std::to_string(entry) +
+                                      " still holds the host's own value)"));
     return false;
   }
   return true;
@@ -648,10 +660,14 @@ std::vector<HostEvent> StandInHost::SlotCalls(int slot) const {
   return calls;
 }
 
-void StandInHost::Violation(std::string what) {
+void StandInHost::SlotViolation(int slot, std::string text, int object) {
+  Flag(Violation::InSlot(slot, std::move(text), object));
+}
+
+void StandInHost::Flag(Violation violation) {
   // A plug-in that breaks the contract in every frame would fill memory.
   if (violations_.size() < kViolationsKept) {
-    violations_.push_back(std::move(what));
+    violations_.push_back(std::move(violation));
   } else {
     ++violationsNotKept_;
   }

@@ -34,6 +34,7 @@
 #include "host/core/host_event.h"
 #include "host/core/host_objects.h"
 #include "host/core/plugin_library.h"
+#include "host/core/violation.h"
 #include "host/memory/allocation_watch.h"
 #include "host/world/ai_flight.h"
 #include "host/world/user_interface.h"
@@ -41,6 +42,7 @@
 
 namespace standin {
 
+class ContractMonitor;
 class LentRecord;
 
 // A text shown through ShowMessage.
@@ -159,10 +161,19 @@ class StandInHost {
   int AddReturnListener(EventListener listener);
   void RemoveReturnListener(int number);
 
+  // The contract monitor's checks on the host's state as it stands (the
+  // memory of glider objects taken back, host/core/contract_monitor.h).
+  // The monitor is part of every host, the first of its event listeners,
+  // and checks each recorded call as it happens; call this after a call
+  // into the plug-in to have the rest checked before the next one.
+  void CheckContract();
+
   // The first kViolationsKept violations; the count of the rest.
-  const std::vector<std::string>& violations() const { return violations_; }
+  const std::vector<Violation>& violations() const { return violations_; }
   long violationsNotKept() const { return violationsNotKept_; }
-  void Violation(std::string what);
+  void Flag(Violation violation);
+  // Flag(Violation::InSlot(...)): one found in the plug-in's call of `slot`.
+  void SlotViolation(int slot, std::string text, int object = Violation::kNone);
   static constexpr std::size_t kViolationsKept = 1000;
 
   // The slots the plug-in called that this stand-in host does not answer
@@ -251,11 +262,13 @@ class StandInHost {
   vantorel::HostCallTable table_{};
   bool tableChanged_ = false;  // by SetSlot since the lent table last followed it
   std::unique_ptr<Records> records_;
+  std::unique_ptr<ContractMonitor> monitor_;
   std::unique_ptr<AllocationWatch> allocations_;  // outlives the library it watches
   std::unique_ptr<PluginLibrary> library_;
   // The process-wide state around every call and after the unload.
   ProcessWatch process_;
-  void Violations(std::vector<std::string> changes);
+  // A violation for each change, in the call into the plug-in `entry`.
+  void Violations(std::string_view entry, std::vector<std::string> changes);
   // The bytes of stack a call used: in the cost of its entry, and a
   // violation past call_stack::kFailBytes.
   void CheckStack(const char* entry, std::int64_t frame, std::size_t bytes);
@@ -270,7 +283,7 @@ class StandInHost {
   HostEvent callInProgress_;
   bool hasCallInProgress_ = false;
   PluginCall* innermostCall_ = nullptr;
-  std::vector<std::string> violations_;
+  std::vector<Violation> violations_;
   long violationsNotKept_ = 0;
   std::vector<std::pair<int, EventListener>> eventListeners_, returnListeners_;
   int nextListener_ = 1;

@@ -14,7 +14,6 @@
 #include "common/file_error.h"
 #include "common/printf.h"
 #include "common/shown_text.h"
-#include "host/core/contract_monitor.h"
 #include "host/core/stand_in_host.h"
 #include "runner/flight/flight_guard.h"
 #include "runner/flight/flight_log.h"
@@ -57,8 +56,8 @@ class Flight {
     record_.frameSeconds = 1.0 / scenario.frameRate;
     record_.vantorelRules = options.vantorelRules;
     // The log hears each slot call as the host records it, and each step of
-    // a glider's life as the host makes it; the monitor and the rules, added
-    // after it, hear each event after the log.
+    // a glider's life as the host makes it: after the host's contract
+    // monitor, and before Vantorel's rules, added after it.
     eventListener_ = host_.AddEventListener([this](const HostEvent& event) {
       if (event.kind == HostEvent::Kind::kSlot) log_.OnSlotCall(event);
     });
@@ -66,12 +65,10 @@ class Flight {
         [this](const standin::HostObject& object, standin::ObjectStage stage) {
           log_.OnStage(object, stage);
         });
-    monitor_.emplace(host_);
     if (options_.vantorelRules) rules_.emplace(host_);
   }
   ~Flight() {
     rules_.reset();
-    monitor_.reset();
     host_.objects().RemoveStageListener(stageListener_);
     host_.RemoveEventListener(eventListener_);
   }
@@ -126,10 +123,9 @@ class Flight {
   standin::StandInHost host_;
   FlightRecord record_;
   FlightLog log_;
-  // Checks the contract across calls for the whole flight; its findings are
-  // the host's violations.
-  std::optional<standin::ContractMonitor> monitor_;
-  std::optional<VantorelRules> rules_;  // and Vantorel's own, unless asked not to
+  // Vantorel's own rules beside the host's contract, unless asked not to;
+  // their findings are the host's violations.
+  std::optional<VantorelRules> rules_;
   int stageListener_ = 0, eventListener_ = 0;
   TraceWriter trace_;
   // The findings: fed every frame, heard by the log; Vantorel's own with its rules.
@@ -493,7 +489,6 @@ FlightRecord Flight::Run() {
   ReadNewHostCalls();
   analysis_.Finish(record_);
   log_.ReleaseAll();
-  monitor_->Check();
   if (rules_) rules_->Check();
   record_.violations = host_.violations();
   record_.unanswered = host_.UnansweredText();

@@ -10,6 +10,7 @@
 
 #include "abi/records.h"
 #include "host/core/object_lifecycle.h"
+#include "host/core/violation.h"
 #include "runner/scenario/scenario.h"
 
 namespace runner {
@@ -133,9 +134,9 @@ struct FlightRecord {
   std::vector<TrackPoint> towTrack;  // thinned on a long flight, see FlightLog::kMaxTrackPoints
   std::optional<double> liftOff;
   std::vector<GliderTrack> gliders;
-  std::vector<ShownMessage> messages;   // runs of the same text collapsed, the first kMessagesKept
-  long messagesNotKept = 0;             // the runs after those
-  std::vector<std::string> violations;  // the first the host keeps
+  std::vector<ShownMessage> messages;  // runs of the same text collapsed, the first kMessagesKept
+  long messagesNotKept = 0;            // the runs after those
+  std::vector<standin::Violation> violations;  // the first the host keeps
   long violationsNotKept = 0;
   // The slots the plug-in called that the stand-in host does not answer, as
   // StandInHost::UnansweredText says; empty when there were none.

@@ -153,7 +153,7 @@ int RunSweep(const SweepOptions& options) {
     if (!r.ok()) {
       ok = false;
       out += "\nAt " + std::to_string(r.scenario.frameRate) + " frames a second:\n";
-      for (const std::string& v : r.violations) out += "  violation: " + v + "\n";
+      for (const standin::Violation& v : r.violations) out += "  violation: " + v.Sentence() + "\n";
       for (const std::string& f : r.failures) out += "  " + f + "\n";
     }
   }

@@ -11,6 +11,7 @@ namespace runner {
 using standin::HostEvent;
 using standin::HostObject;
 using standin::ObjectStage;
+using standin::Violation;
 namespace slots = vantorel::slots;
 
 VantorelRules::VantorelRules(standin::StandInHost& host) : host_(host) {
@@ -18,6 +19,10 @@ VantorelRules::VantorelRules(standin::StandInHost& host) : host_(host) {
   returnListener_ = host_.AddReturnListener([this](const HostEvent& event) { SeeReturn(event); });
   stageListener_ = host_.objects().AddStageListener(
       [this](const HostObject& object, ObjectStage stage) { SeeStage(object, stage); });
+}
+
+void VantorelRules::Flag(Violation violation) {
+  host_.Flag(std::move(violation).At(Violation::Level::kBehaviour));
 }
 
 VantorelRules::~VantorelRules() {
@@ -47,9 +52,9 @@ int VantorelRules::AttachedGlider(const std::string& text) {
 void VantorelRules::Check() {
   int live = host_.objects().LiveCount(HostObject::Kind::kGlider);
   if (live > kMaxGliders && !tooManyGliders_) {
-    host_.Violation(std::string(kPrefix) + std::to_string(live) +
-                    " glider objects alive at once; the plug-in keeps at most " +
-                    std::to_string(kMaxGliders));
+    Flag(Violation::Of(std::to_string(live) +
+                       " glider objects alive at once; the plug-in keeps at most " +
+                       std::to_string(kMaxGliders)));
   }
   tooManyGliders_ = live > kMaxGliders;
 }
@@ -65,8 +70,9 @@ void VantorelRules::See(const HostEvent& event) {
   if (event.number == slots::kShowMessage && !event.args.empty()) {
     const standin::Arg& text = event.args[0];
     if (text.kind == standin::Arg::Kind::kText && !IsStatusLine(text.text)) {
-      host_.Violation(std::string(kPrefix) + "on-screen text \"" + text.text +
-                      "\" is none of the plug-in's status lines");
+      Flag(Violation::Of("on-screen text \"" + text.text +
+                         "\" is none of the plug-in's status lines")
+               .Concerning(slots::kShowMessage));
     }
   }
   if (event.number == slots::kSetObjectName && event.args.size() == 3) {
@@ -75,12 +81,12 @@ void VantorelRules::See(const HostEvent& event) {
     if (name.kind == standin::Arg::Kind::kText && again.kind == standin::Arg::Kind::kText &&
         name.text != again.text) {
       const standin::Arg& object = event.args[0];
-      std::string which = object.kind == standin::Arg::Kind::kObject
-                              ? "object#" + std::to_string(object.integer)
-                              : "an object";
-      host_.Violation(std::string(kPrefix) + standin::SlotText(slots::kSetObjectName) +
-                      "two different names for " + which + ": \"" + name.text + "\" and \"" +
-                      again.text + "\"");
+      const bool known = object.kind == standin::Arg::Kind::kObject;
+      std::string which = known ? "object#" + std::to_string(object.integer) : "an object";
+      Flag(Violation::InSlot(
+          slots::kSetObjectName,
+          "two different names for " + which + ": \"" + name.text + "\" and \"" + again.text + "\"",
+          known ? int(object.integer) : Violation::kNone));
     }
   }
 }
@@ -91,8 +97,8 @@ void VantorelRules::SeeReturn(const HostEvent& event) {
     return;
   std::int64_t answer = event.result->integer;
   if (answer != 0 && answer != 1) {
-    host_.Violation(std::string(kPrefix) + std::string(event.name) + " answered " +
-                    std::to_string(answer) + ", not 0 or 1");
+    Flag(Violation::InEntry(event.name, std::string(event.name) + " answered " +
+                                            std::to_string(answer) + ", not 0 or 1"));
   }
 }
 
@@ -114,8 +120,9 @@ void VantorelRules::SeeStage(const HostObject& object, ObjectStage stage) {
     for (int id : towedThisFrame_) {
       towed += (towed.empty() ? "" : " and ") + ObjectName(*host_.objects().FindById(id));
     }
-    host_.Violation(std::string(kPrefix) + towed + " both towed in frame " +
-                    std::to_string(host_.frame()) + "; one glider is towed at a time");
+    Flag(Violation::Of(towed + " both towed in frame " + std::to_string(host_.frame()) +
+                           "; one glider is towed at a time",
+                       object.id));
   }
 }
 

@@ -1,7 +1,7 @@
 // Vantorel's own rules, which a stand-in host flight of it can be held to but
 // which the host's interface does not ask of other plug-ins: flagged as
-// violations of the host (StandInHost::Violation), each beginning
-// "behaviour: ", beside those of the contract monitor and the host's slots.
+// violations of the host (StandInHost::Flag) at the level of behaviour, beside
+// those of the contract monitor and the host's slots.
 //
 // - an on-screen text other than the plug-in's three status lines;
 // - more than three glider objects alive at once;
@@ -14,8 +14,7 @@
 // The contract level of the validator and a flight of another plug-in run
 // without it; Vantorel's flights, its behaviour checks and its fuzzer with it.
 //
-//   StandInHost host;
-//   standin::ContractMonitor contract(host);
+//   StandInHost host;                    // its contract monitor first
 //   runner::VantorelRules rules(host);   // told of each event after the monitor
 //   host.Boot(path); ... host.TimeSlice(); ...
 //   rules.Check();                       // after the calls to attribute
@@ -54,9 +53,10 @@ class VantorelRules {
   static int AttachedGlider(const std::string& text);
 
   static constexpr int kMaxGliders = 3;
-  static constexpr const char* kPrefix = "behaviour: ";
 
  private:
+  // Flags a violation of these rules (Violation::Level::kBehaviour).
+  void Flag(standin::Violation violation);
   void See(const standin::HostEvent& event);
   void SeeReturn(const standin::HostEvent& event);
   void SeeStage(const standin::HostObject& object, standin::ObjectStage stage);

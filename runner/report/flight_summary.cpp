@@ -70,7 +70,9 @@ Json FlightJson(const FlightOutcome& flight) {
     out["stopped"] = r.stopped;
     out["expectations"] = Json{{"given", given}, {"checked", false}};
   }
-  out["violations"] = r.violations;
+  Json violations = Json::array();
+  for (const standin::Violation& v : r.violations) violations.push_back(v.Sentence());
+  out["violations"] = std::move(violations);
   out["host_calls"] = r.hostCalls;
   Json gliders = Json::array();
   int takenBack = 0;

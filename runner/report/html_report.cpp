@@ -218,8 +218,8 @@ std::string ViolationsSection(const FlightRecord& r, const std::string& p, bool 
     out += "<p class=\"ok\">None.</p>\n";
   } else {
     out += "<ul>\n";
-    for (const std::string& v : r.violations)
-      out += "<li class=\"bad\">" + EscapeMarkup(v) + "</li>\n";
+    for (const standin::Violation& v : r.violations)
+      out += "<li class=\"bad\">" + EscapeMarkup(v.Sentence()) + "</li>\n";
     out += "</ul>\n";
   }
   if (!r.failures.empty()) {

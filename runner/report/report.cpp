@@ -69,7 +69,7 @@ std::string FormatReportTail(const FlightRecord& r) {
   } else {
     out += common::Printf("Contract violations: %ld\n",
                           long(r.violations.size()) + r.violationsNotKept);
-    for (const std::string& v : r.violations) out += common::Printf("  %s\n", v.c_str());
+    for (const standin::Violation& v : r.violations) out += "  " + v.Sentence() + "\n";
     if (r.violationsNotKept > 0) out += common::Printf("  (and %ld more)\n", r.violationsNotKept);
   }
   if (!r.unanswered.empty()) out += "Unanswered: " + r.unanswered + "\n";

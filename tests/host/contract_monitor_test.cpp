@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "tests/host/slot_callers.h"
 #include "validator/checks/fleet_test_support.h"
@@ -44,62 +45,62 @@ void PushRelease(StandInHost& host, void* object) {
   slot::SetObjectSpeed(host, HandleOf(object), &speed);
 }
 
-// Whose rule a case breaks.
-enum class Rule { kContract, kVantorel };
+namespace slots = vantorel::slots;
+using Level = Violation::Level;
 
 struct MonitorCase {
   const char* name;
   std::function<void(StandInHost&)> calls;
-  const char* expected;  // part of the one violation they must cause; "" for none
-  Rule rule = Rule::kVantorel;
+  // The one violation they must cause, a part of its text; at the level of
+  // the contract or of Vantorel's behaviour, whose rules the host alone has not.
+  std::optional<Violation> expected;
 };
 
 void PrintTo(const MonitorCase& c, std::ostream* os) { *os << c.name; }
 
 class ContractMonitorTest : public PluginTest, public ::testing::WithParamInterface<MonitorCase> {
  protected:
-  void Expect(const char* expected) {
-    if (*expected == '\0') {
+  void Expect(const std::optional<Violation>& expected) {
+    if (!expected) {
       ExpectNoViolations();
       return;
     }
     ASSERT_EQ(host.violations().size(), 1u) << Describe(host.SlotCalls());
-    EXPECT_NE(host.violations()[0].find(expected), std::string::npos) << host.violations()[0];
+    EXPECT_TRUE(IsViolation(host.violations()[0], *expected));
     expectedViolations = 1;
   }
 };
 
 TEST_P(ContractMonitorTest, WithVantorelsRulesFlagsWhatBreaksEither) {
   const MonitorCase& c = GetParam();
-  ContractMonitor monitor(host);
   runner::VantorelRules rules(host);
   c.calls(host);
-  monitor.Check();
+  host.CheckContract();
   rules.Check();
   Expect(c.expected);
 }
 
-// The border: what another plug-in may do, the contract monitor lets be.
+// The border: what another plug-in may do, the host's own monitor lets be.
 TEST_P(ContractMonitorTest, AloneFlagsOnlyTheContract) {
   const MonitorCase& c = GetParam();
-  ContractMonitor monitor(host);
   c.calls(host);
-  monitor.Check();
-  Expect(c.rule == Rule::kContract ? c.expected : "");
+  host.CheckContract();
+  Expect(c.expected && c.expected->level == Level::kContract ? c.expected : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, ContractMonitorTest,
     ::testing::Values(
-        MonitorCase{"TwoGlidersTowedInOneFrame",
-                    [](StandInHost& host) {
-                      void* a = NewGlider(host);
-                      void* b = NewGlider(host);
-                      host.TimeSlice();
-                      Push(host, a);
-                      Push(host, b);
-                    },
-                    "both towed in frame"},
+        MonitorCase{
+            "TwoGlidersTowedInOneFrame",
+            [](StandInHost& host) {
+              void* a = NewGlider(host);
+              void* b = NewGlider(host);
+              host.TimeSlice();
+              Push(host, a);
+              Push(host, b);
+            },
+            Violation::Of("object#1 and object#2 both towed in frame 1", 2).At(Level::kBehaviour)},
         MonitorCase{"TwoGlidersPlacedInTheirCreationFrame",
                     [](StandInHost& host) {
                       host.TimeSlice();
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Push(host, NewGlider(host));
                       host.TimeSlice();
                     },
-                    ""},
+                    std::nullopt},
         MonitorCase{"OneGliderTowedWhileAnotherIsReleased",
                     [](StandInHost& host) {
                       void* a = NewGlider(host);
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Push(host, a);
                       PushRelease(host, b);
                     },
-                    ""},
+                    std::nullopt},
         MonitorCase{"AFreshFleetAfterAReleaseIsPushedAgain",
                     [](StandInHost& host) {
                       void* a = NewGlider(host);
@@ -124,35 +125,41 @@ INSTANTIATE_TEST_SUITE_P(
                       TakeBack(host, a);
                       Push(host, NewGlider(host));
                     },
-                    ""},
+                    std::nullopt},
         MonitorCase{"AFourthLiveGlider",
                     [](StandInHost& host) {
                       TakeBack(host, NewGlider(host));
                       for (int i = 0; i < 4; ++i) NewGlider(host);
                     },
-                    "4 glider objects alive at once"},
+                    Violation::Of("4 glider objects alive at once").At(Level::kBehaviour)},
         MonitorCase{"ATextOtherThanTheStatusLines",
                     [](StandInHost& host) { slot::ShowMessage(host, "GLIDER #3 ATTACHED", 10); },
-                    "\"GLIDER #3 ATTACHED\" is none of the plug-in's status lines"},
+                    Violation::Of("\"GLIDER #3 ATTACHED\" is none of the plug-in's status lines")
+                        .Concerning(slots::kShowMessage)
+                        .At(Level::kBehaviour)},
         MonitorCase{"ASlotCallAfterDLLKill",
                     [](StandInHost& host) {
                       host.Kill();
                       slot::ShowMessage(host, "GLIDER DETACHED", 10);
                     },
-                    "host slot 229 called during DLLKill", Rule::kContract},
+                    Violation::InEntry("DLLKill", "host slot 229 called during DLLKill")
+                        .Concerning(slots::kShowMessage)
+                        .At(Level::kContract)},
         MonitorCase{"AWriteAfterSlot4TookTheObjectBack",
                     [](StandInHost& host) {
                       void* a = NewGlider(host);
                       TakeBack(host, a);
                       static_cast<std::uint32_t*>(a)[2] = 7;
                     },
-                    "wrote word 2 of object#1 after slot 4 took it back", Rule::kContract},
+                    Violation::Of("wrote word 2 of object#1 after slot 4 took it back", 1)
+                        .At(Level::kContract)},
         MonitorCase{"TwoNamesForOneObject",
                     [](StandInHost& host) {
                       void* a = NewGlider(host);
                       slot::SetObjectName(host, HandleOf(a), "GLD1", "GLD2");
                     },
-                    "slot 147: two different names for object#1"}),
+                    Violation::InSlot(slots::kSetObjectName, "two different names for object#1", 1)
+                        .At(Level::kBehaviour)}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(VantorelRulesStatusLines, AreTheThreeTextsByteForByte) {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "host/calls/call_stack.h"
-#include "host/core/contract_monitor.h"
 #include "runner/flight/vantorel_rules.h"
 #include "tests/host/thread_state.h"
 #include "tests/plugins/faulty_plugin/expected_messages.h"
@@ -38,16 +37,30 @@ struct FaultCase {
   const char* name;
   Fault fault;
   Catcher catcher;
-  const char* expected;   // part of the one violation it must cause
+  // What the one violation it must cause concerns (its text left empty),
+  // at the level of its catcher's rules.
+  Violation concerns;
+  const char* expected;   // part of its sentence
   const char* also = "";  // and another part
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-// A fault and the check that catches it, with its expected message.
-FaultCase Caught(Fault fault, Catcher catcher) {
+constexpr int kObject1 = 1;  // the first host object the plug-in makes
+Violation InSlot(int slot, int object = Violation::kNone) {
+  return Violation::InSlot(slot, "", object);
+}
+Violation InEntry(const char* entry) { return Violation::InEntry(entry, ""); }
+Violation Named(int slot) { return Violation::Of("").Concerning(slot); }
+
+// A fault and the check that catches it, with what its violation concerns
+// and its expected message.
+FaultCase Caught(Fault fault, Catcher catcher, Violation concerns) {
+  constexpr Violation::Level kLevels[] = {Violation::Level::kHost, Violation::Level::kContract,
+                                          Violation::Level::kBehaviour};
   const faulty::ExpectedMessage& message = faulty::ExpectedMessageOf(fault);
-  return {message.name, fault, catcher, message.text, message.also};
+  return {message.name, fault,       catcher, std::move(concerns).At(kLevels[int(catcher)]),
+          message.text, message.also};
 }
 
 // The faulty plug-in, loaded fresh and booted with its fault as DLLInit's
@@ -74,53 +87,60 @@ class FaultTest : public FaultyPluginTest, public ::testing::WithParamInterface<
   // The fault committed, and its one violation found by its catcher.
   void ExpectCaught() {
     const FaultCase& c = GetParam();
-    std::unique_ptr<ContractMonitor> monitor;
     std::unique_ptr<runner::VantorelRules> rules;
-    if (c.catcher == Catcher::kMonitor) monitor = std::make_unique<ContractMonitor>(host);
     if (c.catcher == Catcher::kVantorelRules) rules = std::make_unique<runner::VantorelRules>(host);
     Boot(c.fault);
     Run();
-    if (monitor) monitor->Check();
+    host.CheckContract();
     if (rules) rules->Check();
     ASSERT_EQ(host.violations().size(), 1u) << Describe(host.events());
-    EXPECT_NE(host.violations()[0].find(c.expected), std::string::npos)
-        << "expected \"" << c.expected << "\", got \"" << host.violations()[0] << "\"";
-    EXPECT_NE(host.violations()[0].find(c.also), std::string::npos)
-        << "expected \"" << c.also << "\", got \"" << host.violations()[0] << "\"";
+    ExpectSentence(host.violations()[0]);
+    EXPECT_TRUE(IsViolation(host.violations()[0], c.concerns));
     expectedViolations = 1;
+  }
+  // The sentence the log and the validator print of it.
+  void ExpectSentence(const Violation& found) {
+    const FaultCase& c = GetParam();
+    const std::string sentence = found.Sentence();
+    EXPECT_NE(sentence.find(c.expected), std::string::npos)
+        << "expected \"" << c.expected << "\", got \"" << sentence << "\"";
+    EXPECT_NE(sentence.find(c.also), std::string::npos)
+        << "expected \"" << c.also << "\", got \"" << sentence << "\"";
   }
 };
 
 TEST_P(FaultTest, TheHostCatchesIt) { ExpectCaught(); }
 
-INSTANTIATE_TEST_SUITE_P(FaultyPlugin, FaultTest,
-                         ::testing::Values(Caught(Fault::kAddressForHandle, Catcher::kHost),
-                                           Caught(Fault::kPushAfterRelease, Catcher::kHost),
-                                           Caught(Fault::kReleaseWithoutZeroing, Catcher::kHost),
-                                           Caught(Fault::kReleaseTwice, Catcher::kHost),
-                                           Caught(Fault::kPushBeforeIntoTheWorld, Catcher::kHost),
-                                           Caught(Fault::kTwoNames, Catcher::kVantorelRules),
-                                           Caught(Fault::kWriteAfterRelease, Catcher::kMonitor),
-                                           Caught(Fault::kFourGliders, Catcher::kVantorelRules),
-                                           Caught(Fault::kForeignText, Catcher::kVantorelRules),
-                                           Caught(Fault::kKeyEventAnswersTwo,
-                                                  Catcher::kVantorelRules),
-                                           Caught(Fault::kRefAndPositionSwapped, Catcher::kHost)),
-                         CaseName<FaultCase>);
+INSTANTIATE_TEST_SUITE_P(
+    FaultyPlugin, FaultTest,
+    ::testing::Values(
+        Caught(Fault::kAddressForHandle, Catcher::kHost, InSlot(kSetObjectPosition, kObject1)),
+        Caught(Fault::kPushAfterRelease, Catcher::kHost, InSlot(kSetObjectPosition, kObject1)),
+        Caught(Fault::kReleaseWithoutZeroing, Catcher::kHost, InSlot(kReleaseObject, kObject1)),
+        Caught(Fault::kReleaseTwice, Catcher::kHost, InSlot(kReleaseObject, kObject1)),
+        Caught(Fault::kPushBeforeIntoTheWorld, Catcher::kHost,
+               InSlot(kSetObjectPosition, kObject1)),
+        Caught(Fault::kTwoNames, Catcher::kVantorelRules, InSlot(kSetObjectName, kObject1)),
+        Caught(Fault::kWriteAfterRelease, Catcher::kMonitor, Violation::Of("", kObject1)),
+        Caught(Fault::kFourGliders, Catcher::kVantorelRules, Violation::Of("")),
+        Caught(Fault::kForeignText, Catcher::kVantorelRules, Named(kShowMessage)),
+        Caught(Fault::kKeyEventAnswersTwo, Catcher::kVantorelRules, InEntry("HandleKeyEvent")),
+        Caught(Fault::kRefAndPositionSwapped, Catcher::kHost, InSlot(kGetAircraftPosition))),
+    CaseName<FaultCase>);
 
 // The faults of the call itself, all caught by the host.
 const FaultCase kCallFaults[] = {
-    Caught(Fault::kEbxChanged, Catcher::kHost),
-    Caught(Fault::kEsiChanged, Catcher::kHost),
-    Caught(Fault::kEdiChanged, Catcher::kHost),
-    Caught(Fault::kEbpChanged, Catcher::kHost),
-    Caught(Fault::kStdcallKeyHandler, Catcher::kHost),
-    Caught(Fault::kDirectionFlagSet, Catcher::kHost),
-    Caught(Fault::kX87RoundingChanged, Catcher::kHost),
-    Caught(Fault::kX87PrecisionChanged, Catcher::kHost),
-    Caught(Fault::kX87ValueLeft, Catcher::kHost),
-    Caught(Fault::kFlushToZeroSet, Catcher::kHost),
-    Caught(Fault::kSlotFromAnotherThread, Catcher::kHost),
+    Caught(Fault::kEbxChanged, Catcher::kHost, InEntry("HandleTimeSlice")),
+    Caught(Fault::kEsiChanged, Catcher::kHost, InEntry("HandleTimeSlice")),
+    Caught(Fault::kEdiChanged, Catcher::kHost, InEntry("HandleTimeSlice")),
+    Caught(Fault::kEbpChanged, Catcher::kHost, InEntry("HandleTimeSlice")),
+    Caught(Fault::kStdcallKeyHandler, Catcher::kHost, InEntry("HandleKeyEvent")),
+    Caught(Fault::kDirectionFlagSet, Catcher::kHost, InEntry("HandleTimeSlice")),
+    Caught(Fault::kX87RoundingChanged, Catcher::kHost, InEntry("HandleTimeSlice")),
+    Caught(Fault::kX87PrecisionChanged, Catcher::kHost, InEntry("HandleTimeSlice")),
+    Caught(Fault::kX87ValueLeft, Catcher::kHost, InEntry("HandleTimeSlice")),
+    Caught(Fault::kFlushToZeroSet, Catcher::kHost, InEntry("HandleTimeSlice")),
+    Caught(Fault::kSlotFromAnotherThread, Catcher::kHost, Named(kGetKeyBinding)),
 };
 
 INSTANTIATE_TEST_SUITE_P(CallFaults, FaultTest, ::testing::ValuesIn(kCallFaults),
@@ -139,11 +159,12 @@ class MemoryFaultTest : public FaultTest {
 
 TEST_P(MemoryFaultTest, TheHostCatchesIt) { ExpectCaught(); }
 
-INSTANTIATE_TEST_SUITE_P(MemoryFaults, MemoryFaultTest,
-                         ::testing::Values(Caught(Fault::kWritePastTheEnd, Catcher::kHost),
-                                           Caught(Fault::kFreeTwice, Catcher::kHost),
-                                           Caught(Fault::kFreeNotFromTheHeap, Catcher::kHost)),
-                         CaseName<FaultCase>);
+INSTANTIATE_TEST_SUITE_P(
+    MemoryFaults, MemoryFaultTest,
+    ::testing::Values(Caught(Fault::kWritePastTheEnd, Catcher::kHost, Violation::Of("")),
+                      Caught(Fault::kFreeTwice, Catcher::kHost, Violation::Of("")),
+                      Caught(Fault::kFreeNotFromTheHeap, Catcher::kHost, Violation::Of(""))),
+    CaseName<FaultCase>);
 
 class CallFaultTest : public FaultTest {};
 
@@ -179,18 +200,18 @@ INSTANTIATE_TEST_SUITE_P(CallFaults, CallFaultTest, ::testing::ValuesIn(kCallFau
 // once by the end of a whole life: boot, frames, DLLKill, unload. A plug-in
 // that changes the process and undoes it within the call is no fault.
 const FaultCase kProcessFaults[] = {
-    Caught(Fault::kWorkingFolderChanged, Catcher::kHost),
-    Caught(Fault::kUmaskChanged, Catcher::kHost),
-    Caught(Fault::kEnvironmentChanged, Catcher::kHost),
-    Caught(Fault::kNumericLocaleChanged, Catcher::kHost),
+    Caught(Fault::kWorkingFolderChanged, Catcher::kHost, InEntry("DLLInit")),
+    Caught(Fault::kUmaskChanged, Catcher::kHost, InEntry("HandleTimeSlice")),
+    Caught(Fault::kEnvironmentChanged, Catcher::kHost, InEntry("HandleTimeSlice")),
+    Caught(Fault::kNumericLocaleChanged, Catcher::kHost, InEntry("HandleTimeSlice")),
 #if !defined(_WIN32)
-    Caught(Fault::kAllSignalsBlocked, Catcher::kHost),
+    Caught(Fault::kAllSignalsBlocked, Catcher::kHost, InEntry("HandleTimeSlice")),
 #endif
-    Caught(Fault::kHandlerLeftAfterUnload, Catcher::kHost),
-    Caught(Fault::kDescriptorPerLoad, Catcher::kHost),
-    Caught(Fault::kThreadLeftRunning, Catcher::kHost),
+    Caught(Fault::kHandlerLeftAfterUnload, Catcher::kHost, InEntry("unload")),
+    Caught(Fault::kDescriptorPerLoad, Catcher::kHost, InEntry("unload")),
+    Caught(Fault::kThreadLeftRunning, Catcher::kHost, InEntry("DLLKill")),
     // The stack every call runs on.
-    Caught(Fault::kDeepStack, Catcher::kHost),
+    Caught(Fault::kDeepStack, Catcher::kHost, InEntry("HandleTimeSlice")),
 };
 
 class ProcessFaultTest : public FaultTest {};
@@ -205,10 +226,8 @@ TEST_P(ProcessFaultTest, IsNamedOnceByTheUnload) {
   host.Kill();
   host.Unload();
   ASSERT_EQ(host.violations().size(), 1u) << Describe(host.events());
-  EXPECT_NE(host.violations()[0].find(c.expected), std::string::npos)
-      << "expected \"" << c.expected << "\", got \"" << host.violations()[0] << "\"";
-  EXPECT_NE(host.violations()[0].find(c.also), std::string::npos)
-      << "expected \"" << c.also << "\", got \"" << host.violations()[0] << "\"";
+  ExpectSentence(host.violations()[0]);
+  EXPECT_TRUE(IsViolation(host.violations()[0], c.concerns));
   expectedViolations = 1;
 }
 
@@ -236,7 +255,7 @@ TEST_F(FaultyPluginTest, AnEnvironmentChangeIsNamedAgainstTheEnvironmentOfItsOwn
   host.Unload();
   ExpectNoViolations();
   set("VANTOREL_HOST_SETTING=1");
-  std::vector<std::string> violations;
+  std::vector<Violation> violations;
   {
     StandInHost next;
     next.Load(FaultyPluginPath());
@@ -250,8 +269,10 @@ TEST_F(FaultyPluginTest, AnEnvironmentChangeIsNamedAgainstTheEnvironmentOfItsOwn
   set("VANTOREL_HOST_SETTING=");
   set("VANTOREL_FAULTY_SETTING=");
   ASSERT_EQ(violations.size(), 1u);
-  EXPECT_NE(violations[0].find("VANTOREL_FAULTY_SETTING"), std::string::npos) << violations[0];
-  EXPECT_EQ(violations[0].find("VANTOREL_HOST_SETTING"), std::string::npos) << violations[0];
+  EXPECT_NE(violations[0].text.find("VANTOREL_FAULTY_SETTING"), std::string::npos)
+      << violations[0].text;
+  EXPECT_EQ(violations[0].text.find("VANTOREL_HOST_SETTING"), std::string::npos)
+      << violations[0].text;
 }
 
 TEST_F(FaultyPluginTest, APluginThatUndoesWhatItChangesInTheProcessIsNoFault) {
@@ -266,10 +287,9 @@ TEST_F(FaultyPluginTest, APluginThatUndoesWhatItChangesInTheProcessIsNoFault) {
 // (create, into the world, push, release), watched by the monitor too, and
 // the host flags nothing.
 TEST_F(FaultyPluginTest, WithoutAFaultTheHostFlagsNothing) {
-  ContractMonitor monitor(host);
   Boot(Fault::kNone);
   Run();
-  monitor.Check();
+  host.CheckContract();
   EXPECT_EQ(host.SlotCalls(kReleaseObject).size(), 1u) << Describe(host.events());
   ExpectNoViolations();
 }

@@ -19,11 +19,12 @@ namespace {
 using vantorel::HostOrientation;
 using vantorel::HostPosition;
 using vantorel::ObjectRef;
+namespace slots = vantorel::slots;
 
 struct MisuseCase {
   const char* name;
   std::function<void(StandInHost&)> misuse;
-  const char* expected;  // part of the one violation it must cause
+  Violation expected;  // the one violation it must cause, a part of its text
 };
 
 void PrintTo(const MisuseCase& c, std::ostream* os) { *os << c.name; }
@@ -36,85 +37,94 @@ TEST_P(HostMisuseTest, TheHostFlagsIt) {
   const MisuseCase& c = GetParam();
   c.misuse(host);
   ASSERT_EQ(host.violations().size(), 1u) << Describe(host.SlotCalls());
-  EXPECT_NE(host.violations()[0].find(c.expected), std::string::npos) << host.violations()[0];
+  EXPECT_TRUE(IsViolation(host.violations()[0], c.expected));
   expectedViolations = 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Misuses, HostMisuseTest,
     ::testing::Values(
-        MisuseCase{"PushToAForeignHandle",
-                   [](StandInHost& host) {
-                     std::uint32_t notAnObject[16] = {};
-                     slot::SetObjectPosition(host, static_cast<void*>(notAnObject + 2),
-                                             &kSomewhere);
-                   },
-                   "slot 119: a handle that is no host object's"},
-        MisuseCase{"PushAfterRelease",
-                   [](StandInHost& host) {
-                     void* object = NewGlider(host);
-                     TakeBack(host, object);
-                     slot::SetObjectPosition(host, HandleOf(object), &kSomewhere);
-                   },
-                   "slot 119: object#1 was taken back (slot 4)"},
+        MisuseCase{
+            "PushToAForeignHandle",
+            [](StandInHost& host) {
+              std::uint32_t notAnObject[16] = {};
+              slot::SetObjectPosition(host, static_cast<void*>(notAnObject + 2), &kSomewhere);
+            },
+            Violation::InSlot(slots::kSetObjectPosition, "a handle that is no host object's")},
+        MisuseCase{
+            "PushAfterRelease",
+            [](StandInHost& host) {
+              void* object = NewGlider(host);
+              TakeBack(host, object);
+              slot::SetObjectPosition(host, HandleOf(object), &kSomewhere);
+            },
+            Violation::InSlot(slots::kSetObjectPosition, "object#1 was taken back (slot 4)", 1)},
         MisuseCase{"PushToTheObjectNotItsHandle",
                    [](StandInHost& host) {
                      void* object = NewGlider(host);
                      slot::SetObjectPosition(host, object, &kSomewhere);
                    },
-                   "passed where its handle (object + 8) belongs"},
-        MisuseCase{"PushBeforeIntoTheWorld",
-                   [](StandInHost& host) {
-                     void* object = slot::CreateModelObject(host, "buddy_gglider1.boy",
-                                                            StandInHost::kReferenceNumber);
-                     float speed = 1;
-                     slot::SetObjectSpeed(host, HandleOf(object), &speed);
-                   },
-                   "pushed before slot 177"},
+                   Violation::InSlot(slots::kSetObjectPosition,
+                                     "object#1 passed where its handle (object + 8) belongs", 1)},
+        MisuseCase{
+            "PushBeforeIntoTheWorld",
+            [](StandInHost& host) {
+              void* object = slot::CreateModelObject(host, "buddy_gglider1.boy",
+                                                     StandInHost::kReferenceNumber);
+              float speed = 1;
+              slot::SetObjectSpeed(host, HandleOf(object), &speed);
+            },
+            Violation::InSlot(slots::kSetObjectSpeed, "object#1 was pushed before slot 177", 1)},
         MisuseCase{
             "IntoTheWorldTwice",
             [](StandInHost& host) { slot::AddObjectToWorld(host, HandleOf(NewGlider(host))); },
-            "already in the world"},
-        MisuseCase{"ReleaseTwice",
-                   [](StandInHost& host) {
-                     void* object = NewGlider(host);
-                     TakeBack(host, object);
-                     slot::ReleaseObject(host, object);
-                   },
-                   "taken back a second time"},
+            Violation::InSlot(slots::kAddObjectToWorld, "object#1 is already in the world", 1)},
+        MisuseCase{
+            "ReleaseTwice",
+            [](StandInHost& host) {
+              void* object = NewGlider(host);
+              TakeBack(host, object);
+              slot::ReleaseObject(host, object);
+            },
+            Violation::InSlot(slots::kReleaseObject, "object#1 taken back a second time", 1)},
         MisuseCase{"ReleaseWithoutZeroingTheFirstWord",
                    [](StandInHost& host) { slot::ReleaseObject(host, NewGlider(host)); },
-                   "slot 4: the first word of object#1 is 0x4F420001, not 0"},
+                   Violation::InSlot(slots::kReleaseObject,
+                                     "the first word of object#1 is 0x4F420001, not 0", 1)},
         MisuseCase{"ReleaseByHandle",
                    [](StandInHost& host) {
                      void* object = NewGlider(host);
                      std::memset(object, 0, 4);
                      slot::ReleaseObject(host, HandleOf(object));
                    },
-                   "the handle of object#1 passed where the object belongs"},
-        MisuseCase{"WriteIntoTheHostsWords",
-                   [](StandInHost& host) {
-                     void* object = NewGlider(host);
-                     static_cast<std::uint32_t*>(object)[3] = 7;
-                     slot::SetObjectName(host, HandleOf(object), "GLD1", "GLD1");
-                   },
-                   "changed word 3"},
+                   Violation::InSlot(slots::kReleaseObject,
+                                     "the handle of object#1 passed where the object belongs", 1)},
+        MisuseCase{
+            "WriteIntoTheHostsWords",
+            [](StandInHost& host) {
+              void* object = NewGlider(host);
+              static_cast<std::uint32_t*>(object)[3] = 7;
+              slot::SetObjectName(host, HandleOf(object), "GLD1", "GLD1");
+            },
+            Violation::InSlot(slots::kSetObjectName, "object#1: the plug-in changed word 3", 1)},
         // The words are compared 16 bytes at a time, the plug-in's first
         // word left out: the host's words at either end of that.
-        MisuseCase{"WriteIntoTheHostsSecondWord",
-                   [](StandInHost& host) {
-                     void* object = NewGlider(host);
-                     static_cast<std::uint32_t*>(object)[1] ^= 1;
-                     slot::SetObjectName(host, HandleOf(object), "GLD1", "GLD1");
-                   },
-                   "changed word 1,"},
-        MisuseCase{"WriteIntoTheHostsLastWord",
-                   [](StandInHost& host) {
-                     void* object = NewGlider(host);
-                     static_cast<std::uint32_t*>(object)[15] ^= 0x80000000u;
-                     slot::SetObjectName(host, HandleOf(object), "GLD1", "GLD1");
-                   },
-                   "changed word 15,"},
+        MisuseCase{
+            "WriteIntoTheHostsSecondWord",
+            [](StandInHost& host) {
+              void* object = NewGlider(host);
+              static_cast<std::uint32_t*>(object)[1] ^= 1;
+              slot::SetObjectName(host, HandleOf(object), "GLD1", "GLD1");
+            },
+            Violation::InSlot(slots::kSetObjectName, "object#1: the plug-in changed word 1,", 1)},
+        MisuseCase{
+            "WriteIntoTheHostsLastWord",
+            [](StandInHost& host) {
+              void* object = NewGlider(host);
+              static_cast<std::uint32_t*>(object)[15] ^= 0x80000000u;
+              slot::SetObjectName(host, HandleOf(object), "GLD1", "GLD1");
+            },
+            Violation::InSlot(slots::kSetObjectName, "object#1: the plug-in changed word 15,", 1)},
         MisuseCase{"AForeignObjectRef",
                    [](StandInHost& host) {
                      ObjectRef ref;
@@ -124,23 +134,26 @@ INSTANTIATE_TEST_SUITE_P(
                      slot::GetAircraftPosition(host, static_cast<const ObjectRef*>(&ref),
                                                &position);
                    },
-                   "slot 118: an ObjectRef that slot 115 did not fill"},
-        MisuseCase{"WriteIntoTheRunwayList",
-                   [](StandInHost& host) {
-                     Airport airport;
-                     airport.runways = {HomeRunway()};
-                     host.world().airports = {airport};
-                     vantorel::RunwayQueryResult result{};
-                     std::int32_t count = 0;
-                     slot::QueryRunways(host, static_cast<const HostPosition*>(&kSomewhere),
-                                        &result, &count);
-                     result.first->firstHeadingDegrees = 0;
-                     vantorel::RunwayQueryResult again{};
-                     count = 0;
-                     slot::QueryRunways(host, static_cast<const HostPosition*>(&kSomewhere), &again,
-                                        &count);
-                   },
-                   "wrote into the runway list of the previous query"}),
+                   Violation::InSlot(slots::kGetAircraftPosition,
+                                     "an ObjectRef that slot 115 did not fill")},
+        MisuseCase{
+            "WriteIntoTheRunwayList",
+            [](StandInHost& host) {
+              Airport airport;
+              airport.runways = {HomeRunway()};
+              host.world().airports = {airport};
+              vantorel::RunwayQueryResult result{};
+              std::int32_t count = 0;
+              slot::QueryRunways(host, static_cast<const HostPosition*>(&kSomewhere), &result,
+                                 &count);
+              result.first->firstHeadingDegrees = 0;
+              vantorel::RunwayQueryResult again{};
+              count = 0;
+              slot::QueryRunways(host, static_cast<const HostPosition*>(&kSomewhere), &again,
+                                 &count);
+            },
+            Violation::InSlot(slots::kQueryRunways,
+                              "the plug-in wrote into the runway list of the previous query")}),
     CaseName<MisuseCase>);
 
 TEST_F(PluginTest, OnlyKnownModelsMakeGliderObjects) {

@@ -4,6 +4,7 @@
 // glider to the host's AI. The real plug-in towing a glider takes it through
 // every stage in order.
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "tests/host/slot_callers.h"
@@ -60,11 +61,14 @@ void Send(StandInHost& host, void* object, const SlotList& calls) {
 // Where the glider's life stands before the calls of a case.
 enum class Start { kCreated, kPushed, kReleased };
 
+// The one violation a case's calls cause, in the call of `slot`, whole.
+Violation Found(int slot, const char* text) { return Violation::InSlot(slot, text, 1); }
+
 struct PushCase {
   const char* name;
   Start start;
   SlotList calls;
-  const char* expected;  // the one violation they cause, whole; "" for none
+  std::optional<Violation> expected;  // the one violation they cause; none for none
   ObjectStage stageAfter;
   bool flownByTheHost;
 };
@@ -85,13 +89,13 @@ TEST_P(PushTest, IsJudgedAsAWhole) {
   const std::size_t before = host.violations().size();
   Send(host, object, c.calls);
 
-  std::vector<std::string> found(host.violations().begin() + std::ptrdiff_t(before),
-                                 host.violations().end());
-  if (*c.expected == '\0') {
-    EXPECT_TRUE(found.empty()) << found.front();
+  std::vector<Violation> found(host.violations().begin() + std::ptrdiff_t(before),
+                               host.violations().end());
+  if (!c.expected) {
+    EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found.front());
   } else {
     ASSERT_EQ(found.size(), 1u) << Describe(host.SlotCalls());
-    EXPECT_EQ(found[0], c.expected);
+    EXPECT_EQ(found[0], *c.expected);
   }
   const int id = host.objects().FindByAddress(object)->id;
   EXPECT_EQ(host.objects().StageOf(id), c.stageAfter);
@@ -105,41 +109,52 @@ const char kNeither[] =
 INSTANTIATE_TEST_SUITE_P(
     Pushes, PushTest,
     ::testing::Values(
-        PushCase{"AFullPush", Start::kPushed, kFullPush, "", ObjectStage::kPushed, false},
-        PushCase{"TheReleasePush", Start::kPushed, kReleasePush, "", ObjectStage::kReleased, true},
-        PushCase{"TheNameThenTheSpeed", Start::kPushed,
-                 SlotList{slots::kSetObjectName, slots::kSetObjectSpeed},
-                 "slot 129: object#1 (pushed by the plug-in) got the push 147, 129, which is "
-                 "neither a full push (147, 119, 121, 129) nor the release push (147, 121, 129)",
-                 ObjectStage::kPushed, false},
-        PushCase{"APositionWithoutTheName", Start::kPushed,
-                 SlotList{slots::kSetObjectPosition, slots::kSetObjectOrientation,
-                          slots::kSetObjectSpeed},
-                 "slot 119: object#1 (pushed by the plug-in) got the push 119, which is "
-                 "neither a full push (147, 119, 121, 129) nor the release push (147, 121, 129)",
-                 ObjectStage::kPushed, false},
-        PushCase{"APositionAfterTheOrientation", Start::kPushed,
-                 SlotList{slots::kSetObjectName, slots::kSetObjectOrientation,
-                          slots::kSetObjectPosition, slots::kSetObjectSpeed},
-                 "slot 119: object#1 (pushed by the plug-in) got the push 147, 121, 119, which "
-                 "is neither a full push (147, 119, 121, 129) nor the release push (147, 121, "
-                 "129)",
-                 ObjectStage::kPushed, false},
+        PushCase{"AFullPush", Start::kPushed, kFullPush, std::nullopt, ObjectStage::kPushed, false},
+        PushCase{"TheReleasePush", Start::kPushed, kReleasePush, std::nullopt,
+                 ObjectStage::kReleased, true},
+        PushCase{
+            "TheNameThenTheSpeed", Start::kPushed,
+            SlotList{slots::kSetObjectName, slots::kSetObjectSpeed},
+            Found(slots::kSetObjectSpeed,
+                  "object#1 (pushed by the plug-in) got the push 147, 129, which is "
+                  "neither a full push (147, 119, 121, 129) nor the release push (147, 121, 129)"),
+            ObjectStage::kPushed, false},
+        PushCase{
+            "APositionWithoutTheName", Start::kPushed,
+            SlotList{slots::kSetObjectPosition, slots::kSetObjectOrientation,
+                     slots::kSetObjectSpeed},
+            Found(slots::kSetObjectPosition,
+                  "object#1 (pushed by the plug-in) got the push 119, which is "
+                  "neither a full push (147, 119, 121, 129) nor the release push (147, 121, 129)"),
+            ObjectStage::kPushed, false},
+        PushCase{
+            "APositionAfterTheOrientation", Start::kPushed,
+            SlotList{slots::kSetObjectName, slots::kSetObjectOrientation, slots::kSetObjectPosition,
+                     slots::kSetObjectSpeed},
+            Found(slots::kSetObjectPosition,
+                  "object#1 (pushed by the plug-in) got the push 147, 121, 119, which "
+                  "is neither a full push (147, 119, 121, 129) nor the release push (147, 121, "
+                  "129)"),
+            ObjectStage::kPushed, false},
         PushCase{"ANewPushBeforeTheLastEnded", Start::kPushed,
                  SlotList{slots::kSetObjectName, slots::kSetObjectPosition, slots::kSetObjectName,
                           slots::kSetObjectOrientation, slots::kSetObjectSpeed},
-                 "slot 147: object#1 (pushed by the plug-in) got the push 147, 119 and no slot "
-                 "129 before a new push",
+                 Found(slots::kSetObjectName,
+                       "object#1 (pushed by the plug-in) got the push 147, 119 and no slot "
+                       "129 before a new push"),
                  ObjectStage::kReleased, true},
         PushCase{"AFullPushAfterTheRelease", Start::kReleased, kFullPush,
-                 "slot 147: object#1 was pushed after its release push handed it to the host's AI",
+                 Found(slots::kSetObjectName,
+                       "object#1 was pushed after its release push handed it to the host's AI"),
                  ObjectStage::kReleased, true},
         PushCase{"AnOrientationAfterTheRelease", Start::kReleased,
                  SlotList{slots::kSetObjectOrientation},
-                 "slot 121: object#1 was pushed after its release push handed it to the host's AI",
+                 Found(slots::kSetObjectOrientation,
+                       "object#1 was pushed after its release push handed it to the host's AI"),
                  ObjectStage::kReleased, true},
         PushCase{"AReleasePushBeforeIntoTheWorld", Start::kCreated, kReleasePush,
-                 "slot 147: object#1 was pushed before slot 177 put it into the world",
+                 Found(slots::kSetObjectName,
+                       "object#1 was pushed before slot 177 put it into the world"),
                  ObjectStage::kCreated, false}),
     CaseName<PushCase>);
 

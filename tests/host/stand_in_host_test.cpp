@@ -54,10 +54,11 @@ TEST_F(PluginTest, ASlotCalledFromAnotherThreadIsAViolationThatTouchesNothing) {
   std::thread(calls).join();
   host.TimeSlice();
   ASSERT_EQ(host.violations().size(), 2u);  // in slot order
-  EXPECT_EQ(host.violations()[0].rfind("unexpected host slot 300 called from another thread", 0),
-            0u)
-      << host.violations()[0];
-  EXPECT_EQ(host.violations()[1],
+  EXPECT_TRUE(IsViolation(
+      host.violations()[0],
+      Violation::Of("unexpected host slot 300 called from another thread").Concerning(300)));
+  EXPECT_EQ(host.violations()[1].slot, vantorel::slots::kGetKeyBinding);
+  EXPECT_EQ(host.violations()[1].Sentence(),
             "host slot 359 GetKeyBinding called from another thread, not the one the host calls "
             "the plug-in on; the host answered 0 and did nothing: it takes calls on its own "
             "thread only");

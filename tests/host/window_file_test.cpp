@@ -191,13 +191,13 @@ TEST_P(WindowFileOpenErrorTest, IsASlot374ViolationAndNoWindow) {
   EXPECT_TRUE(host.ui().windows().empty());
   ASSERT_EQ(host.violations().size(), 4u);
   std::string expected = "slot 374: " + folder + "/Vantorel_Options.win" + c.where;
-  EXPECT_EQ(host.violations()[0].rfind(expected, 0), 0u) << host.violations()[0];
+  EXPECT_EQ(host.violations()[0].Sentence().rfind(expected, 0), 0u)
+      << host.violations()[0].Sentence();
   // The host keeps why, for an action that fails later for want of the window.
   EXPECT_EQ(host.ui().UnopenedWindowsText(),
-            host.violations()[0].substr(std::string("slot 374: ").size()) +
-                "; the plug-in's window 'gldw' was not opened\n");
+            host.violations()[0].text + "; the plug-in's window 'gldw' was not opened\n");
   for (std::size_t i = 1; i < 4; ++i) {
-    EXPECT_EQ(host.violations()[i], "slot 395: there is no window 'gldw'");
+    EXPECT_EQ(host.violations()[i].Sentence(), "slot 395: there is no window 'gldw'");
   }
   expectedViolations = 4;
 }
@@ -220,9 +220,10 @@ TEST_F(UiTest, APopupTextLongerThan31IsRefusedNotCut) {
   SelectGliders(host);
   host.AppendPopupItem(kOptionsWindow, kCountPopup, MakeTag("long"), kTooLong.c_str());
   ASSERT_EQ(host.violations().size(), 1u);
-  EXPECT_EQ(host.violations()[0], "slot 395: the text \"" + kTooLong +
-                                      "\" of item 'long' is 32 characters; a pop-up item holds "
-                                      "at most 31");
+  EXPECT_EQ(host.violations()[0].Sentence(),
+            "slot 395: the text \"" + kTooLong +
+                "\" of item 'long' is 32 characters; a pop-up item holds "
+                "at most 31");
   EXPECT_EQ(OptionsPopupTexts(host), kThreeCounts);
   expectedViolations = 1;
 }
@@ -245,7 +246,7 @@ TEST_F(UiTest, Slot400WritesTheLongestTextWithItsTerminatorAndNoFurther) {
 struct Misuse {
   const char* name;
   void (*act)(StandInHost&);
-  const char* violation;  // how it starts
+  Violation violation;  // the one it causes, a part of its text
 };
 void PrintTo(const Misuse& c, std::ostream* os) { *os << c.name; }
 
@@ -256,7 +257,7 @@ TEST_P(HostUiChecksTest, FlagsTheMisuse) {
   host.ClearEvents();
   GetParam().act(host);
   ASSERT_EQ(host.violations().size(), 1u);
-  EXPECT_EQ(host.violations()[0].rfind(GetParam().violation, 0), 0u) << host.violations()[0];
+  EXPECT_TRUE(IsViolation(host.violations()[0], GetParam().violation));
   expectedViolations = 1;
 }
 
@@ -269,56 +270,59 @@ INSTANTIATE_TEST_SUITE_P(
                  *static_cast<std::uint32_t*>(object) = 0;
                  h.OpenWindow(kOptionsWindow, "Vantorel_Options.win", object);
                },
-               "slot 374: a window 'gldw' exists already"},
-        Misuse{"WindowObjectNotZeroed",
-               [](StandInHost& h) {
-                 h.OpenWindow(MakeTag("win2"), "Vantorel_Options.win",
-                              h.NewObject(StandInHost::kReferenceNumber));
-               },
-               "slot 374: window 'win2' was given an object whose first word is not 0"},
+               Violation::InSlot(374, "a window 'gldw' exists already")},
+        Misuse{
+            "WindowObjectNotZeroed",
+            [](StandInHost& h) {
+              h.OpenWindow(MakeTag("win2"), "Vantorel_Options.win",
+                           h.NewObject(StandInHost::kReferenceNumber));
+            },
+            Violation::InSlot(374, "window 'win2' was given an object whose first word is not 0")},
         Misuse{"WindowObjectUsedTwice",
                [](StandInHost& h) {
                  h.OpenWindow(MakeTag("win2"), "Vantorel_Options.win",
                               h.ui().FindWindow(kOptionsWindow)->object->address());
                },
-               "slot 374: window 'win2' was given an object that already backs a window"},
-        Misuse{"ForeignWindowObject",
-               [](StandInHost& h) {
-                 static std::uint32_t words[4] = {};
-                 h.OpenWindow(MakeTag("win2"), "Vantorel_Options.win", words);
-               },
-               "slot 374: window 'win2' was given an object that is not one the host"},
+               Violation::InSlot(374,
+                                 "window 'win2' was given an object that already backs a window")},
+        Misuse{
+            "ForeignWindowObject",
+            [](StandInHost& h) {
+              static std::uint32_t words[4] = {};
+              h.OpenWindow(MakeTag("win2"), "Vantorel_Options.win", words);
+            },
+            Violation::InSlot(374, "window 'win2' was given an object that is not one the host")},
         Misuse{"ShowUnknownWindow", [](StandInHost& h) { h.ShowWindow(MakeTag("gldx")); },
-               "slot 520: there is no window 'gldx'"},
+               Violation::InSlot(520, "there is no window 'gldx'")},
         Misuse{"ItemIntoAButton",
                [](StandInHost& h) {
                  h.AppendPopupItem(kOptionsWindow, kOkButton, MakeTag("gld1"), "a");
                },
-               "slot 395: window 'gldw' has no pop-up list 'okbt'"},
+               Violation::InSlot(395, "window 'gldw' has no pop-up list 'okbt'")},
         Misuse{"FlagOfUnknownEntry",
                [](StandInHost& h) {
                  h.SetMenuEntryFlag(0, vantorel::kMenuBarTag, kPluginsMenu, MakeTag("gldx"), 1);
                },
-               "slot 393: no entry 'gldx'"},
+               Violation::InSlot(393, "no entry 'gldx'")},
         Misuse{"FlagNeither0Nor1",
                [](StandInHost& h) {
                  h.SetMenuEntryFlag(0, vantorel::kMenuBarTag, kPluginsMenu, kGlidersEntry, 2);
                },
-               "slot 393: flag 2 is neither 0 nor 1"},
+               Violation::InSlot(393, "flag 2 is neither 0 nor 1")},
         Misuse{"SecondPluginsMenu",
                [](StandInHost& h) { h.AddMenu(0, vantorel::kMenuBarTag, kPluginsMenu, "P"); },
-               "slot 388: the menu bar has a menu 'plug' already"},
+               Violation::InSlot(388, "the menu bar has a menu 'plug' already")},
         Misuse{"SecondGlidersEntry",
                [](StandInHost& h) {
                  h.AddMenuEntry(0, vantorel::kMenuBarTag, kPluginsMenu, kGlidersEntry, "G");
                },
-               "slot 389: the menu 'plug' has an entry 'gldw' already"},
+               Violation::InSlot(389, "the menu 'plug' has an entry 'gldw' already")},
         Misuse{"RegisterOverABinding",
                [](StandInHost& h) { h.RegisterKeyCommand(kAttachCommand, "Again", 3, 3); },
-               "slot 360: 'atch' already has the binding (14, 0)"},
+               Violation::InSlot(360, "'atch' already has the binding (14, 0)")},
         Misuse{"AcknowledgeUnknownCommand",
                [](StandInHost& h) { h.AcknowledgeKeyCommand(MakeTag("jump")); },
-               "slot 373: 'jump' is not a key command"}),
+               Violation::InSlot(373, "'jump' is not a key command")}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -52,6 +52,12 @@ std::string Lines(const std::vector<std::string>& lines) {
   return all.empty() ? "  (none)\n" : all;
 }
 
+std::string Lines(const std::vector<standin::Violation>& violations) {
+  std::vector<std::string> sentences;
+  for (const standin::Violation& violation : violations) sentences.push_back(violation.Sentence());
+  return Lines(sentences);
+}
+
 class ScenarioFlight : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ScenarioFlight, MeetsItsExpectationsWithoutAContractViolation) {

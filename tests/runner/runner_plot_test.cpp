@@ -337,7 +337,8 @@ TEST(HtmlReport, HoldsEverySectionAndLinksEachFindingToItsLogLine) {
   r.analysis.findings.push_back(f);
   r.log.push_back({100, "screen shows \"GLIDER DETACHED\" (10)"});
   r.log.push_back({100, "finding: " + f.text});
-  r.violations.push_back("slot 119 (SetObjectPosition) on a released object");
+  r.violations.push_back(
+      standin::Violation::Of("slot 119 (SetObjectPosition) on a released object"));
   std::string html = RenderHtmlReport(r);
   for (const char* id :
        {"summary", "findings", "pictures", "picture-flight", "violations", "log"}) {

@@ -44,7 +44,7 @@ std::string Joined(const std::vector<std::string>& texts) {
 
 std::string Violations(const StandInHost& host) {
   std::string all;
-  for (const std::string& violation : host.violations()) all += "\n  " + violation;
+  for (const Violation& violation : host.violations()) all += "\n  " + violation.Sentence();
   return all;
 }
 
@@ -206,7 +206,7 @@ VANTOREL_CHECK_P(Contract, ContractScriptedUse, TheFlightKeepsTheContract,
                     " actions skipped, the first: " + record.skippedActions.front());
   }
   std::string all;
-  for (const std::string& violation : record.violations) all += "\n  " + violation;
+  for (const Violation& violation : record.violations) all += "\n  " + violation.Sentence();
   if (!record.violations.empty())
     ADD_FAILURE() << "expected no contract violation in " << GetParam() << ", got:" << all;
   else if (!record.unanswered.empty())

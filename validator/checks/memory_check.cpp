@@ -49,7 +49,7 @@ VANTOREL_CHECK(Contract, ContractMemory, EveryBlockIsUsedWithinItsBoundsAndFreed
   host.Kill();
   host.Unload();
   std::string all;
-  for (const std::string& violation : host.violations()) all += "\n  " + violation;
+  for (const Violation& violation : host.violations()) all += "\n  " + violation.Sentence();
   EXPECT_TRUE(all.empty()) << "expected no violation, got:" << all;
   ::testing::Test::RecordProperty(
       "note", std::to_string(counts.allocations) + " blocks in the page heap, " +

@@ -12,6 +12,7 @@ namespace validator::checks {
 using standin::HostEvent;
 using standin::PluginLoadError;
 using standin::StandInHost;
+using standin::Violation;
 
 namespace {
 std::string& ChosenPlugin() {
@@ -51,7 +52,7 @@ void LoadedPluginTest::SetUp() {
 void LoadedPluginTest::TearDown() {
   host.Unload();
   std::string all;
-  for (const std::string& violation : host.violations()) all += "  " + violation + "\n";
+  for (const Violation& violation : host.violations()) all += "  " + violation.Sentence() + "\n";
   EXPECT_EQ(host.violations().size(), expectedViolations) << "contract violations:\n" << all;
   // What the plug-in did in a slot this host does not answer is not judged.
   if (host.violations().empty() && !host.unansweredSlots().empty() && !HasFailure())
@@ -60,7 +61,7 @@ void LoadedPluginTest::TearDown() {
 
 void LoadedPluginTest::ExpectNoViolations() {
   std::string all;
-  for (const std::string& violation : host.violations()) all += "  " + violation + "\n";
+  for (const Violation& violation : host.violations()) all += "  " + violation.Sentence() + "\n";
   EXPECT_TRUE(host.violations().empty()) << "contract violations:\n" << all;
 }
 
@@ -71,4 +72,25 @@ void PluginTest::SetUp() {
   host.ClearEvents();
 }
 
+::testing::AssertionResult IsViolation(const Violation& found, const Violation& expected) {
+  if (found.level == expected.level && found.slot == expected.slot &&
+      found.inSlotCall == expected.inSlotCall && found.entry == expected.entry &&
+      found.object == expected.object && found.text.find(expected.text) != std::string::npos) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "expected " << ::testing::PrintToString(expected)
+                                       << ",\n     got " << ::testing::PrintToString(found);
+}
+
 }  // namespace validator::checks
+
+namespace standin {
+
+void PrintTo(const Violation& violation, std::ostream* os) {
+  static constexpr const char* kLevels[] = {"host", "contract", "behaviour"};
+  *os << "{" << kLevels[static_cast<int>(violation.level)] << ", slot " << violation.slot
+      << (violation.inSlotCall ? " (its call)" : "") << ", entry \"" << violation.entry
+      << "\", object " << violation.object << "} \"" << violation.Sentence() << "\"";
+}
+
+}  // namespace standin

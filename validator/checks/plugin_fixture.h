@@ -6,11 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "host/core/stand_in_host.h"
+
+namespace standin {
+
+// How googletest prints a violation in an expected-against-got message: its
+// fields, then the sentence made of them.
+void PrintTo(const Violation& violation, std::ostream* os);
+
+}  // namespace standin
 
 namespace validator::checks {
 
@@ -20,6 +29,11 @@ void SetPluginPath(const std::string& path);
 
 // One line per event, for failure messages.
 std::string Describe(std::span<const standin::HostEvent> events);
+
+// Whether `found` is the violation `expected` describes: the same level,
+// slot, entry and object, and expected's text a part of found's.
+::testing::AssertionResult IsViolation(const standin::Violation& found,
+                                       const standin::Violation& expected);
 
 // A loaded plug-in that has not been handed the call table yet.
 class LoadedPluginTest : public ::testing::Test {

@@ -41,7 +41,7 @@ VANTOREL_CHECK(Contract, ContractProcess, TwoLivesLeaveTheProcessAsTheHostHadIt,
     host.Kill();
     host.Unload();
     std::string all;
-    for (const std::string& violation : host.violations()) all += "\n  " + violation;
+    for (const Violation& violation : host.violations()) all += "\n  " + violation.Sentence();
     if (!all.empty())
       FAIL() << "life " << life << ": expected the process as the host had it, got:" << all;
   }

@@ -5,7 +5,6 @@
 #include <functional>
 #include <limits>
 
-#include "host/core/contract_monitor.h"
 #include "runner/flight/vantorel_rules.h"
 #include "validator/checks/check_registry.h"
 #include "validator/checks/fleet_test_support.h"
@@ -552,7 +551,6 @@ VANTOREL_CHECK_F(Behaviour, TowCycleTest, TheGliderArrayIsABlockOfTheProcessHeap
 VANTOREL_CHECK_F(Behaviour, FleetTest, AWholeTowCycleKeepsTheContract,
                  "a whole tow cycle (a tow and release, a count change while towing, a reset) "
                  "keeps the contract and Vantorel's rules") {
-  ContractMonitor monitor(host);
   runner::VantorelRules rules(host);
   RequestCount(3);
   Frame();
@@ -572,7 +570,7 @@ VANTOREL_CHECK_F(Behaviour, FleetTest, AWholeTowCycleKeepsTheContract,
   Frame();
   Attach();
   Frame(2);  // every glider used: "NO GLIDERS : PLEASE DETACH"
-  monitor.Check();
+  host.CheckContract();
   rules.Check();
   ExpectNoViolations();
   std::vector<std::string> shown;

@@ -29,7 +29,7 @@ VANTOREL_CHECK_P(Behaviour, ScriptedUse, TheFlightMeetsItsScenarioAndVantorelsRu
   options.plugin = PluginPath();
   runner::FlightRecord record = runner::FlyScenario(scenario, options);
   std::string all;
-  for (const std::string& violation : record.violations) all += "\n  " + violation;
+  for (const Violation& violation : record.violations) all += "\n  " + violation.Sentence();
   for (const std::string& failure : record.failures) all += "\n  " + failure;
   if (!all.empty())
     ADD_FAILURE() << "expected " << GetParam() << " flown as Vantorel flies it, got:" << all;
