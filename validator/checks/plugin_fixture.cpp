@@ -12,7 +12,6 @@ namespace validator::checks {
 using standin::HostEvent;
 using standin::PluginLoadError;
 using standin::StandInHost;
-using standin::Violation;
 
 namespace {
 std::string& ChosenPlugin() {
@@ -52,7 +51,7 @@ void LoadedPluginTest::SetUp() {
 void LoadedPluginTest::TearDown() {
   host.Unload();
   std::string all;
-  for (const Violation& violation : host.violations()) all += "  " + violation.Sentence() + "\n";
+  for (const auto& violation : host.violations()) all += "  " + violation.Sentence() + "\n";
   EXPECT_EQ(host.violations().size(), expectedViolations) << "contract violations:\n" << all;
   // What the plug-in did in a slot this host does not answer is not judged.
   if (host.violations().empty() && !host.unansweredSlots().empty() && !HasFailure())
@@ -61,7 +60,7 @@ void LoadedPluginTest::TearDown() {
 
 void LoadedPluginTest::ExpectNoViolations() {
   std::string all;
-  for (const Violation& violation : host.violations()) all += "  " + violation.Sentence() + "\n";
+  for (const auto& violation : host.violations()) all += "  " + violation.Sentence() + "\n";
   EXPECT_TRUE(host.violations().empty()) << "contract violations:\n" << all;
 }
 
@@ -72,7 +71,8 @@ void PluginTest::SetUp() {
   host.ClearEvents();
 }
 
-::testing::AssertionResult IsViolation(const Violation& found, const Violation& expected) {
+::testing::AssertionResult IsViolation(const standin::Violation& found,
+                                       const standin::Violation& expected) {
   if (found.level == expected.level && found.slot == expected.slot &&
       found.inSlotCall == expected.inSlotCall && found.entry == expected.entry &&
       found.object == expected.object && found.text.find(expected.text) != std::string::npos) {
