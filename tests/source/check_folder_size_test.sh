@@ -6,10 +6,7 @@
 #   check_folder_size_test.sh CHECK_FOLDER_SIZE_SH WORK_FOLDER
 set -euo pipefail
 
-check=$1
-work=$2
-rm -rf "$work"
-mkdir -p "$work"
+source "$(dirname "$0")/check_cases.sh"
 
 # Each case: its name, the exit status the check must give, a line its output
 # must hold (empty: none), and its files as "folder:pattern:count" separated
@@ -26,34 +23,18 @@ cases=(
   "build folders and .git are left out|0||build/linux-i386:aN.cpp:30;build-old:aN.h:30;.git/objects:aN.sh:30;os:aN.cpp:3"
 )
 
-failed=0
-number=0
-for entry in "${cases[@]}"; do
-  IFS='|' read -r name status expected files <<<"$entry"
-  number=$((number + 1))
-  tree=$work/case$number
-  mkdir -p "$tree"
-  IFS=';' read -ra specs <<<"$files"
-  for spec in "${specs[@]}"; do
-    IFS=':' read -r folder pattern count <<<"$spec"
-    mkdir -p "$tree/$folder"
-    for ((i = 1; i <= count; ++i)); do
-      file=${pattern//N/$i}
-      case $file in
-        *!) echo '#!/usr/bin/env bash' >"$tree/$folder/${file%!}" ;;
-        *\?) echo 'text' >"$tree/$folder/${file%\?}" ;;
-        *) echo '// code' >"$tree/$folder/$file" ;;
-      esac
-    done
+add_to_tree() {  # tree folder:pattern:count
+  local tree=$1 folder pattern count i file
+  IFS=':' read -r folder pattern count <<<"$2"
+  mkdir -p "$tree/$folder"
+  for ((i = 1; i <= count; ++i)); do
+    file=${pattern//N/$i}
+    case $file in
+      *!) echo '#!/usr/bin/env bash' >"$tree/$folder/${file%!}" ;;
+      *\?) echo 'text' >"$tree/$folder/${file%\?}" ;;
+      *) echo '// code' >"$tree/$folder/$file" ;;
+    esac
   done
-  set +e
-  output=$(bash "$check" "$tree" 2>&1)
-  got=$?
-  set -e
-  if [ "$got" != "$status" ] || { [ -n "$expected" ] && ! grep -qF -- "$expected" <<<"$output"; }; then
-    echo "FAIL: $name: exit $got (wanted $status), output:"
-    echo "$output"
-    failed=1
-  fi
-done
-exit $failed
+}
+
+run_cases "$1" "$2"

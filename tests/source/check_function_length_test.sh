@@ -6,10 +6,7 @@
 #   check_function_length_test.sh CHECK_FUNCTION_LENGTH_SH WORK_FOLDER
 set -euo pipefail
 
-check=$1
-work=$2
-rm -rf "$work"
-mkdir -p "$work"
+source "$(dirname "$0")/check_cases.sh"
 
 # Each case: its name, the exit status the check must give, a line its output
 # must hold (empty: none), and its files as "path:kind:lines" separated by
@@ -23,9 +20,10 @@ cases=(
   "tests, benchmarks, build folders and the thunk are left out|0||tests/a_test.cpp:free:300;bench/b.cpp:free:300;build/linux/c.cpp:free:300;host/checked_call_thunk.cpp:free:300;runner/d.cpp:free:20"
 )
 
-write() {  # path kind lines
-  local path=$1 kind=$2 lines=$3 i
-  mkdir -p "$(dirname "$path")"
+add_to_tree() {  # tree path:kind:lines
+  local tree=$1 path kind lines i
+  IFS=':' read -r path kind lines <<<"$2"
+  mkdir -p "$(dirname "$tree/$path")"
   {
     [ "$kind" = member ] && echo "struct S {"
     echo "int Long() {"
@@ -35,29 +33,7 @@ write() {  # path kind lines
     echo "}"
     [ "$kind" = member ] && echo "};"
     true
-  } >"$path"
+  } >"$tree/$path"
 }
 
-failed=0
-number=0
-for entry in "${cases[@]}"; do
-  IFS='|' read -r name status expected files <<<"$entry"
-  number=$((number + 1))
-  tree=$work/case$number
-  mkdir -p "$tree"
-  IFS=';' read -ra specs <<<"$files"
-  for spec in "${specs[@]}"; do
-    IFS=':' read -r path kind lines <<<"$spec"
-    write "$tree/$path" "$kind" "$lines"
-  done
-  set +e
-  output=$(bash "$check" "$tree" 2>&1)
-  got=$?
-  set -e
-  if [ "$got" != "$status" ] || { [ -n "$expected" ] && ! grep -qF -- "$expected" <<<"$output"; }; then
-    echo "FAIL: $name: exit $got (wanted $status), output:"
-    echo "$output"
-    failed=1
-  fi
-done
-exit $failed
+run_cases "$1" "$2"

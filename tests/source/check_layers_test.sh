@@ -7,10 +7,7 @@
 #   check_layers_test.sh CHECK_LAYERS_SH WORK_FOLDER
 set -euo pipefail
 
-check=$1
-work=$2
-rm -rf "$work"
-mkdir -p "$work"
+source "$(dirname "$0")/check_cases.sh"
 
 # Each case: its name, the exit status the check must give, a line its output
 # must hold, and the files of its tree as "path>included path" (or
@@ -45,36 +42,12 @@ cases=(
   "the build folder is left out|0|each in its file's layer or below|build/generated.cpp>tests/world_test.h;fleet/glider_fleet.h>abi/records.h"
 )
 
-failed=0
-number=0
-for entry in "${cases[@]}"; do
-  IFS='|' read -r name status expected files <<<"$entry"
-  number=$((number + 1))
-  tree=$work/case$number
-  IFS=';' read -r -a pairs <<<"$files"
-  for pair in "${pairs[@]}"; do
-    path=${pair%%>*}
-    mkdir -p "$(dirname "$tree/$path")"
-    included=${pair#*>}
-    # "<...>": the include in angle brackets.
-    [[ $included == \<* ]] || included="\"$included\""
-    printf '// a fixture\n\n#include %s\n#include <cstdint>\n' "$included" >"$tree/$path"
-  done
-  got_status=0
-  output=$(bash "$check" "$tree") || got_status=$?
-  if [ "$got_status" != "$status" ]; then
-    echo "FAIL $name: expected exit status $status, got $got_status; output:"
-    echo "$output"
-    failed=$((failed + 1))
-  elif ! grep -qF -- "$expected" <<<"$output"; then
-    echo "FAIL $name: expected a line holding"
-    echo "  $expected"
-    echo "got:"
-    echo "$output"
-    failed=$((failed + 1))
-  else
-    echo "ok   $name"
-  fi
-done
+add_to_tree() {  # tree path>included path, or path><included path>
+  local tree=$1 path=${2%%>*} included=${2#*>}
+  mkdir -p "$(dirname "$tree/$path")"
+  # "<...>": the include in angle brackets.
+  [[ $included == \<* ]] || included="\"$included\""
+  printf '// a fixture\n\n#include %s\n#include <cstdint>\n' "$included" >"$tree/$path"
+}
 
-[ $failed -eq 0 ]
+run_cases "$1" "$2"
