@@ -206,16 +206,34 @@ QueryThread QueryThreadFunction() {
   return query;
 }
 
+// ntdll's NtGetNextThread: the process's thread after `thread` (the first
+// when null), opened with `access`.
+using NextThread = LONG(WINAPI*)(HANDLE, HANDLE, ACCESS_MASK, ULONG, ULONG, HANDLE*);
+NextThread NextThreadFunction() {
+  static const auto next = reinterpret_cast<NextThread>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtGetNextThread")));
+  return next;
+}
+
+// Whether the thread `thread` (a handle) still runs.
+bool StillRuns(HANDLE thread) {
+  const QueryThread query = QueryThreadFunction();
+  ThreadBasicInformation basic{};
+  return query != nullptr && query(thread, 0, &basic, sizeof basic, nullptr) == 0 &&
+         basic.exitStatus == STILL_ACTIVE;
+}
+
 // The ids of the process's threads that still run. Asked of the process
 // alone, a thread at a time (NtGetNextThread, one question each): a
 // system-wide snapshot (CreateToolhelp32Snapshot) lists every thread of
-// every process, and under wine takes about 11 ms.
-std::set<std::uint32_t> ThreadIds() {
-  using NextThread = LONG(WINAPI*)(HANDLE, HANDLE, ACCESS_MASK, ULONG, ULONG, HANDLE*);
-  static const auto next = reinterpret_cast<NextThread>(reinterpret_cast<void (*)()>(
-      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtGetNextThread")));
+// every process, and under wine takes about 11 ms. With `last`, the handle
+// of the last thread listed is kept open there (null when none is), for
+// ThreadsStartedSince.
+std::set<std::uint32_t> ThreadIds(HANDLE* last = nullptr) {
+  const NextThread next = NextThreadFunction();
   const QueryThread query = QueryThreadFunction();
   std::set<std::uint32_t> ids;
+  if (last != nullptr) *last = nullptr;
   if (next != nullptr && query != nullptr) {
     HANDLE thread = nullptr, following = nullptr;
     while (next(GetCurrentProcess(), thread, THREAD_QUERY_LIMITED_INFORMATION, 0, 0, &following) ==
@@ -227,7 +245,10 @@ std::set<std::uint32_t> ThreadIds() {
       if (query(thread, 0, &basic, sizeof basic, nullptr) == 0 && basic.exitStatus == STILL_ACTIVE)
         ids.insert(std::uint32_t(reinterpret_cast<std::uintptr_t>(basic.thread)));
     }
-    if (thread != nullptr) CloseHandle(thread);
+    if (last != nullptr)
+      *last = thread;
+    else if (thread != nullptr)
+      CloseHandle(thread);
     return ids;
   }
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -239,6 +260,22 @@ std::set<std::uint32_t> ThreadIds() {
   }
   CloseHandle(snapshot);
   return ids;
+}
+
+// Whether a thread may have started since the list whose last thread is
+// `last` (held open) was made: the system puts a thread it starts at the
+// end of the process's list, so while that thread still runs and none
+// follows it, every thread that runs now was on the list. Two questions of
+// the system where a list takes three a thread (under wine, round trips to
+// its server); true when it cannot tell.
+bool ThreadsStartedSince(HANDLE last) {
+  const NextThread next = NextThreadFunction();
+  if (last == nullptr || next == nullptr || !StillRuns(last)) return true;
+  HANDLE following = nullptr;
+  LONG status = next(GetCurrentProcess(), last, THREAD_QUERY_LIMITED_INFORMATION, 0, 0, &following);
+  if (status == 0) CloseHandle(following);
+  constexpr LONG kNoMoreEntries = LONG(0x8000001A);
+  return status != kNoMoreEntries;
 }
 #endif
 
@@ -455,7 +492,11 @@ struct ProcessWatch::Disposition {
 };
 
 ProcessWatch::ProcessWatch() = default;
-ProcessWatch::~ProcessWatch() = default;
+ProcessWatch::~ProcessWatch() {
+#if defined(_WIN32)
+  if (lastThread_ != nullptr) CloseHandle(lastThread_);
+#endif
+}
 
 ProcessWatch::Snapshot ProcessWatch::Before(bool fresh) {
   // What takes system calls (the folder, umask, signal mask, descriptors) is
@@ -688,7 +729,8 @@ void ProcessWatch::BeforeLoad() {
   dispositions_.clear();
   pluginBase_ = pluginStart_ = pluginEnd_ = 0;
 #if defined(_WIN32)
-  threadsBefore_ = ThreadIds();
+  if (lastThread_ != nullptr) CloseHandle(lastThread_);
+  threadsBefore_ = ThreadIds(&lastThread_);
   // The loader's own handles, which the first load of a file may keep, are
   // not the plug-in's: handles are looked at around the exports alone.
   handlesBefore_ = HandleCount();
@@ -796,6 +838,8 @@ std::vector<std::string> ProcessWatch::AfterExport(const char* call) {
 std::vector<std::string> ProcessWatch::Threads(const char* when) {
   std::vector<std::string> found;
 #if defined(_WIN32)
+  // Mostly none has started since the load, which two questions tell.
+  if (!ThreadsStartedSince(lastThread_)) return found;
   const QueryThread query = QueryThreadFunction();
   for (std::uint32_t id : ThreadIds()) {
     if (threadsBefore_.count(id) || threadsReported_.count(id) || id == GetCurrentThreadId())
@@ -955,6 +999,10 @@ std::vector<std::string> ProcessWatch::AfterUnload() {
       SetUnhandledExceptionFilter(reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(d.handler));
     }
   }
+  // Held through the handle count above, as it was when the count before the
+  // load was taken.
+  if (lastThread_ != nullptr) CloseHandle(lastThread_);
+  lastThread_ = nullptr;
 #else
   for (const Opened& o : opened_) {
     if (fcntl(o.descriptor, F_GETFD) == -1 || DescriptorTarget(o.descriptor) != o.what) continue;
