@@ -9,6 +9,8 @@
 #include <cstring>
 
 #if defined(_WIN32)
+#include <windows.h>
+// windows.h first.
 #include <io.h>
 #else
 #include <unistd.h>
@@ -208,6 +210,22 @@ bool WriteStandardOutput(const std::string& text, std::string* reason) {
 #else
   return WriteAll(1, text, reason);
 #endif
+}
+
+bool StampOf(const std::string& path, FileStamp* stamp) {
+#if defined(_WIN32)
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  stamp->size = (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  stamp->changed = std::int64_t((std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                data.ftLastWriteTime.dwLowDateTime);
+#else
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return false;
+  stamp->size = std::uint64_t(info.st_size);
+  stamp->changed = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+#endif
+  return true;
 }
 
 }  // namespace common

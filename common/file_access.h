@@ -10,6 +10,7 @@
 // standard streams say so and use ReadStandardInput / WriteStandardOutput.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace common {
@@ -35,5 +36,16 @@ bool CreateNewFile(const std::string& path, std::string* reason, int* error);
 // disk or the quota is full, or the process's file size limit is reached.
 bool IsNoSpace(int errnoValue);
 bool WriteStandardOutput(const std::string& text, std::string* reason);
+
+// A file as one look at it gives it: its size and the time of its last
+// change, by which a program that reads the same file again and again knows
+// whether it changed.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t changed = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// False when the file cannot be looked at.
+bool StampOf(const std::string& path, FileStamp* stamp);
 
 }  // namespace common

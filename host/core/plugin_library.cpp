@@ -14,7 +14,6 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#include <sys/stat.h>
 #endif
 
 namespace standin {
@@ -124,40 +123,17 @@ std::string WhyPeIsCutShort(FileBytes& file, std::uint32_t pe) {
 }
 #endif
 
-// A file as one look at it gives it: its size and the time of its last
-// change. False when it cannot be looked at.
-struct FileStamp {
-  std::uint64_t size = 0;
-  std::int64_t changed = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-bool StampOf(const std::string& path, FileStamp* stamp) {
-#if defined(_WIN32)
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
-  stamp->size = (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  stamp->changed = std::int64_t((std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                                data.ftLastWriteTime.dwLowDateTime);
-#else
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return false;
-  stamp->size = std::uint64_t(info.st_size);
-  stamp->changed = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-#endif
-  return true;
-}
-
 // The last file found to be a plug-in, as it was then, so that a host that
 // loads the same file again and again (the validator's thousand loads) reads
 // its headers once while the file stays as it was: under wine the reading
 // costs about half a millisecond a load.
 class KnownPlugin {
  public:
-  bool Is(const std::string& path, const FileStamp& stamp) {
+  bool Is(const std::string& path, const common::FileStamp& stamp) {
     std::lock_guard<std::mutex> hold(lock_);
     return path == path_ && stamp == stamp_;
   }
-  void Remember(const std::string& path, const FileStamp& stamp) {
+  void Remember(const std::string& path, const common::FileStamp& stamp) {
     std::lock_guard<std::mutex> hold(lock_);
     path_ = path;
     stamp_ = stamp;
@@ -166,7 +142,7 @@ class KnownPlugin {
  private:
   std::mutex lock_;
   std::string path_;
-  FileStamp stamp_;
+  common::FileStamp stamp_;
 };
 KnownPlugin& Known() {
   static KnownPlugin& known = *new KnownPlugin;  // never destroyed: loads may come late
@@ -240,8 +216,8 @@ std::string PluginLibrary::WhyNotAPlugin(const std::string& path) {
 }
 
 std::unique_ptr<PluginLibrary> PluginLibrary::Open(const std::string& path) {
-  FileStamp stamp;
-  const bool stamped = StampOf(path, &stamp);
+  common::FileStamp stamp;
+  const bool stamped = common::StampOf(path, &stamp);
   if (!stamped || !Known().Is(path, stamp)) {
     if (std::string why = WhyNotAPlugin(path); !why.empty()) {
       throw PluginLoadError(path + ": cannot load the plug-in: " + why);

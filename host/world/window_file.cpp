@@ -33,6 +33,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include "abi/slots.h"
@@ -226,14 +228,55 @@ WindowFileError::WindowFileError(std::string file, int line, const std::string& 
 WindowFileError::WindowFileError(std::string file, std::vector<common::TextMistake> mistakes)
     : common::TextFileError(std::move(file), std::move(mistakes)) {}
 
+namespace {
+
+// The window files read so far, each with its text as it was then: a host
+// that opens the same window again and again (the validator's thousand
+// loads, each opening the options window) reads a file again only when its
+// size or time has changed. Under wine a read costs three round trips to its
+// server.
+class ReadFiles {
+ public:
+  bool Find(const std::string& path, const common::FileStamp& stamp, std::string* text) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto found = files_.find(path);
+    if (found == files_.end() || !(found->second.stamp == stamp)) return false;
+    *text = found->second.text;
+    return true;
+  }
+  void Remember(const std::string& path, const common::FileStamp& stamp, const std::string& text) {
+    std::lock_guard<std::mutex> hold(lock_);
+    files_[path] = {stamp, text};
+  }
+
+ private:
+  struct Read {
+    common::FileStamp stamp;
+    std::string text;
+  };
+  std::mutex lock_;
+  std::map<std::string, Read> files_;
+};
+ReadFiles& Known() {
+  static ReadFiles& known = *new ReadFiles;  // never destroyed: windows may open late
+  return known;
+}
+
+}  // namespace
+
 WindowDescription ReadWindowFile(const std::string& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
     throw WindowFileError(path, 0, "a folder, not a window file");
   }
   std::string text, reason;
-  if (!common::ReadWholeFile(path, &text, &reason)) {
-    throw WindowFileError(path, 0, "cannot read the window file: " + reason);
+  common::FileStamp stamp;
+  const bool stamped = common::StampOf(path, &stamp);
+  if (!stamped || !Known().Find(path, stamp, &text)) {
+    if (!common::ReadWholeFile(path, &text, &reason)) {
+      throw WindowFileError(path, 0, "cannot read the window file: " + reason);
+    }
+    if (stamped) Known().Remember(path, stamp, text);
   }
   return ParseWindowFile(text, path);
 }
