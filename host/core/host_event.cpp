@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ostream>
 
+#include "common/real_text.h"
+
 namespace standin {
 
 void BoundedText::Add(std::string_view text) {
@@ -33,29 +35,28 @@ void PutInteger(Out& out, std::int64_t value) {
   Put(out, std::string_view(buffer, std::size_t(end.ptr - buffer)));
 }
 
-// Shortest text that reads back as the same double, in the style of "%g".
-// std::to_chars computes it itself, so the text is the same with every C
-// library: MinGW's sscanf does not always read back the double it is given
-// (it reads "268.5584977472557" one unit in the last place too high), which
-// made the Windows host write some values with a digit too few.
+// Shortest text that reads back as the same double, in the style of "%g"
+// (common/real_text.h). It is computed, not asked of the C library, so the
+// text is the same with every one: MinGW's sscanf does not always read back
+// the double it is given (it reads "268.5584977472557" one unit in the last
+// place too high), which made the Windows host write some values with a
+// digit too few.
 template <typename Out>
 void PutReal(Out& out, double value) {
-  char buffer[32];
-  std::to_chars_result end =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general);
-  Put(out, std::string_view(buffer, std::size_t(end.ptr - buffer)));
+  char buffer[common::kRealTextRoom];
+  Put(out, std::string_view(buffer, std::size_t(common::WriteReal(buffer, value) - buffer)));
 }
 
 // Into a std::string (a trace line, a log's text), the texts of the reals
 // made last are kept by their bits and used again: a trace writes the same
 // values frame after frame (a height, a heading, a speed, zeros), and making
-// the shortest text costs some 1,300 instructions on 32-bit x86. (Not into a
-// BoundedText: a crash report's text is made inside a signal handler.)
+// the shortest text costs some hundreds of instructions on 32-bit x86. (Not
+// into a BoundedText: a crash report's text is made inside a signal handler.)
 void PutReal(std::string& out, double value) {
   struct Kept {
     std::uint64_t bits;
     std::uint8_t length;  // 0: none kept
-    char text[31];
+    char text[common::kRealTextRoom];
   };
   thread_local Kept kept[64] = {};
   std::uint64_t bits;
@@ -63,9 +64,7 @@ void PutReal(std::string& out, double value) {
   std::uint32_t mixed = (std::uint32_t(bits) ^ std::uint32_t(bits >> 32)) * 0x9E3779B1u;
   Kept& entry = kept[mixed >> 26];
   if (entry.length == 0 || entry.bits != bits) {
-    std::to_chars_result end = std::to_chars(entry.text, entry.text + sizeof entry.text, value,
-                                             std::chars_format::general);
-    entry.length = std::uint8_t(end.ptr - entry.text);
+    entry.length = std::uint8_t(common::WriteReal(entry.text, value) - entry.text);
     entry.bits = bits;
   }
   out.append(entry.text, entry.length);
