@@ -24,6 +24,17 @@ namespace {
 void Put(std::string& out, std::string_view text) { out.append(text); }
 void Put(BoundedText& out, std::string_view text) { out.Add(text); }
 
+// A JSON text is written into a buffer of the caller's, made big enough
+// beforehand (JsonRoom), with no check of its size at each piece.
+struct RawText {
+  char* at;
+};
+void Put(RawText& out, std::string_view text) {
+  std::memcpy(out.at, text.data(), text.size());
+  out.at += text.size();
+}
+void Put(RawText& out, char c) { *out.at++ = c; }
+
 template <typename Out>
 void PutInteger(Out& out, std::int64_t value) {
   char buffer[24];
@@ -52,31 +63,45 @@ void PutReal(Out& out, double value) {
 // values frame after frame (a height, a heading, a speed, zeros), and making
 // the shortest text costs some hundreds of instructions on 32-bit x86. (Not
 // into a BoundedText: a crash report's text is made inside a signal handler.)
-void PutReal(std::string& out, double value) {
-  struct Kept {
-    std::uint64_t bits;
-    std::uint8_t length;  // 0: none kept
-    char text[common::kRealTextRoom];
-  };
-  thread_local Kept kept[64] = {};
+struct KeptReal {
+  std::uint64_t bits;
+  std::uint8_t length;  // 0: none kept
+  char text[common::kRealTextRoom];
+};
+
+const KeptReal& Kept(double value) {
+  thread_local KeptReal kept[64] = {};
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   std::uint32_t mixed = (std::uint32_t(bits) ^ std::uint32_t(bits >> 32)) * 0x9E3779B1u;
-  Kept& entry = kept[mixed >> 26];
+  KeptReal& entry = kept[mixed >> 26];
   if (entry.length == 0 || entry.bits != bits) {
     entry.length = std::uint8_t(common::WriteReal(entry.text, value) - entry.text);
     entry.bits = bits;
   }
-  out.append(entry.text, entry.length);
+  return entry;
 }
 
-void PutJsonReal(std::string& out, double value) {
+void PutReal(std::string& out, double value) {
+  const KeptReal& kept = Kept(value);
+  out.append(kept.text, kept.length);
+}
+
+// The whole room a real takes is copied: a copy of a size known here is a
+// few moves.
+void PutReal(RawText& out, double value) {
+  const KeptReal& kept = Kept(value);
+  std::memcpy(out.at, kept.text, sizeof kept.text);
+  out.at += kept.length;
+}
+
+void PutJsonReal(RawText& out, double value) {
   if (value != value) {
-    out += "\"nan\"";
+    Put(out, "\"nan\"");
   } else if (value > 1.7976931348623157e308) {
-    out += "\"inf\"";
+    Put(out, "\"inf\"");
   } else if (value < -1.7976931348623157e308) {
-    out += "\"-inf\"";
+    Put(out, "\"-inf\"");
   } else {
     PutReal(out, value);
   }
@@ -93,14 +118,14 @@ void PutTriple(Out& out, double a, double b, double c) {
   Put(out, ")");
 }
 
-void PutJsonTriple(std::string& out, double a, double b, double c) {
-  out += '[';
+void PutJsonTriple(RawText& out, double a, double b, double c) {
+  Put(out, '[');
   PutJsonReal(out, a);
-  out += ',';
+  Put(out, ',');
   PutJsonReal(out, b);
-  out += ',';
+  Put(out, ',');
   PutJsonReal(out, c);
-  out += ']';
+  Put(out, ']');
 }
 
 // "'gldw'" for a printable tag, else "0x676C6477".
@@ -195,50 +220,76 @@ constexpr struct PlainBytes {
   }
 } kPlain;
 
-void PutJsonQuoted(std::string& out, std::string_view text) {
-  std::size_t run = 0;  // the plain bytes at the start: most often the whole text
-  while (run < text.size() && kPlain.plain[static_cast<unsigned char>(text[run])]) ++run;
-  if (run == text.size()) {
-    std::size_t at = out.size();
-    out.resize(at + run + 2);
-    char* to = out.data() + at;
-    to[0] = '"';
-    if (run > 0) std::memcpy(to + 1, text.data(), run);
-    to[run + 1] = '"';
-    return;
-  }
-  out += '"';
-  std::size_t plain = 0;  // the start of the bytes not yet added that need no escape
-  for (std::size_t i = run; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (kPlain.plain[c]) continue;
-    out.append(text.data() + plain, i - plain);
-    plain = i + 1;
+// Room for a text quoted: each byte takes six at most.
+std::size_t QuotedRoom(std::string_view text) { return 6 * text.size() + 2; }
+
+void PutJsonQuoted(RawText& out, std::string_view text) {
+  char* to = out.at;
+  *to++ = '"';
+  for (char byte : text) {
+    unsigned char c = static_cast<unsigned char>(byte);
+    if (kPlain.plain[c]) {
+      *to++ = byte;
+      continue;
+    }
+    *to++ = '\\';
     switch (c) {
       case '"':
-        out += "\\\"";
-        break;
       case '\\':
-        out += "\\\\";
+        *to++ = byte;
         break;
       case '\n':
-        out += "\\n";
+        *to++ = 'n';
         break;
       case '\t':
-        out += "\\t";
+        *to++ = 't';
         break;
-      default: {
-        const char code[6] = {
-            '\\', 'u', '0', '0', "0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 0xF]};
-        out.append(code, sizeof code);
-      }
+      default:
+        to[0] = 'u';
+        to[1] = to[2] = '0';
+        to[3] = "0123456789abcdef"[c >> 4];
+        to[4] = "0123456789abcdef"[c & 0xF];
+        to += 5;
     }
   }
-  out.append(text.data() + plain, text.size() - plain);
-  out += '"';
+  *to++ = '"';
+  out.at = to;
 }
 
-void PutArgJson(std::string& out, const Arg& arg) {
+// The most bytes an argument's JSON takes: a text's bytes escaped, an
+// object's kind, and for the others the longest of them, an orientation of
+// three reals ({"orientation":[r,r,r]}).
+std::size_t JsonRoom(const Arg& arg) {
+  switch (arg.kind) {
+    case Arg::Kind::kText:
+      return QuotedRoom(arg.text);
+    case Arg::Kind::kObject:
+      return arg.text.size() + 32;
+    default:
+      return 24 + 3 * common::kRealTextRoom;
+  }
+}
+
+// The most bytes an event's JSON takes, with the frame before it: its
+// members' names and numbers, its name escaped, its arguments and result.
+std::size_t JsonRoom(const HostEvent& event) {
+  std::size_t room = 128 + QuotedRoom(event.name);
+  for (const Arg& arg : event.args) room += JsonRoom(arg) + 1;
+  if (event.result) room += JsonRoom(*event.result);
+  return room;
+}
+
+// Adds to `out` what `write` writes into room for `room` bytes.
+template <typename Write>
+void AppendJson(std::string& out, std::size_t room, Write write) {
+  std::size_t at = out.size();
+  out.resize(at + room);
+  RawText raw{out.data() + at};
+  write(raw);
+  out.resize(std::size_t(raw.at - out.data()));
+}
+
+void PutArgJson(RawText& out, const Arg& arg) {
   switch (arg.kind) {
     case Arg::Kind::kInteger:
       PutInteger(out, arg.integer);
@@ -249,9 +300,9 @@ void PutArgJson(std::string& out, const Arg& arg) {
         char text[16];
         BoundedText tag(text, sizeof text);
         PutTag(tag, std::uint32_t(arg.integer));
-        out += "{\"tag\":";
+        Put(out, "{\"tag\":");
         PutJsonQuoted(out, std::string_view(tag.c_str(), tag.size()));
-        out += '}';
+        Put(out, '}');
       }
       return;
     case Arg::Kind::kReal:
@@ -261,33 +312,33 @@ void PutArgJson(std::string& out, const Arg& arg) {
       PutJsonQuoted(out, arg.text);
       return;
     case Arg::Kind::kNull:
-      out += "null";
+      Put(out, "null");
       return;
     case Arg::Kind::kObject:
-      out += "{\"";
-      out += arg.text;
-      out += "\":";
+      Put(out, "{\"");
+      Put(out, arg.text);
+      Put(out, "\":");
       PutInteger(out, arg.integer);
-      out += '}';
+      Put(out, '}');
       return;
     case Arg::Kind::kForeign:
-      out += "{\"foreign\":true}";
+      Put(out, "{\"foreign\":true}");
       return;
     case Arg::Kind::kPosition:
-      out += "{\"position\":";
+      Put(out, "{\"position\":");
       PutJsonTriple(out, arg.position.x, arg.position.y, arg.position.altitude);
-      out += '}';
+      Put(out, '}');
       return;
     case Arg::Kind::kOrientation:
-      out += "{\"orientation\":";
+      Put(out, "{\"orientation\":");
       PutJsonTriple(out, arg.orientation.first, arg.orientation.heading, arg.orientation.third);
-      out += '}';
+      Put(out, '}');
       return;
     case Arg::Kind::kUserAircraft:
-      out += "{\"ref\":\"user aircraft\"}";
+      Put(out, "{\"ref\":\"user aircraft\"}");
       return;
   }
-  out += "null";
+  Put(out, "null");
 }
 
 // The event's members after `out` (an object's start) and the closing
@@ -296,34 +347,34 @@ void PutArgJson(std::string& out, const Arg& arg) {
 // object with nlohmann's json and dumping it takes, and a long flight writes
 // millions of lines. The comparer reads traces with nlohmann's parser, and
 // the tests read these lines back with it.
-void PutEventJson(std::string& out, const HostEvent& event) {
-  out += "\"kind\":";
+void PutEventJson(RawText& out, const HostEvent& event) {
+  Put(out, "\"kind\":");
   switch (event.kind) {
     case HostEvent::Kind::kSlot:
-      out += "\"slot\",\"slot\":";
+      Put(out, "\"slot\",\"slot\":");
       PutInteger(out, event.number);
       break;
     case HostEvent::Kind::kCallback:
-      out += "\"callback\",\"entry\":";
+      Put(out, "\"callback\",\"entry\":");
       PutInteger(out, event.number);
       break;
     case HostEvent::Kind::kExport:
-      out += "\"export\"";
+      Put(out, "\"export\"");
       break;
   }
-  out += ",\"name\":";
+  Put(out, ",\"name\":");
   PutJsonQuoted(out, event.name);
-  out += ",\"args\":[";
+  Put(out, ",\"args\":[");
   for (std::size_t i = 0; i < event.args.size(); ++i) {
-    if (i > 0) out += ',';
+    if (i > 0) Put(out, ',');
     PutArgJson(out, event.args[i]);
   }
-  out += ']';
+  Put(out, ']');
   if (event.result) {
-    out += ",\"result\":";
+    Put(out, ",\"result\":");
     PutArgJson(out, *event.result);
   }
-  out += '}';
+  Put(out, '}');
 }
 
 }  // namespace
@@ -349,7 +400,7 @@ std::string TagText(vantorel::Tag tag) {
 
 std::string JsonQuote(std::string_view text) {
   std::string out;
-  PutJsonQuoted(out, text);
+  AppendJson(out, QuotedRoom(text), [&](RawText& raw) { PutJsonQuoted(raw, text); });
   return out;
 }
 
@@ -361,7 +412,7 @@ std::string Arg::ToString() const {
 
 std::string Arg::ToJson() const {
   std::string out;
-  PutArgJson(out, *this);
+  AppendJson(out, JsonRoom(*this), [&](RawText& raw) { PutArgJson(raw, *this); });
   return out;
 }
 
@@ -387,8 +438,11 @@ std::string HostEvent::ToString() const {
 }
 
 std::string HostEvent::ToJson() const {
-  std::string out = "{";
-  PutEventJson(out, *this);
+  std::string out;
+  AppendJson(out, JsonRoom(*this), [&](RawText& raw) {
+    Put(raw, '{');
+    PutEventJson(raw, *this);
+  });
   return out;
 }
 
@@ -399,10 +453,18 @@ std::string HostEvent::ToTraceLine(long frame) const {
 }
 
 void HostEvent::AppendTraceLine(std::string& out, long frame) const {
-  out += "{\"frame\":";
-  PutInteger(out, frame);
-  out += ',';
-  PutEventJson(out, *this);
+  AppendJson(out, TraceLineRoom(), [&](RawText& raw) { raw.at = WriteTraceLine(raw.at, frame); });
+}
+
+std::size_t HostEvent::TraceLineRoom() const { return JsonRoom(*this); }
+
+char* HostEvent::WriteTraceLine(char* out, long frame) const {
+  RawText raw{out};
+  Put(raw, "{\"frame\":");
+  PutInteger(raw, frame);
+  Put(raw, ',');
+  PutEventJson(raw, *this);
+  return raw.at;
 }
 
 }  // namespace standin

@@ -137,6 +137,11 @@ struct HostEvent {
   std::string ToTraceLine(long frame) const;
   // The same line added to `out`, which keeps its capacity from line to line.
   void AppendTraceLine(std::string& out, long frame) const;
+  // The most bytes the trace line takes, and the line written at `out`,
+  // which has that room: returns the end of what it wrote. What a trace
+  // writer takes, with a buffer of its own that is never filled first.
+  std::size_t TraceLineRoom() const;
+  char* WriteTraceLine(char* out, long frame) const;
 };
 
 // The start of HostEvent::ToString's text, "slot 119 SetObjectPosition(",

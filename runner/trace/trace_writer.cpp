@@ -36,10 +36,13 @@ void TraceWriter::Write(const standin::HostEvent& event) {
   if (event.kind == standin::HostEvent::Kind::kCallback && event.number == kTimeSliceEntry) {
     ++frame_;
   }
-  line_.clear();
-  event.AppendTraceLine(line_, frame_);
-  line_ += '\n';
-  out_->Write(line_);
+  // The line is written into line_'s bytes, which grow to the most a line
+  // has taken and are not filled before each line.
+  std::size_t room = event.TraceLineRoom() + 1;
+  if (line_.size() < room) line_.resize(room);
+  char* end = event.WriteTraceLine(line_.data(), frame_);
+  *end++ = '\n';
+  out_->Write(std::string_view(line_.data(), std::size_t(end - line_.data())));
 }
 
 void TraceWriter::Flush() {

@@ -40,7 +40,7 @@ class TraceWriter {
   std::string path_;
   std::unique_ptr<FlightOutput> out_;
   long frame_ = 0;    // the time slices written so far
-  std::string line_;  // the line being written; keeps its room from line to line
+  std::string line_;  // room for the line being written, as much as the longest yet
 };
 
 }  // namespace runner
