@@ -30,21 +30,56 @@ struct RawText {
   char* at;
 };
 void Put(RawText& out, std::string_view text) {
+  if (text.empty()) return;  // an empty view may point nowhere
   std::memcpy(out.at, text.data(), text.size());
   out.at += text.size();
 }
 void Put(RawText& out, char c) { *out.at++ = c; }
 
+// "00" to "99".
+constexpr struct DigitPairs {
+  char text[200] = {};
+  constexpr DigitPairs() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = char('0' + i / 10);
+      text[2 * i + 1] = char('0' + i % 10);
+    }
+  }
+} kPairs;
+
+// The integer's decimal text at `out` (room for 20 bytes), two digits at a
+// time; its end. Most values fit in 32 bits, whose digits take no 64-bit
+// division.
+char* WriteInteger(char* out, std::int64_t value) {
+  if (value != std::int32_t(value)) return std::to_chars(out, out + 20, value).ptr;
+  std::uint32_t magnitude = std::uint32_t(value);
+  if (value < 0) {
+    *out++ = '-';
+    magnitude = 0u - magnitude;
+  }
+  int count = 1;
+  for (std::uint32_t ten = 10; count < 10 && magnitude >= ten; ten *= 10) ++count;
+  char* end = out + count;
+  char* at = end;
+  while (magnitude >= 100) {
+    at -= 2;
+    std::memcpy(at, kPairs.text + 2 * (magnitude % 100), 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    std::memcpy(at - 2, kPairs.text + 2 * magnitude, 2);
+  } else {
+    at[-1] = char('0' + magnitude);
+  }
+  return end;
+}
+
 template <typename Out>
 void PutInteger(Out& out, std::int64_t value) {
-  char buffer[24];
-  // Most values fit in 32 bits, whose digits take no 64-bit division.
-  std::to_chars_result end =
-      value == std::int32_t(value)
-          ? std::to_chars(buffer, buffer + sizeof buffer, std::int32_t(value))
-          : std::to_chars(buffer, buffer + sizeof buffer, value);
-  Put(out, std::string_view(buffer, std::size_t(end.ptr - buffer)));
+  char buffer[20];
+  Put(out, std::string_view(buffer, std::size_t(WriteInteger(buffer, value) - buffer)));
 }
+void PutInteger(RawText& out, std::int64_t value) { out.at = WriteInteger(out.at, value); }
 
 // Shortest text that reads back as the same double, in the style of "%g"
 // (common/real_text.h). It is computed, not asked of the C library, so the
@@ -256,6 +291,33 @@ void PutJsonQuoted(RawText& out, std::string_view text) {
   out.at = to;
 }
 
+// An event's name quoted: one of a few hundred names, written on every
+// line. The quoted texts of the names written last are kept with the names
+// they quote, by where the name is, and used again when the name there is
+// the same.
+void PutJsonName(RawText& out, std::string_view name) {
+  struct KeptName {
+    const char* at = nullptr;
+    std::uint8_t size = 0;
+    std::uint8_t quotedSize = 0;
+    char name[32];
+    char quoted[6 * sizeof name + 2];
+  };
+  if (name.empty() || name.size() > sizeof KeptName::name) return PutJsonQuoted(out, name);
+  thread_local KeptName kept[32];
+  KeptName& entry = kept[(std::uintptr_t(name.data()) >> 2) % 32];
+  if (entry.at != name.data() || entry.size != name.size() ||
+      std::memcmp(entry.name, name.data(), name.size()) != 0) {
+    RawText quoted{entry.quoted};
+    PutJsonQuoted(quoted, name);
+    entry.at = name.data();
+    entry.size = std::uint8_t(name.size());
+    entry.quotedSize = std::uint8_t(quoted.at - entry.quoted);
+    std::memcpy(entry.name, name.data(), name.size());
+  }
+  Put(out, std::string_view(entry.quoted, entry.quotedSize));
+}
+
 // The most bytes an argument's JSON takes: a text's bytes escaped, an
 // object's kind, and for the others the longest of them, an orientation of
 // three reals ({"orientation":[r,r,r]}).
@@ -363,7 +425,7 @@ void PutEventJson(RawText& out, const HostEvent& event) {
       break;
   }
   Put(out, ",\"name\":");
-  PutJsonQuoted(out, event.name);
+  PutJsonName(out, event.name);
   Put(out, ",\"args\":[");
   for (std::size_t i = 0; i < event.args.size(); ++i) {
     if (i > 0) Put(out, ',');

@@ -3,6 +3,8 @@
 // and the Windows build write the same trace for the same values.
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -43,6 +45,30 @@ INSTANTIATE_TEST_SUITE_P(
                       RealCase{"Tiny", -0x1.777a5cf72ceccp-25, "-4.371139000186241e-08"},
                       RealCase{"Huge", 1e300, "1e+300"}),
     [](const ::testing::TestParamInfo<RealCase>& param) { return param.param.name; });
+
+// An integer's text is std::to_string's, in the record's text and its JSON:
+// around each power of ten, at the ends of 32 bits (written without 64-bit
+// division) and past them.
+TEST(IntegerText, IsTheDecimalText) {
+  std::vector<std::int64_t> values = {0,
+                                      std::numeric_limits<std::int32_t>::min(),
+                                      std::numeric_limits<std::int32_t>::max(),
+                                      std::int64_t(std::numeric_limits<std::int32_t>::min()) - 1,
+                                      std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1,
+                                      std::numeric_limits<std::int64_t>::min(),
+                                      std::numeric_limits<std::int64_t>::max()};
+  std::int64_t ten = 1;
+  for (int digits = 1; digits <= 18; ++digits, ten *= 10) {
+    for (std::int64_t value : {ten - 1, ten, ten + 1}) {
+      values.push_back(value);
+      values.push_back(-value);
+    }
+  }
+  for (std::int64_t value : values) {
+    EXPECT_EQ(Arg::Integer(value).ToJson(), std::to_string(value));
+    EXPECT_EQ(Arg::Integer(value).ToString(), std::to_string(value));
+  }
+}
 
 // A trace line is JSON that reads back as what the host recorded: the frame
 // first, texts with every byte that needs escaping, the reals JSON has no
