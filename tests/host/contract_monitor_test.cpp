@@ -25,15 +25,15 @@ namespace {
 using vantorel::HostOrientation;
 using vantorel::HostPosition;
 
-const HostPosition kSomewhere{1.0, 2.0, 3.0};
-const HostOrientation kLevel{0.0, 0.5, 0.0};
+const HostPosition kMonitoredPlace{1.0, 2.0, 3.0};
+const HostOrientation kMonitoredLevel{0.0, 0.5, 0.0};
 
 // A full push (name, position, orientation, speed), as PushState makes it.
 void Push(StandInHost& host, void* object) {
   const float speed = 0;
   slot::SetObjectName(host, HandleOf(object), "GLD1", "GLD1");
-  slot::SetObjectPosition(host, HandleOf(object), &kSomewhere);
-  slot::SetObjectOrientation(host, HandleOf(object), &kLevel);
+  slot::SetObjectPosition(host, HandleOf(object), &kMonitoredPlace);
+  slot::SetObjectOrientation(host, HandleOf(object), &kMonitoredLevel);
   slot::SetObjectSpeed(host, HandleOf(object), &speed);
 }
 
@@ -41,7 +41,7 @@ void Push(StandInHost& host, void* object) {
 void PushRelease(StandInHost& host, void* object) {
   const float speed = 110;
   slot::SetObjectName(host, HandleOf(object), "GLD1", "GLD1");
-  slot::SetObjectOrientation(host, HandleOf(object), &kLevel);
+  slot::SetObjectOrientation(host, HandleOf(object), &kMonitoredLevel);
   slot::SetObjectSpeed(host, HandleOf(object), &speed);
 }
 
