@@ -90,6 +90,12 @@ void FlightOutput::Write(std::string_view text) {
   used_ = used_ + text.size();
 }
 
+char* FlightOutput::Room(std::size_t size) {
+  if (fd_ < 0 || size > kBufferSize) return nullptr;
+  if (used_ + size > kBufferSize) Flush();
+  return buffer_.get() + used_;
+}
+
 bool FlightOutput::Flush() {
   if (fd_ < 0) return !failed_;
   std::size_t size = used_;

@@ -31,6 +31,13 @@ class FlightOutput {
   FlightOutput& operator=(const FlightOutput&) = delete;
 
   void Write(std::string_view text);
+  // Room for `size` bytes after what is buffered, for a text written there
+  // in place and then handed over with Wrote (what a writer that knows the
+  // most a text takes saves itself a copy with); nullptr when there is no
+  // such room (then Write it).
+  char* Room(std::size_t size);
+  // Takes the first `size` bytes of the room Room gave as written.
+  void Wrote(std::size_t size) { used_ = used_ + size; }
   // Hands what is buffered to the system. False when something could not
   // be written (then and ever after).
   bool Flush();

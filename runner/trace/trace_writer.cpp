@@ -36,9 +36,16 @@ void TraceWriter::Write(const standin::HostEvent& event) {
   if (event.kind == standin::HostEvent::Kind::kCallback && event.number == kTimeSliceEntry) {
     ++frame_;
   }
-  // The line is written into line_'s bytes, which grow to the most a line
-  // has taken and are not filled before each line.
+  // The line is written in place in the output's buffer; or, longer than
+  // it, into line_'s bytes, which grow to the most a line has taken and are
+  // not filled before each line.
   std::size_t room = event.TraceLineRoom() + 1;
+  if (char* at = out_->Room(room)) {
+    char* end = event.WriteTraceLine(at, frame_);
+    *end++ = '\n';
+    out_->Wrote(std::size_t(end - at));
+    return;
+  }
   if (line_.size() < room) line_.resize(room);
   char* end = event.WriteTraceLine(line_.data(), frame_);
   *end++ = '\n';
