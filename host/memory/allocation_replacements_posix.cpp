@@ -325,12 +325,21 @@ static_assert(std::size(kFunctions) == kImportCount);
 
 }  // namespace
 
+namespace {
+// strcmp(a, b) == 0, compared here: a load asks of every import (hundreds
+// in a sanitized build, most beginning "_" as the operators' names do), and
+// a sanitizer's strcmp is dear; under the fuzzer it would also hand every
+// import's name to the fuzzer's dictionary as if the input had compared it.
+bool SameName(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+}  // namespace
+
 void* For(const char*, const char* name, void* current) {
   if (current == nullptr) return nullptr;
   for (const Function& function : kFunctions) {
-    // The first letter first: a load asks of every import, most of them no
-    // allocation function, and a sanitized strcmp is dear.
-    if (function.name[0] != name[0] || std::strcmp(function.name, name) != 0) continue;
+    if (!SameName(function.name, name)) continue;
     for (void* replacement : function.replacements) {
       if (replacement == current) return nullptr;
     }
