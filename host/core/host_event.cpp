@@ -57,8 +57,16 @@ char* WriteInteger(char* out, std::int64_t value) {
     *out++ = '-';
     magnitude = 0u - magnitude;
   }
-  int count = 1;
-  for (std::uint32_t ten = 10; count < 10 && magnitude >= ten; ten *= 10) ++count;
+  if (magnitude < 10) {
+    *out = char('0' + magnitude);
+    return out + 1;
+  }
+  if (magnitude < 100) {
+    std::memcpy(out, kPairs.text + 2 * magnitude, 2);
+    return out + 2;
+  }
+  int count = magnitude < 1000 ? 3 : magnitude < 10000 ? 4 : 5;
+  for (std::uint32_t ten = 100000; count < 10 && magnitude >= ten; ten *= 10) ++count;
   char* end = out + count;
   char* at = end;
   while (magnitude >= 100) {
