@@ -81,6 +81,8 @@ bool ReadFile(const std::string& path, Record* record) {
   bool read = std::fread(record, sizeof *record, 1, file) == 1;
   std::fclose(file);
   if (!read || std::memcmp(record->magic, kMagic, sizeof kMagic) != 0) return false;
+  // Arguments kept where that process's host kept them are not here.
+  if (record->args == kArgsInHost) record->args = -1;
   record->handler[sizeof record->handler - 1] = '\0';
   record->check[sizeof record->check - 1] = '\0';
   record->crash[sizeof record->crash - 1] = '\0';
@@ -164,30 +166,58 @@ void EnterSlot(int slot, const std::uint32_t* words, std::size_t count) {
   r.args = -1;
 }
 
-void DescribeSlot(std::span<const Arg> args) {
+namespace {
+// The decoded arguments of the slot being served, where the record says
+// they are the host's own (args kArgsInHost); those the host wrote over
+// since (hostKept's bits) by the kind they had, one that needs no value.
+std::span<const Arg> hostArgs;
+std::uint32_t hostKept = 0;
+Arg::Kind hostKinds[kSlotArgs];
+
+// Copies `args` into the record, those with a bit in `was` by the kind in
+// `kinds` they had.
+void KeepSlotArgs(std::span<const Arg> args, std::uint32_t was = 0,
+                  const Arg::Kind* kinds = nullptr) {
   Record& r = *active;
   std::size_t count = args.size() < kSlotArgs ? args.size() : kSlotArgs;
   std::size_t textUsed = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const Arg& arg = args[i];
     SlotArg& kept = r.arg[i];
-    kept.kind = std::int32_t(arg.kind);
-    kept.integer = arg.integer;
-    if (arg.kind == Arg::Kind::kPosition) {
-      kept.values[0] = arg.position.x;
-      kept.values[1] = arg.position.y;
-      kept.values[2] = arg.position.altitude;
-    } else if (arg.kind == Arg::Kind::kOrientation) {
-      kept.values[0] = arg.orientation.first;
-      kept.values[1] = arg.orientation.heading;
-      kept.values[2] = arg.orientation.third;
-    } else {
-      kept.values[0] = arg.real;
-    }
-    if (arg.text.empty()) {
-      kept.textStart = std::uint16_t(textUsed);
-      kept.textLength = 0;
+    // Only what the argument's text is made of: CallText reads no other
+    // field of its kind.
+    kept.textStart = std::uint16_t(textUsed);
+    kept.textLength = 0;
+    if (was & (1u << i)) {
+      kept.kind = std::int32_t(kinds[i]);
       continue;
+    }
+    kept.kind = std::int32_t(arg.kind);
+    switch (arg.kind) {
+      case Arg::Kind::kInteger:
+      case Arg::Kind::kTag:
+        kept.integer = arg.integer;
+        continue;
+      case Arg::Kind::kReal:
+        kept.values[0] = arg.real;
+        continue;
+      case Arg::Kind::kPosition:
+        kept.values[0] = arg.position.x;
+        kept.values[1] = arg.position.y;
+        kept.values[2] = arg.position.altitude;
+        continue;
+      case Arg::Kind::kOrientation:
+        kept.values[0] = arg.orientation.first;
+        kept.values[1] = arg.orientation.heading;
+        kept.values[2] = arg.orientation.third;
+        continue;
+      case Arg::Kind::kObject:
+        kept.integer = arg.integer;
+        break;
+      case Arg::Kind::kText:
+        break;
+      default:
+        continue;
     }
     // Each text begins past the ones before it, and the call's text is
     // longer than all of them together: what is cut here the call's text
@@ -195,11 +225,32 @@ void DescribeSlot(std::span<const Arg> args) {
     std::size_t length = arg.text.size();
     if (length > sizeof r.texts - textUsed) length = sizeof r.texts - textUsed;
     std::memcpy(r.texts + textUsed, arg.text.data(), length);
-    kept.textStart = std::uint16_t(textUsed);
     kept.textLength = std::uint16_t(length);
     textUsed += length;
   }
   r.args = std::int32_t(count);
+}
+}  // namespace
+
+void DescribeSlot(std::span<const Arg> args) {
+  // A record another process reads holds the arguments themselves; this
+  // process's own reads them where the host keeps them.
+  if (active == mapped) return KeepSlotArgs(args);
+  hostArgs = args;
+  hostKept = 0;
+  active->args = kArgsInHost;
+}
+
+void KeepSlotArgIfInHost(std::size_t arg) {
+  if (active->args != kArgsInHost || arg >= hostArgs.size()) return;
+  Arg::Kind kind = hostArgs[arg].kind;
+  // What an output pointer is before the host fills it in.
+  if (arg < kSlotArgs && (kind == Arg::Kind::kForeign || kind == Arg::Kind::kNull)) {
+    hostKinds[arg] = kind;
+    hostKept |= 1u << arg;
+  } else {
+    KeepSlotArgs(hostArgs, hostKept, hostKinds);
+  }
 }
 
 void LeaveSlot() { active->slot = -1; }
@@ -207,7 +258,19 @@ void LeaveSlot() { active->slot = -1; }
 void CallText(const Record& record, BoundedText& out) {
   if (record.slot < 0) return;
   AppendCallStart(out, HostEvent::Kind::kSlot, record.slot, SlotName(record.slot));
-  if (record.args < 0) {
+  if (record.args == kArgsInHost) {
+    // Only ever in the record of this process, not one read from a file.
+    for (std::size_t i = 0; i < hostArgs.size(); ++i) {
+      if (i > 0) out.Add(", ");
+      if (hostKept & (1u << i)) {
+        ArgValue was;
+        was.kind = hostKinds[i];
+        AppendArgText(out, was);
+      } else {
+        AppendArgText(out, ArgValue::Of(hostArgs[i]));
+      }
+    }
+  } else if (record.args < 0) {
     out.Add("raw");
     std::size_t count = record.wordCount < kSlotWords ? record.wordCount : kSlotWords;
     for (std::size_t i = 0; i < count; ++i) {

@@ -6,9 +6,12 @@
 // (host/calls/crash_report.h) can read it with async-signal-safe calls.
 //
 // Off until MapFile or UseRecord: then each callback entry and each slot
-// entry writes a few fields: a slot's raw argument words, then its decoded
-// arguments as plain values. Nothing is formatted until the record is
-// read (CallText). While off, every hook is one test of a global pointer.
+// entry writes a few fields: a slot's raw argument words, then where its
+// decoded arguments are. A record another process reads (MapFile) holds
+// them as plain values; this process's own names the host's record of the
+// call, and takes their values only before the host writes what the slot
+// filled in over them. Nothing is formatted until the record is read
+// (CallText). While off, every hook is one test of a global pointer.
 #pragma once
 
 #include <cstddef>
@@ -45,7 +48,7 @@ struct Record {
   // them, then its decoded arguments (args >= 0).
   std::uint32_t words[kSlotWords];
   std::uint32_t wordCount;
-  std::int32_t args;  // decoded arguments in arg, -1: only the raw words
+  std::int32_t args;  // decoded arguments in arg, -1: only the raw words, or kArgsInHost
   SlotArg arg[kSlotArgs];
   char texts[kCallTextSize];   // the texts of arg, one after another
   char check[160];             // what the program runs (a validator check's name)
@@ -57,6 +60,9 @@ struct Record {
 };
 
 inline constexpr char kMagic[8] = "VTPROG2";
+// Record::args of a slot whose decoded arguments are the host's own record
+// of the call (DescribeSlot), in this process only.
+inline constexpr std::int32_t kArgsInHost = -2;
 
 // The record in use, or null while progress is not kept.
 extern Record* active;
@@ -84,7 +90,12 @@ void CopyText(char* field, std::size_t size, const char* text);
 void EnterHandler(const char* name, int callback, std::int64_t frame);
 void LeaveHandler();
 void EnterSlot(int slot, const std::uint32_t* words, std::size_t count);
+// `args` live until LeaveSlot, each unchanged until KeepSlotArgIfInHost.
 void DescribeSlot(std::span<const Arg> args);
+// Before the host writes over argument `arg` of those DescribeSlot was
+// given (the value it filled in through a pointer): the record keeps it as
+// it was.
+void KeepSlotArgIfInHost(std::size_t arg);
 void LeaveSlot();
 
 // The slot being served, "slot 119 SetObjectPosition(handle#1, (1, 2, 3))"

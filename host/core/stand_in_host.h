@@ -210,6 +210,9 @@ class StandInHost {
   void SetOutput(std::size_t index, std::size_t arg, std::optional<Arg> output) {
     if (output && arg < events_[index].args.size()) events_[index].args[arg] = std::move(*output);
   }
+  void SetOutput(std::size_t index, std::size_t arg, Arg&& output) {
+    if (arg < events_[index].args.size()) events_[index].args[arg] = std::move(output);
+  }
   void EndEvent(std::size_t index, std::optional<Arg> result);
   void EndEvent(std::size_t index);  // without a result
   void EndEvent(std::size_t index, std::vector<std::optional<Arg>> outputs,

@@ -212,10 +212,17 @@ struct SlotEntry<Slot, Result(Args...), Method> {
 
  private:
   // What the host filled in through the output pointers, in place of what
-  // they pointed at before.
+  // they pointed at before, which the progress record keeps.
   static void TakeOutputs(StandInHost& host, std::size_t index, Args... args) {
+    auto take = [&](std::size_t arg, std::optional<Arg>&& output) {
+      if (!output) return;
+      if (progress::active != nullptr) progress::KeepSlotArgIfInHost(arg);
+      host.SetOutput(index, arg, std::move(*output));
+    };
     std::size_t i = 0;
-    (host.SetOutput(index, i++, ArgCodec<Args>::After(host, args)), ...);
+    (take(i++, ArgCodec<Args>::After(host, args)), ...);
+    (void)take;
+    (void)i;
   }
 };
 

@@ -111,34 +111,56 @@ struct ServedCase {
 
 class ServedSlotTest : public ::testing::TestWithParam<ServedCase> {};
 
+// The same in this process's own record, which reads the arguments where
+// the host keeps them, and in a file another process reads, which holds
+// them; in both still as they were decoded after the host wrote over them
+// (what it filled in through a pointer).
 TEST_P(ServedSlotTest, ReadsAsTheRecordedCall) {
   const ServedCase& c = GetParam();
   progress::Record* before = progress::active;
-  progress::Record record;
-  progress::UseRecord(&record);
-  const std::uint32_t words[] = {0x12345678, 0xDEADBEEF};
-  progress::EnterSlot(c.slot, words, 2);
-  char text[progress::kCallTextSize];
-  BoundedText raw(text, sizeof text);
-  progress::CallText(record, raw);
-  EXPECT_EQ(std::string(text), "slot " + std::to_string(c.slot) + " " + SlotName(c.slot) +
-                                   "(raw 0x12345678 0xDEADBEEF)");
+  for (bool inFile : {false, true}) {
+    SCOPED_TRACE(inFile ? "in a file" : "in the process");
+    progress::Record own;
+    if (inFile) {
+      ASSERT_TRUE(progress::MapFile(::testing::TempDir() + "served_slot_progress"));
+    } else {
+      progress::UseRecord(&own);
+    }
+    const progress::Record& record = *progress::active;
+    const std::uint32_t words[] = {0x12345678, 0xDEADBEEF};
+    progress::EnterSlot(c.slot, words, 2);
+    char text[progress::kCallTextSize];
+    BoundedText raw(text, sizeof text);
+    progress::CallText(record, raw);
+    EXPECT_EQ(std::string(text), "slot " + std::to_string(c.slot) + " " + SlotName(c.slot) +
+                                     "(raw 0x12345678 0xDEADBEEF)");
 
-  progress::DescribeSlot(c.args);
-  HostEvent event;
-  event.number = c.slot;
-  event.name = SlotName(c.slot);
-  event.args = c.args;
-  BoundedText decoded(text, sizeof text);
-  progress::CallText(record, decoded);
-  EXPECT_EQ(std::string(text), event.ToString().substr(0, sizeof text - 1));
-  EXPECT_EQ(progress::Describe(record), "in the host, outside the plug-in's handlers, serving " +
-                                            event.ToString().substr(0, sizeof text - 1));
+    std::vector<Arg> args = c.args;
+    progress::DescribeSlot(args);
+    HostEvent event;
+    event.number = c.slot;
+    event.name = SlotName(c.slot);
+    event.args = c.args;
+    const std::string expected = event.ToString().substr(0, sizeof text - 1);
+    BoundedText decoded(text, sizeof text);
+    progress::CallText(record, decoded);
+    EXPECT_EQ(std::string(text), expected);
+    EXPECT_EQ(progress::Describe(record),
+              "in the host, outside the plug-in's handlers, serving " + expected);
 
-  progress::LeaveSlot();
-  BoundedText left(text, sizeof text);
-  progress::CallText(record, left);
-  EXPECT_EQ(std::string(text), "");
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      progress::KeepSlotArgIfInHost(i);
+      args[i] = Arg::Text("written over");
+      BoundedText after(text, sizeof text);
+      progress::CallText(record, after);
+      EXPECT_EQ(std::string(text), expected) << "after argument " << i;
+    }
+
+    progress::LeaveSlot();
+    BoundedText left(text, sizeof text);
+    progress::CallText(record, left);
+    EXPECT_EQ(std::string(text), "");
+  }
   progress::active = before;
 }
 
