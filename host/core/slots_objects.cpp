@@ -99,7 +99,8 @@ void StandInHost::SetObjectName(void* handle, const char* name, const char* agai
       SlotViolation(slots::kSetObjectName, "a null name for " + ObjectName(object), object.id);
       return;
     }
-    object.name = names[0];
+    // The same name in every push, as a rule: compared, not copied.
+    if (object.name != names[0]) object.name = names[0];
   };
   StateCall(slots::kSetObjectName, handle, TakeValues::Of(take));
 }

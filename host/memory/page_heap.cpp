@@ -1,5 +1,6 @@
 #include "host/internal/page_heap.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -45,11 +46,40 @@ struct Block {
   std::size_t dataBytes() const { return regionBytes - pages::Size(); }
 };
 
+// The call in progress. The host's thread alone sets it, twice a call,
+// without the heap's lock; what the plug-in's other threads allocate reads
+// it. A count made odd while it changes tells a reader to read again.
+class CallNow {
+ public:
+  void Set(const char* entry, std::int64_t frame) {
+    std::uint32_t count = count_.load(std::memory_order_relaxed);
+    count_.store(count + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    entry_.store(entry, std::memory_order_relaxed);
+    frame_.store(frame, std::memory_order_relaxed);
+    count_.store(count + 2, std::memory_order_release);
+  }
+  void Get(const char*& entry, std::int64_t& frame) const {
+    for (;;) {
+      std::uint32_t count = count_.load(std::memory_order_acquire);
+      entry = entry_.load(std::memory_order_relaxed);
+      frame = frame_.load(std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if ((count & 1) == 0 && count_.load(std::memory_order_relaxed) == count) return;
+    }
+  }
+
+ private:
+  std::atomic<std::uint32_t> count_{0};
+  std::atomic<const char*> entry_{nullptr};
+  std::atomic<std::int64_t> frame_{-1};
+  static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+};
+
 struct Heap {
   std::mutex lock;
   bool on = false;
-  const char* entry = nullptr;
-  std::int64_t frame = -1;
+  CallNow call;
   std::map<std::uintptr_t, Block> blocks;  // live and quarantined, by region
   std::unordered_set<Block*> slacked;      // live blocks with bytes between end and alignment
   std::deque<std::uintptr_t> quarantine;   // regions, the oldest first
@@ -210,11 +240,14 @@ void CheckOne(Heap& h, Block& block, const std::string& when) {
 }
 
 std::string Returned(const Heap& h) {
-  if (h.entry == nullptr) return "after a call into the plug-in";
-  if (h.frame >= 0) {
-    return std::string("when ") + h.entry + " (frame " + std::to_string(h.frame) + ") returned";
+  const char* entry;
+  std::int64_t frame;
+  h.call.Get(entry, frame);
+  if (entry == nullptr) return "after a call into the plug-in";
+  if (frame >= 0) {
+    return std::string("when ") + entry + " (frame " + std::to_string(frame) + ") returned";
   }
-  return std::string("when ") + h.entry + " returned";
+  return std::string("when ") + entry + " returned";
 }
 
 void Quarantine(Heap& h, Block& block, const Place& freed) {
@@ -238,7 +271,9 @@ void Quarantine(Heap& h, Block& block, const Place& freed) {
 }
 
 Place Here(const Heap& h, Allocator through, const void* caller) {
-  return Place{h.entry, h.frame, caller, through};
+  Place place{nullptr, -1, caller, through};
+  h.call.Get(place.entry, place.frame);
+  return place;
 }
 
 // Why `address` cannot be a block of any allocator, or "".
@@ -281,8 +316,7 @@ void Begin(bool on) {
   Heap& h = The();
   std::lock_guard<std::mutex> hold(h.lock);
   h.on = on;
-  h.entry = nullptr;
-  h.frame = -1;
+  h.call.Set(nullptr, -1);
   h.findings.clear();
 }
 
@@ -290,7 +324,10 @@ void End(bool giveBack) {
   Heap& h = The();
   std::lock_guard<std::mutex> hold(h.lock);
   h.on = false;
-  h.entry = nullptr;
+  const char* entry;
+  std::int64_t frame;
+  h.call.Get(entry, frame);
+  h.call.Set(nullptr, frame);
   if (!giveBack) return;
   for (auto& [region, block] : h.blocks) {
     if (block.live && block.dataBytes() != 0) {
@@ -312,12 +349,7 @@ bool On() {
   return h.on;
 }
 
-void SetCall(const char* entry, std::int64_t frame) {
-  Heap& h = The();
-  std::lock_guard<std::mutex> hold(h.lock);
-  h.entry = entry;
-  h.frame = frame;
-}
+void SetCall(const char* entry, std::int64_t frame) { The().call.Set(entry, frame); }
 
 void* Allocate(Allocator through, ledger::Kind kind, std::size_t bytes, std::size_t alignment,
                const void* caller) {
