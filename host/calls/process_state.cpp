@@ -568,7 +568,8 @@ ProcessWatch::Snapshot ProcessWatch::Take() {
 }
 
 std::shared_ptr<const std::string> ProcessWatch::Folder(const char* text) const {
-  if (last_.folder != nullptr && *last_.folder == text) return last_.folder;
+  // One pass over both texts, not a length and then a compare.
+  if (last_.folder != nullptr && std::strcmp(last_.folder->c_str(), text) == 0) return last_.folder;
   return std::make_shared<const std::string>(text);
 }
 

@@ -242,20 +242,20 @@ void FlightLog::EndFrame(const HostPosition& towPlane) {
     }
     GliderPoint point;
     static_cast<TrackPoint&>(point) = PointAt(object->position);
-    auto seen = lastSeen_.find(object->id);
-    if (seen != lastSeen_.end() && now_ > seen->second.time) {
-      const HostPosition& a = seen->second.position;
+    auto [at, first] = seen_.try_emplace(object->id);
+    Seen& seen = at->second;
+    if (!first && now_ > seen.point.time) {
+      const HostPosition& a = seen.point.position;
       const HostPosition& b = object->position;
       double moved = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) +
                                (b.altitude - a.altitude) * (b.altitude - a.altitude));
-      track->movingSpeed = moved / (now_ - seen->second.time) * 3.6;
+      track->movingSpeed = moved / (now_ - seen.point.time) * 3.6;
     }
-    lastSeen_[object->id] = point;
+    seen.point = point;
     point.phase = phase;
-    AddPoint(track->points, point, thinning_[object->id],
+    AddPoint(track->points, point, seen.thinning,
              [](const GliderPoint& a, const GliderPoint& b) { return a.phase == b.phase; });
-    lastFrame_[object->id] = {object->position, object->orientation, object->speed,
-                              StateOf(*track)};
+    seen.end = {object->position, object->orientation, object->speed, StateOf(*track)};
   }
   // A run of one message goes on only in the next frame.
   if (lastMessageFrame_ < host_.frame()) messageRunOpen_ = false;
@@ -353,13 +353,14 @@ void FlightLog::Finish() {
 
 void FlightLog::EndStateAsOfLastFrame(FlightRecord& record) const {
   for (GliderTrack& track : record.gliders) {
-    auto end = lastFrame_.find(track.objectId);
-    if (end == lastFrame_.end()) continue;
-    track.position = end->second.position;
-    track.orientation = end->second.orientation;
-    track.speed = end->second.speed;
+    auto seen = seen_.find(track.objectId);
+    if (seen == seen_.end()) continue;
+    const EndState& end = seen->second.end;
+    track.position = end.position;
+    track.orientation = end.orientation;
+    track.speed = end.speed;
     track.height = track.position.altitude - scenario_.GroundAt(track.position.x, track.position.y);
-    track.state = end->second.state;
+    track.state = end.state;
   }
 }
 

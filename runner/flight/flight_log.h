@@ -134,16 +134,21 @@ class FlightLog {
   std::deque<PendingLine> pending_;
   long nextLine_ = 0;
   Thinning towThinning_;
-  std::map<int, Thinning> thinning_;    // by object id
-  std::map<int, TrackPoint> lastSeen_;  // by object id: where the last frame left it
-  // By object id: how the last frame left each live glider.
+  // How the last frame left each live glider.
   struct EndState {
     vantorel::HostPosition position{};
     vantorel::HostOrientation orientation{};
     double speed = 0;
     GliderState state = GliderState::kLinedUp;
   };
-  std::map<int, EndState> lastFrame_;
+  // By object id, once a frame has seen the glider: its track's thinning,
+  // where the last frame left it, and how.
+  struct Seen {
+    Thinning thinning;
+    TrackPoint point;
+    EndState end;
+  };
+  std::map<int, Seen> seen_;
   GliderState StateOf(const GliderTrack& track) const;
 };
 

@@ -22,6 +22,8 @@ constexpr double kEasedHeadingLimit = 3.1;
 
 // An angle in degrees brought into (-180, 180].
 double Wrapped(double degrees) {
+  // Nearly always so already: fmod would give the same value.
+  if (degrees > -180 && degrees <= 180) return degrees;
   double d = std::fmod(degrees, 360);
   if (d > 180) d -= 360;
   if (d <= -180) d += 360;
@@ -275,7 +277,7 @@ void FlightAnalysis::Frame(const FrameSample& frame) {
                                   frame.towPlane.altitude};
   for (const GliderSample& g : frame.gliders) {
     Glider& state = gliders_[g.objectId];
-    state.name = g.name;
+    if (state.name != g.name) state.name = g.name;
     double heading = g.orientation.heading * kDegreesPerRadian;
     auto finding = [&](Finding::Kind kind, double figure, std::string text) {
       Add(FindingAt(kind, frame, g, figure, std::move(text)));
