@@ -161,7 +161,7 @@ void EnterSlot(int slot, const std::uint32_t* words, std::size_t count) {
   // The raw argument words until the host has decoded them: decoding reads
   // through the plug-in's pointers, and may be what crashes.
   if (count > kSlotWords) count = kSlotWords;
-  std::memcpy(r.words, words, count * sizeof *words);
+  for (std::size_t i = 0; i < count; ++i) r.words[i] = words[i];  // a few: no call
   r.wordCount = std::uint32_t(count);
   r.args = -1;
 }

@@ -619,7 +619,7 @@ std::size_t StandInHost::BeginEvent(HostEvent event) {
   return eventCount_ - 1;
 }
 
-std::size_t StandInHost::BeginSlotEvent(int slot, const char* name) {
+std::size_t StandInHost::BeginSlotEvent(int slot, std::string_view name) {
   HostEvent& next = NextEvent();
   next.kind = HostEvent::Kind::kSlot;
   next.number = slot;

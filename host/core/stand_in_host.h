@@ -192,7 +192,7 @@ class StandInHost {
   // Used by the generated slot entries and traps.
   std::size_t BeginEvent(HostEvent event);
   // A slot's call, its arguments to come; `name` lives as long as the program.
-  std::size_t BeginSlotEvent(int slot, const char* name);
+  std::size_t BeginSlotEvent(int slot, std::string_view name);
   // Adds an argument to an event begun: a slot's arguments are recorded one
   // by one as they are decoded, so that a crash while decoding one (a bad
   // pointer of the plug-in's) leaves the call with those before it.

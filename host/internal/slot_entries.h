@@ -163,15 +163,17 @@ struct ArgCodec<vantorel::DirectionRecord*> {
 // the host decodes them (decoding reads through the plug-in's pointers).
 template <typename... Args>
 void EnterSlotProgress(int slot, Args... args) {
-  std::uint32_t words[16] = {};
-  std::size_t count = 0;
+  static_assert(((sizeof(Args) % 4 == 0) && ...), "every argument is whole words");
+  constexpr std::size_t count = (sizeof(Args) + ... + 0) / 4;
+  static_assert(count <= progress::kSlotWords, "the progress record keeps every word");
+  std::uint32_t words[count > 0 ? count : 1];
+  std::size_t at = 0;
   auto add = [&](const auto& value) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-    for (std::size_t at = 0; at < sizeof value && count < 16; at += 4) {
-      std::memcpy(&words[count++], bytes + at, sizeof value - at < 4 ? sizeof value - at : 4);
-    }
+    std::memcpy(&words[at], &value, sizeof value);
+    at += sizeof value / 4;
   };
   (add(args), ...);
+  (void)add;
   progress::EnterSlot(slot, words, count);
 }
 
@@ -193,7 +195,9 @@ struct SlotEntry<Slot, Result(Args...), Method> {
     if (progress::active != nullptr) EnterSlotProgress(Slot, args...);
     // The call is in the record before its arguments are decoded, so that
     // the trace of a flight the plug-in crashes has it.
-    std::size_t index = host.BeginSlotEvent(Slot, SlotName(Slot));
+    // The slot's name looked up and measured once.
+    static const std::string_view name = SlotName(Slot);
+    std::size_t index = host.BeginSlotEvent(Slot, name);
     (host.AddArgMade(index, [&host, args] { return ArgCodec<Args>::Before(host, args); }), ...);
     if (progress::active != nullptr) progress::DescribeSlot(host.events()[index].args);
     if constexpr (std::is_void_v<Result>) {
