@@ -369,9 +369,10 @@ void Flight::Act(const UserAction& action) {
 }
 
 void Flight::ReadNewHostCalls() {
+  const bool writing = trace_.writing();
   for (const HostEvent& event : host_.events()) {
     if (event.kind == HostEvent::Kind::kSlot) ++record_.hostCalls;
-    trace_.Write(event);
+    if (writing) trace_.Write(event);
   }
   // The log and the monitor have heard each as it came.
   host_.ClearEvents();
