@@ -62,7 +62,13 @@ FlightGuard::FlightGuard(double hangSeconds, WriteOut writeOut)
   guarded = &writeOut_;
   standin::crash::Install(2);
   standin::crash::SetAfterReport(&AfterCrashReport);
+  // Back only once the watchdog waits: what its thread opens as it starts
+  // (under Windows' threads library, the condition's events at its first
+  // wait) is then open before the plug-in is loaded, and never taken for a
+  // handle the plug-in opened in a call and left open.
+  std::unique_lock<std::mutex> lock(mutex_);
   watchdog_ = std::thread([this] { Watch(); });
+  wake_.wait(lock, [this] { return watching_; });
 }
 
 FlightGuard::~FlightGuard() {
@@ -115,6 +121,8 @@ void FlightGuard::Watch() {
   bool inCall = false;
   Clock::time_point since;
   std::unique_lock<std::mutex> lock(mutex_);
+  watching_ = true;
+  wake_.notify_all();
   while (!wake_.wait_for(lock, step, [this] { return stopping_ || crashed.load(); })) {
     if (hangSeconds_ <= 0) continue;
     const standin::progress::Record* r = standin::progress::active;

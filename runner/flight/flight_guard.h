@@ -54,6 +54,7 @@ class FlightGuard {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  bool watching_ = false;  // the watchdog has begun to wait
   std::thread watchdog_;
 };
 
