@@ -122,7 +122,8 @@ TEST_P(ServedSlotTest, ReadsAsTheRecordedCall) {
     SCOPED_TRACE(inFile ? "in a file" : "in the process");
     progress::Record own;
     if (inFile) {
-      ASSERT_TRUE(progress::MapFile(::testing::TempDir() + "served_slot_progress"));
+      // A file of each case's own: ctest runs the cases at once.
+      ASSERT_TRUE(progress::MapFile(::testing::TempDir() + "served_slot_progress_" + c.name));
     } else {
       progress::UseRecord(&own);
     }
