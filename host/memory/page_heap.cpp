@@ -56,14 +56,18 @@ class CallNow {
     count_.store(count + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
     entry_.store(entry, std::memory_order_relaxed);
-    frame_.store(frame, std::memory_order_relaxed);
+    const auto bits = static_cast<std::uint64_t>(frame);
+    frameLow_.store(static_cast<std::uint32_t>(bits), std::memory_order_relaxed);
+    frameHigh_.store(static_cast<std::uint32_t>(bits >> 32), std::memory_order_relaxed);
     count_.store(count + 2, std::memory_order_release);
   }
   void Get(const char*& entry, std::int64_t& frame) const {
     for (;;) {
       std::uint32_t count = count_.load(std::memory_order_acquire);
       entry = entry_.load(std::memory_order_relaxed);
-      frame = frame_.load(std::memory_order_relaxed);
+      const std::uint64_t low = frameLow_.load(std::memory_order_relaxed);
+      const std::uint64_t high = frameHigh_.load(std::memory_order_relaxed);
+      frame = static_cast<std::int64_t>(high << 32 | low);
       std::atomic_thread_fence(std::memory_order_acquire);
       if ((count & 1) == 0 && count_.load(std::memory_order_relaxed) == count) return;
     }
@@ -72,8 +76,12 @@ class CallNow {
  private:
   std::atomic<std::uint32_t> count_{0};
   std::atomic<const char*> entry_{nullptr};
-  std::atomic<std::int64_t> frame_{-1};
-  static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+  // The frame in two halves: a 64-bit atomic is not lock-free on every
+  // 32-bit x86 compiler, and the count already tells a torn read.
+  std::atomic<std::uint32_t> frameLow_{0xFFFFFFFFu};
+  std::atomic<std::uint32_t> frameHigh_{0xFFFFFFFFu};
+  static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+  static_assert(std::atomic<const char*>::is_always_lock_free);
 };
 
 struct Heap {
