@@ -323,9 +323,6 @@ const Function kFunctions[] = {
 #undef VANTOREL_VARIANTS
 static_assert(std::size(kFunctions) == kImportCount);
 
-}  // namespace
-
-namespace {
 // strcmp(a, b) == 0, compared here: a load asks of every import (hundreds
 // in a sanitized build, most beginning "_" as the operators' names do), and
 // a sanitizer's strcmp is dear; under the fuzzer it would also hand every
