@@ -231,29 +231,36 @@ bool StillRuns(HANDLE thread) {
 // The ids of the process's threads that still run. Asked of the process
 // alone, a thread at a time (NtGetNextThread, one question each): a
 // system-wide snapshot (CreateToolhelp32Snapshot) lists every thread of
-// every process, and under wine takes about 11 ms. With `last`, the handle
-// of the last thread listed is kept open there (null when none is), for
-// ThreadsStartedSince.
-std::set<std::uint32_t> ThreadIds(HANDLE* last = nullptr) {
+// every process, and under wine takes about 11 ms. With `held`, each
+// running thread's handle is kept open there with its id, in the list's
+// order, for HeldThreads.
+std::set<std::uint32_t> ThreadIds(std::vector<HANDLE>* held = nullptr,
+                                  std::vector<std::uint32_t>* heldIds = nullptr) {
   const NextThread next = NextThreadFunction();
   const QueryThread query = QueryThreadFunction();
   std::set<std::uint32_t> ids;
-  if (last != nullptr) *last = nullptr;
   if (next != nullptr && query != nullptr) {
     HANDLE thread = nullptr, following = nullptr;
+    bool kept = false;
     while (next(GetCurrentProcess(), thread, THREAD_QUERY_LIMITED_INFORMATION, 0, 0, &following) ==
            0) {
-      if (thread != nullptr) CloseHandle(thread);
+      if (thread != nullptr && !kept) CloseHandle(thread);
       thread = following;
+      kept = false;
       // One that has ended but is still held open is not running.
       ThreadBasicInformation basic{};
-      if (query(thread, 0, &basic, sizeof basic, nullptr) == 0 && basic.exitStatus == STILL_ACTIVE)
-        ids.insert(std::uint32_t(reinterpret_cast<std::uintptr_t>(basic.thread)));
+      if (query(thread, 0, &basic, sizeof basic, nullptr) == 0 &&
+          basic.exitStatus == STILL_ACTIVE) {
+        auto id = std::uint32_t(reinterpret_cast<std::uintptr_t>(basic.thread));
+        ids.insert(id);
+        if (held != nullptr) {
+          held->push_back(thread);
+          heldIds->push_back(id);
+          kept = true;
+        }
+      }
     }
-    if (last != nullptr)
-      *last = thread;
-    else if (thread != nullptr)
-      CloseHandle(thread);
+    if (thread != nullptr && !kept) CloseHandle(thread);
     return ids;
   }
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -267,6 +274,17 @@ std::set<std::uint32_t> ThreadIds(HANDLE* last = nullptr) {
   return ids;
 }
 
+// Whether a thread follows `thread` in the process's list.
+bool Follows(HANDLE thread) {
+  const NextThread next = NextThreadFunction();
+  HANDLE following = nullptr;
+  LONG status =
+      next(GetCurrentProcess(), thread, THREAD_QUERY_LIMITED_INFORMATION, 0, 0, &following);
+  if (status == 0) CloseHandle(following);
+  constexpr LONG kNoMoreEntries = LONG(0x8000001A);
+  return status != kNoMoreEntries;
+}
+
 // Whether a thread may have started since the list whose last thread is
 // `last` (held open) was made: the system puts a thread it starts at the
 // end of the process's list, so while that thread still runs and none
@@ -274,13 +292,60 @@ std::set<std::uint32_t> ThreadIds(HANDLE* last = nullptr) {
 // the system where a list takes three a thread (under wine, round trips to
 // its server); true when it cannot tell.
 bool ThreadsStartedSince(HANDLE last) {
-  const NextThread next = NextThreadFunction();
-  if (last == nullptr || next == nullptr || !StillRuns(last)) return true;
-  HANDLE following = nullptr;
-  LONG status = next(GetCurrentProcess(), last, THREAD_QUERY_LIMITED_INFORMATION, 0, 0, &following);
-  if (status == 0) CloseHandle(following);
-  constexpr LONG kNoMoreEntries = LONG(0x8000001A);
-  return status != kNoMoreEntries;
+  return last == nullptr || NextThreadFunction() == nullptr || !StillRuns(last) || Follows(last);
+}
+
+// The threads listed before the last load, each held open, in the list's
+// order. Where the process's handles are not counted (wine) they are held
+// from one load to the next: while each still runs and none follows the
+// last, the threads that run are those held, and the next load's list takes
+// a question a thread but the host's own and one more, where reading it
+// again takes three a thread. Where handles are counted they are let go at
+// the unload, so that a load leaves the count as it found it. Each list
+// read again, or let go, is a new generation: a watch holds the last
+// thread of its own generation only.
+class HeldThreads {
+ public:
+  // The ids of the threads that run now: those held, or the list read again.
+  const std::vector<std::uint32_t>& Current() {
+    if (!StillCurrent()) {
+      Release();
+      if (NextThreadFunction() != nullptr) {
+        ThreadIds(&handles_, &ids_);
+      } else {
+        // Listed by a snapshot: nothing is held, and the next load lists again.
+        std::set<std::uint32_t> all = ThreadIds();
+        ids_.assign(all.begin(), all.end());
+      }
+    }
+    return ids_;
+  }
+  HANDLE Last() const { return handles_.empty() ? nullptr : handles_.back(); }
+  std::uint64_t generation() const { return generation_; }
+  void Release() {
+    for (HANDLE thread : handles_) CloseHandle(thread);
+    handles_.clear();
+    ids_.clear();
+    ++generation_;
+  }
+
+ private:
+  bool StillCurrent() const {
+    if (handles_.empty()) return false;
+    const DWORD self = GetCurrentThreadId();
+    for (std::size_t i = 0; i < handles_.size(); ++i) {
+      if (ids_[i] != self && !StillRuns(handles_[i])) return false;
+    }
+    return !Follows(handles_.back());
+  }
+
+  std::vector<HANDLE> handles_;
+  std::vector<std::uint32_t> ids_;
+  std::uint64_t generation_ = 0;
+};
+HeldThreads& Held() {
+  static HeldThreads& held = *new HeldThreads;  // never destroyed: hosts may unload at exit
+  return held;
 }
 #endif
 
@@ -499,7 +564,9 @@ struct ProcessWatch::Disposition {
 ProcessWatch::ProcessWatch() = default;
 ProcessWatch::~ProcessWatch() {
 #if defined(_WIN32)
-  if (lastThread_ != nullptr) CloseHandle(lastThread_);
+  // A load that failed, or a host gone without its unload.
+  if (lastThread_ != nullptr && handlesBefore_ >= 0 && Held().generation() == heldGeneration_)
+    Held().Release();
 #endif
 }
 
@@ -735,8 +802,10 @@ void ProcessWatch::BeforeLoad() {
   dispositions_.clear();
   pluginBase_ = pluginStart_ = pluginEnd_ = 0;
 #if defined(_WIN32)
-  if (lastThread_ != nullptr) CloseHandle(lastThread_);
-  threadsBefore_ = ThreadIds(&lastThread_);
+  const std::vector<std::uint32_t>& running = Held().Current();
+  threadsBefore_ = std::set<std::uint32_t>(running.begin(), running.end());
+  lastThread_ = Held().Last();
+  heldGeneration_ = Held().generation();
   // The loader's own handles, which the first load of a file may keep, are
   // not the plug-in's: handles are looked at around the exports alone.
   handlesBefore_ = HandleCount();
@@ -845,7 +914,7 @@ std::vector<std::string> ProcessWatch::Threads(const char* when) {
   std::vector<std::string> found;
 #if defined(_WIN32)
   // Mostly none has started since the load, which two questions tell.
-  if (!ThreadsStartedSince(lastThread_)) return found;
+  if (Held().generation() == heldGeneration_ && !ThreadsStartedSince(lastThread_)) return found;
   const QueryThread query = QueryThreadFunction();
   for (std::uint32_t id : ThreadIds()) {
     if (threadsBefore_.count(id) || threadsReported_.count(id) || id == GetCurrentThreadId())
@@ -1006,8 +1075,8 @@ std::vector<std::string> ProcessWatch::AfterUnload() {
     }
   }
   // Held through the handle count above, as it was when the count before the
-  // load was taken.
-  if (lastThread_ != nullptr) CloseHandle(lastThread_);
+  // load was taken; where handles are not counted, for the next load.
+  if (handlesBefore_ >= 0 && Held().generation() == heldGeneration_) Held().Release();
   lastThread_ = nullptr;
 #else
   for (const Opened& o : opened_) {

@@ -163,10 +163,12 @@ class ProcessWatch {
   long handlesAtExport_ = -1;
   std::string handlesOpenedIn_;
   std::uintptr_t nextHandleAtExport_ = 0;
-  // The last thread of the list taken before the load, held open from the
-  // load to the unload: while it runs and none follows it, no thread has
-  // started since.
+  // The last thread of the list taken before the load, held open (by the
+  // process's record of the threads listed, of the generation below) from
+  // the load to the unload: while it runs and none follows it, no thread
+  // has started since.
   void* lastThread_ = nullptr;
+  std::uint64_t heldGeneration_ = 0;
 #endif
   struct Disposition;
   std::vector<Disposition> dispositions_;  // before the load, by signal
