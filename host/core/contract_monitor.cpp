@@ -4,12 +4,6 @@ namespace standin {
 
 namespace slots = vantorel::slots;
 
-ContractMonitor::ContractMonitor(StandInHost& host)
-    : host_(host),
-      listener_(host.AddEventListener([this](const HostEvent& event) { See(event); })) {}
-
-ContractMonitor::~ContractMonitor() { host_.RemoveEventListener(listener_); }
-
 void ContractMonitor::Check() {
   // The host keeps a taken-back object's memory, so a write through a stale
   // pointer lands where it can be seen.
@@ -26,29 +20,19 @@ void ContractMonitor::Check() {
   }
 }
 
-// Slot calls reach here when they return; calls into the plug-in when they
-// begin; exports when they return (after the slot calls they made).
-void ContractMonitor::See(const HostEvent& event) {
-  switch (event.kind) {
-    case HostEvent::Kind::kSlot:
-      SeeSlot(event);
-      break;
-    case HostEvent::Kind::kCallback:
-      Check();
-      break;
-    case HostEvent::Kind::kExport:
-      break;
-  }
+// Calls into the plug-in reach here when they begin, exports when they
+// return (after the slot calls they made).
+void ContractMonitor::SeeCall(const HostEvent& event) {
+  if (event.kind == HostEvent::Kind::kCallback) Check();
 }
 
-void ContractMonitor::SeeSlot(const HostEvent& event) {
-  const HostEvent* enclosing = host_.callInProgress();
-  if (enclosing != nullptr && enclosing->kind == HostEvent::Kind::kExport &&
-      enclosing->name != vantorel::exports::kDLLInit) {
-    host_.Flag(Violation::InEntry(enclosing->name, "host slot " + std::to_string(event.number) +
-                                                       " called during " +
-                                                       std::string(enclosing->name) +
-                                                       ", outside the plug-in's callbacks")
+void ContractMonitor::SeeSlotInExport(const HostEvent& event) {
+  const HostEvent& enclosing = *host_.callInProgress();
+  if (enclosing.name != vantorel::exports::kDLLInit) {
+    host_.Flag(Violation::InEntry(enclosing.name, "host slot " + std::to_string(event.number) +
+                                                      " called during " +
+                                                      std::string(enclosing.name) +
+                                                      ", outside the plug-in's callbacks")
                    .Concerning(event.number)
                    .At(Violation::Level::kContract));
   }

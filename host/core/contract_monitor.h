@@ -17,8 +17,9 @@
 // zeroed.
 //
 // The monitor reads the objects' memory; it decodes no sequence of slot
-// calls of its own. Every StandInHost makes one for itself, the first of its
-// event listeners, and runs its Check through StandInHost::CheckContract:
+// calls of its own. Every StandInHost makes one for itself, tells it of every
+// event before its event listeners, and runs its Check through
+// StandInHost::CheckContract:
 //
 //   StandInHost host;
 //   host.Boot(path); ... host.TimeSlice(); ...
@@ -39,10 +40,9 @@ namespace standin {
 
 class ContractMonitor {
  public:
-  // Starts watching: one of the host's event listeners until destroyed.
-  // The host makes its own (StandInHost::CheckContract).
-  explicit ContractMonitor(StandInHost& host);
-  ~ContractMonitor();
+  // Watches `host`, which makes its own (StandInHost::CheckContract) and
+  // tells it of every event, before its event listeners.
+  explicit ContractMonitor(StandInHost& host) : host_(host) {}
   ContractMonitor(const ContractMonitor&) = delete;
   ContractMonitor& operator=(const ContractMonitor&) = delete;
 
@@ -51,13 +51,21 @@ class ContractMonitor {
   // this after a call into the plug-in to have the rest checked before the
   // next one.
   void Check();
+  // An event as the host records it: slot calls and exports when they
+  // return, calls into the plug-in when they begin. Inline: a slot call in
+  // a callback, nearly every one, needs no more than a look at the call in
+  // progress.
+  void See(const HostEvent& event) {
+    if (event.kind != HostEvent::Kind::kSlot) return SeeCall(event);
+    const HostEvent* enclosing = host_.callInProgress();
+    if (enclosing != nullptr && enclosing->kind == HostEvent::Kind::kExport) SeeSlotInExport(event);
+  }
 
  private:
-  void See(const HostEvent& event);
-  void SeeSlot(const HostEvent& event);
+  void SeeCall(const HostEvent& event);
+  void SeeSlotInExport(const HostEvent& event);
 
   StandInHost& host_;
-  int listener_ = 0;
   std::set<int> writtenAfterRelease_;  // ids of objects flagged for it, once each
 };
 

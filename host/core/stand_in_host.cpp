@@ -677,13 +677,47 @@ void StandInHost::Returned(std::size_t index) {
   for (const auto& [number, listener] : returnListeners_) listener(events_[index]);
 }
 
-int StandInHost::AddEventListener(EventListener listener) {
-  eventListeners_.emplace_back(nextListener_, std::move(listener));
+StandInHost::EventFilter StandInHost::EventFilter::Slots(std::initializer_list<int> numbers,
+                                                         bool callbacks, bool exports) {
+  EventFilter filter;
+  filter.callbacks = callbacks;
+  filter.exports = exports;
+  for (int number : numbers) filter.slots.set(std::size_t(number));
+  return filter;
+}
+
+int StandInHost::AddEventListener(EventListener listener, EventFilter filter) {
+  eventListeners_.push_back({nextListener_, std::move(listener), filter});
+  NoteSlotsHeard();
   return nextListener_++;
 }
 
 void StandInHost::RemoveEventListener(int number) {
-  std::erase_if(eventListeners_, [number](const auto& entry) { return entry.first == number; });
+  std::erase_if(eventListeners_, [number](const auto& entry) { return entry.number == number; });
+  NoteSlotsHeard();
+}
+
+void StandInHost::NoteSlotsHeard() {
+  slotsHeard_.reset();
+  slotOutsideRangeHeard_ = false;
+  for (const HeldListener& held : eventListeners_) {
+    slotsHeard_ |= held.filter.slots;
+    slotOutsideRangeHeard_ = slotOutsideRangeHeard_ || held.filter.slots.all();
+  }
+}
+
+void StandInHost::TellEventListeners(const HostEvent& event) {
+  // The monitor is not removed before the host goes.
+  if (monitor_ != nullptr) monitor_->See(event);
+  if (event.kind == HostEvent::Kind::kSlot) {
+    const bool heard = std::size_t(event.number) < slotsHeard_.size()
+                           ? slotsHeard_[std::size_t(event.number)]
+                           : slotOutsideRangeHeard_;
+    if (!heard) return;
+  }
+  for (const HeldListener& held : eventListeners_) {
+    if (held.filter.Hears(event)) held.listener(event);
+  }
 }
 
 int StandInHost::AddReturnListener(EventListener listener) {

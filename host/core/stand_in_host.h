@@ -19,6 +19,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -150,10 +151,38 @@ class StandInHost {
   // stages: each list in the order its listeners were added, every listener
   // from its Add to its Remove. A listener adds or removes none.
   using EventListener = std::function<void(const HostEvent&)>;
-  // Told of every event as it is recorded (for traces and live checks): a
-  // call into the plug-in when it begins, a slot call and an export when they
-  // return. Returns the number RemoveEventListener takes.
-  int AddEventListener(EventListener listener);
+  // The events a listener is told of: calls into the plug-in of either kind,
+  // and the calls of the slots it names. A slot call no listener hears costs
+  // no listener's call.
+  struct EventFilter {
+    bool callbacks = true;
+    bool exports = true;
+    std::bitset<vantorel::kHostSlotCount> slots;  // heard where set
+    static EventFilter All() {
+      EventFilter filter;
+      filter.slots.set();
+      return filter;
+    }
+    // The calls of these slots, and the calls into the plug-in asked for.
+    static EventFilter Slots(std::initializer_list<int> numbers, bool callbacks, bool exports);
+    bool Hears(const HostEvent& event) const {
+      switch (event.kind) {
+        case HostEvent::Kind::kSlot:
+          return std::size_t(event.number) < slots.size() ? slots[std::size_t(event.number)]
+                                                          : slots.all();
+        case HostEvent::Kind::kCallback:
+          return callbacks;
+        case HostEvent::Kind::kExport:
+          return exports;
+      }
+      return true;
+    }
+  };
+  // Told of every event as it is recorded that `filter` lets through (for
+  // traces and live checks): a call into the plug-in when it begins, a slot
+  // call and an export when they return. Returns the number
+  // RemoveEventListener takes.
+  int AddEventListener(EventListener listener, EventFilter filter = EventFilter::All());
   void RemoveEventListener(int number);
   // Told of the event of a callback that answers (RegisterKeyCommands,
   // HandleKeyEvent, SetUpMenus) when it has returned, its answer in it.
@@ -163,8 +192,8 @@ class StandInHost {
 
   // The contract monitor's checks on the host's state as it stands (the
   // memory of glider objects taken back, host/core/contract_monitor.h).
-  // The monitor is part of every host, the first of its event listeners,
-  // and checks each recorded call as it happens; call this after a call
+  // The monitor is part of every host, told of every event before its
+  // event listeners, and checks each recorded call as it happens; call this after a call
   // into the plug-in to have the rest checked before the next one.
   void CheckContract();
 
@@ -288,11 +317,20 @@ class StandInHost {
   PluginCall* innermostCall_ = nullptr;
   std::vector<Violation> violations_;
   long violationsNotKept_ = 0;
-  std::vector<std::pair<int, EventListener>> eventListeners_, returnListeners_;
+  struct HeldListener {
+    int number = 0;
+    EventListener listener;
+    EventFilter filter;
+  };
+  std::vector<HeldListener> eventListeners_;
+  std::vector<std::pair<int, EventListener>> returnListeners_;
   int nextListener_ = 1;
-  void TellEventListeners(const HostEvent& event) {
-    for (const auto& [number, listener] : eventListeners_) listener(event);
-  }
+  // The slots some event listener hears, kept with the list.
+  std::bitset<vantorel::kHostSlotCount> slotsHeard_;
+  bool slotOutsideRangeHeard_ = false;
+  void NoteSlotsHeard();
+  // The contract monitor first, then the listeners that hear the event.
+  void TellEventListeners(const HostEvent& event);
   std::set<int> unansweredSlots_;
   // Since the load: the kinds of state change reported, per entry (bits by
   // StateKind), and the slots reported called on another thread.

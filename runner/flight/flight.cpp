@@ -58,9 +58,11 @@ class Flight {
     // The log hears each slot call as the host records it, and each step of
     // a glider's life as the host makes it: after the host's contract
     // monitor, and before Vantorel's rules, added after it.
-    eventListener_ = host_.AddEventListener([this](const HostEvent& event) {
-      if (event.kind == HostEvent::Kind::kSlot) log_.OnSlotCall(event);
-    });
+    eventListener_ = host_.AddEventListener(
+        [this](const HostEvent& event) { log_.OnSlotCall(event); },
+        standin::StandInHost::EventFilter::Slots(
+            {vantorel::slots::kCreateModelObject, vantorel::slots::kShowMessage},
+            /*callbacks=*/false, /*exports=*/false));
     stageListener_ = host_.objects().AddStageListener(
         [this](const standin::HostObject& object, standin::ObjectStage stage) {
           log_.OnStage(object, stage);

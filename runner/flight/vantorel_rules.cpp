@@ -15,7 +15,11 @@ using standin::Violation;
 namespace slots = vantorel::slots;
 
 VantorelRules::VantorelRules(standin::StandInHost& host) : host_(host) {
-  eventListener_ = host_.AddEventListener([this](const HostEvent& event) { See(event); });
+  // What See looks at: the calls into the plug-in as they begin, and two slots.
+  eventListener_ = host_.AddEventListener(
+      [this](const HostEvent& event) { See(event); },
+      standin::StandInHost::EventFilter::Slots({slots::kShowMessage, slots::kSetObjectName},
+                                               /*callbacks=*/true, /*exports=*/false));
   returnListener_ = host_.AddReturnListener([this](const HostEvent& event) { SeeReturn(event); });
   stageListener_ = host_.objects().AddStageListener(
       [this](const HostObject& object, ObjectStage stage) { SeeStage(object, stage); });

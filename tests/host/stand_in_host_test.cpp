@@ -65,6 +65,54 @@ TEST_F(PluginTest, ASlotCalledFromAnotherThreadIsAViolationThatTouchesNothing) {
   expectedViolations = 2;
 }
 
+// An event listener hears what its filter lets through, in the order the
+// host tells them, and nothing once removed; one without a filter hears all.
+// The flight's listeners rely on it to be told of few of a frame's calls.
+TEST_F(LoadedPluginTest, AnEventListenerHearsTheEventsItsFilterLetsThrough) {
+  namespace slots = vantorel::slots;
+  using Filter = StandInHost::EventFilter;
+  struct Case {
+    const char* what;
+    Filter filter;
+  };
+  const Case cases[] = {
+      {"everything", Filter::All()},
+      {"two slots", Filter::Slots({slots::kSetObjectName, slots::kShowMessage}, false, false)},
+      {"callbacks and a slot", Filter::Slots({slots::kGetUserAircraft}, true, false)},
+      {"exports alone", Filter::Slots({}, false, true)},
+  };
+  std::vector<std::vector<HostEvent>> heard(std::size(cases));
+  std::vector<int> listeners;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    listeners.push_back(host.AddEventListener(
+        [&heard, i](const HostEvent& event) { heard[i].push_back(event); }, cases[i].filter));
+  }
+  host.InitPrivate(StandInHost::kReferenceNumber);
+  host.Init(StandInHost::kInitValue);
+  for (int frame = 0; frame < 3; ++frame) host.TimeSlice();
+  void* glider = NewGlider(host);
+  slot::SetObjectName(host, HandleOf(glider), "GLD1", "GLD1");
+  slot::ShowMessage(host, "GLIDER DETACHED", 1);
+  const std::size_t recorded = host.events().size();
+  for (int listener : listeners) host.RemoveEventListener(listener);
+  host.TimeSlice();
+
+  EXPECT_EQ(heard[0].size(), recorded) << "every event, none after the removal";
+  auto texts = [](const std::vector<HostEvent>& events) {
+    std::vector<std::string> lines;
+    for (const HostEvent& event : events) lines.push_back(event.ToString());
+    return lines;
+  };
+  for (std::size_t i = 1; i < std::size(cases); ++i) {
+    std::vector<HostEvent> expected;
+    for (const HostEvent& event : heard[0]) {
+      if (cases[i].filter.Hears(event)) expected.push_back(event);
+    }
+    EXPECT_FALSE(expected.empty()) << cases[i].what;
+    EXPECT_EQ(texts(heard[i]), texts(expected)) << cases[i].what;
+  }
+}
+
 TEST(PluginLibrary, AMissingFileIsAnErrorThatNamesIt) {
   StandInHost host;
   try {
