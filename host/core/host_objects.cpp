@@ -70,6 +70,11 @@ HostObject& ObjectRegistry::Create(HostObject::Kind kind, std::string model, std
   object->kind = kind;
   object->model = std::move(model);
   object->createdFrame = frame;
+  constexpr std::string_view kLabel = "object#";
+  kLabel.copy(object->label_, kLabel.size());
+  std::to_chars_result end = std::to_chars(object->label_ + kLabel.size(),
+                                           object->label_ + sizeof object->label_, object->id);
+  object->labelSize_ = std::size_t(end.ptr - object->label_);
   object->words[0] = kHostWordMarker | std::uint32_t(object->id);
   for (int i = 1; i < 16; ++i) object->words[i] = object->hostWords_[i] = object->HostWord(i);
   objects_.push_back(std::move(object));
@@ -92,11 +97,7 @@ void ObjectRegistry::TellListeners(const HostObject& object) {
 
 ObjectLifecycle::Verdict ObjectRegistry::Advance(HostObject& object, int slot, std::int64_t frame,
                                                  TakeValues takeValues) {
-  // ObjectName's text, made without allocating: few calls need it.
-  char name[24] = "object#";
-  std::to_chars_result end = std::to_chars(name + 7, name + sizeof name, object.id);
-  ObjectLifecycle::Verdict verdict =
-      object.lifecycle_.Advance(slot, std::string_view(name, std::size_t(end.ptr - name)), frame);
+  ObjectLifecycle::Verdict verdict = object.lifecycle_.Advance(slot, object.label(), frame);
   if (!verdict.refused && takeValues.function != nullptr)
     takeValues.function(takeValues.context, object);
   if (!verdict.stepped) return verdict;
@@ -138,17 +139,24 @@ HostObject* ObjectRegistry::FindByAddress(const void* address) {
 }
 
 HostObject* ObjectRegistry::FindByHandle(const void* handle) {
+  if (lastFound_ != nullptr && lastFound_->handle() == handle) return lastFound_;
   for (auto& object : objects_) {
-    if (object->handle() == handle) return object.get();
+    if (object->handle() == handle) return lastFound_ = object.get();
   }
   return nullptr;
 }
 
 Arg ObjectRegistry::Describe(const void* pointer) const {
   if (pointer == nullptr) return Arg::Null();
+  if (lastFound_ != nullptr && lastFound_->handle() == pointer) {
+    return Arg::Object(lastFound_->id, true);
+  }
   for (const auto& object : objects_) {
     if (object->address() == pointer) return Arg::Object(object->id, false);
-    if (object->handle() == pointer) return Arg::Object(object->id, true);
+    if (object->handle() == pointer) {
+      lastFound_ = object.get();
+      return Arg::Object(object->id, true);
+    }
   }
   return Arg::Foreign();
 }

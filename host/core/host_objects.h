@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct HostObject {
   static constexpr std::size_t kHistoryKept = 256;
   void NoteCall(int slot, std::int64_t frame);
 
+  // "object#1", ObjectName's text, made once at the creation: for the
+  // verdicts of its life, which are rarely violations.
+  std::string_view label() const { return {label_, labelSize_}; }
+
   // The object's memory: 16 words. The plug-in may write the first word; the
   // handle for state calls is the address of the third word (object + 8).
   // Every other word keeps the host's value.
@@ -80,6 +85,8 @@ struct HostObject {
  private:
   friend class ObjectRegistry;
   ObjectLifecycle lifecycle_;
+  char label_[20] = {};
+  std::size_t labelSize_ = 0;
   std::uint32_t hostWords_[16] = {};  // words 1 to 15 as the host made them (HostWord)
 };
 
@@ -158,6 +165,10 @@ class ObjectRegistry {
   void TellListeners(const HostObject& object);
 
   std::vector<std::unique_ptr<HostObject>> objects_;
+  // The object Describe or FindByHandle found last: a state call's handle
+  // is described, then looked up, and the next call is most often to the
+  // same object. Objects are never dropped, and no pointer is two objects'.
+  mutable HostObject* lastFound_ = nullptr;
   int windowObjectFailures_ = 0;
   std::vector<std::pair<int, StageListener>> stageListeners_;
   int nextListener_ = 1;

@@ -28,8 +28,9 @@ FlightLog::FlightLog(const Scenario& scenario, standin::StandInHost& host, Fligh
     : scenario_(scenario), host_(host), record_(record) {}
 
 GliderTrack* FlightLog::Track(int objectId) {
-  auto it = trackIndex_.find(objectId);
-  return it == trackIndex_.end() ? nullptr : &record_.gliders[it->second];
+  if (objectId < 0 || std::size_t(objectId) >= trackIndex_.size()) return nullptr;
+  std::size_t index = trackIndex_[std::size_t(objectId)];
+  return index == kNoTrack ? nullptr : &record_.gliders[index];
 }
 
 TrackPoint FlightLog::PointAt(const HostPosition& position) const {
@@ -76,7 +77,12 @@ void FlightLog::OnFleetObject(const HostEvent& call) {
     GliderTrack track;
     track.objectId = int(call.result->integer);
     track.fleet = fleetCount_;
-    trackIndex_[track.objectId] = record_.gliders.size();
+    if (track.objectId >= 0) {
+      if (std::size_t(track.objectId) >= trackIndex_.size()) {
+        trackIndex_.resize(std::size_t(track.objectId) + 1, kNoTrack);
+      }
+      trackIndex_[std::size_t(track.objectId)] = record_.gliders.size();
+    }
     record_.gliders.push_back(track);
     builtThisFrame_.push_back(track.objectId);
     fleet_.push_back(track.objectId);
@@ -242,8 +248,10 @@ void FlightLog::EndFrame(const HostPosition& towPlane) {
     }
     GliderPoint point;
     static_cast<TrackPoint&>(point) = PointAt(object->position);
-    auto [at, first] = seen_.try_emplace(object->id);
-    Seen& seen = at->second;
+    if (std::size_t(object->id) >= seen_.size()) seen_.resize(std::size_t(object->id) + 1);
+    Seen& seen = seen_[std::size_t(object->id)];
+    const bool first = !seen.known;
+    seen.known = true;
     if (!first && now_ > seen.point.time) {
       const HostPosition& a = seen.point.position;
       const HostPosition& b = object->position;
@@ -353,9 +361,10 @@ void FlightLog::Finish() {
 
 void FlightLog::EndStateAsOfLastFrame(FlightRecord& record) const {
   for (GliderTrack& track : record.gliders) {
-    auto seen = seen_.find(track.objectId);
-    if (seen == seen_.end()) continue;
-    const EndState& end = seen->second.end;
+    if (track.objectId < 0 || std::size_t(track.objectId) >= seen_.size()) continue;
+    const Seen& seen = seen_[std::size_t(track.objectId)];
+    if (!seen.known) continue;
+    const EndState& end = seen.end;
     track.position = end.position;
     track.orientation = end.orientation;
     track.speed = end.speed;

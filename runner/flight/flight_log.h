@@ -118,7 +118,10 @@ class FlightLog {
   FlightRecord& record_;
   double now_ = 0;
 
-  std::map<int, std::size_t> trackIndex_;  // object id to index in record_.gliders
+  // By object id (the creation order, from 1): the index in record_.gliders,
+  // kNoTrack for an object the log does not track.
+  static constexpr std::size_t kNoTrack = std::size_t(-1);
+  std::vector<std::size_t> trackIndex_;
   std::vector<int> fleet_;  // the object ids of the fleet built last, in order; 0 for none
   int fleetCount_ = 0;
   std::int64_t fleetFrame_ = -1;        // the frame of the last fleet build
@@ -141,14 +144,15 @@ class FlightLog {
     double speed = 0;
     GliderState state = GliderState::kLinedUp;
   };
-  // By object id, once a frame has seen the glider: its track's thinning,
-  // where the last frame left it, and how.
+  // By object id, once a frame has seen the glider (known): its track's
+  // thinning, where the last frame left it, and how.
   struct Seen {
+    bool known = false;
     Thinning thinning;
     TrackPoint point;
     EndState end;
   };
-  std::map<int, Seen> seen_;
+  std::vector<Seen> seen_;
   GliderState StateOf(const GliderTrack& track) const;
 };
 

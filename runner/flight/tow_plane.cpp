@@ -1,7 +1,9 @@
 #include "runner/flight/tow_plane.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <numbers>
 
@@ -11,6 +13,11 @@ namespace {
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180;
 constexpr double kGravity = 9.81;
+
+// The same double, to the bit (a -0 is not a 0 to a sine).
+bool SameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 // The signed turn from `from` to `to`, radians, in (-pi, pi].
 double ShorterTurn(double from, double to) {
@@ -90,6 +97,18 @@ void TowPlane::SettleOnGround() { state_.altitude = ground_(state_.x, state_.y) 
 vantorel::HostPosition TowPlane::Position() const { return {state_.x, state_.y, state_.altitude}; }
 
 vantorel::HostOrientation TowPlane::Orientation() const {
+  Attitude& a = attitude_;
+  if (a.made && a.airborne == state_.airborne && SameBits(a.heading, state_.heading) &&
+      SameBits(a.speed, state_.speed) && SameBits(a.climbRate, state_.climbRate) &&
+      SameBits(a.turnRate, state_.turnRate)) {
+    return a.orientation;
+  }
+  a = {true,    state_.airborne, state_.heading, state_.speed, state_.climbRate, state_.turnRate,
+       Orient()};
+  return a.orientation;
+}
+
+vantorel::HostOrientation TowPlane::Orient() const {
   double heading = std::remainder(state_.heading, 2 * std::numbers::pi);
   if (heading <= -std::numbers::pi) heading += 2 * std::numbers::pi;
   double pitch = 0, bank = 0;

@@ -61,6 +61,7 @@ class TowPlane {
   void StartSegments(double now);
   bool Step(const TowSegment& segment, double dt);  // true when the goal is reached
   void SettleOnGround();
+  vantorel::HostOrientation Orient() const;  // Orientation's, made afresh
 
   std::vector<TowSegment> plan_;
   std::size_t next_ = 0;
@@ -73,6 +74,15 @@ class TowPlane {
   TowPlaneState state_;
   std::vector<Moment> moments_;
   double now_ = 0;
+  // The tow plane holds its heading for most of a flight, and Orientation
+  // is asked for more than once a frame: the last orientation with what it
+  // was made from, kept rather than made again.
+  struct Attitude {
+    bool made = false, airborne = false;
+    double heading = 0, speed = 0, climbRate = 0, turnRate = 0;
+    vantorel::HostOrientation orientation{};
+  };
+  mutable Attitude attitude_;
 };
 
 // A compass heading in whole degrees, 0 to 359, for logs.
