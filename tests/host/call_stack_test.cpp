@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <thread>
 
 #include "host/calls/call_stack.h"
@@ -44,6 +45,54 @@ TEST_F(CallStackTest, EachCallIsMeasuredByWhatItWroteAndADeepOneLeavesNoMark) {
     // The room's own untouched end (600 KiB less what it wrote) is below
     // the last word written, and is not counted.
     EXPECT_LT(used, c.bytes + 2048) << "a call writing " << c.bytes << " bytes";
+  }
+}
+
+// Writes one word `words` words below a word of its own frame, and one more
+// `gap` bytes below that (0: none); nothing else runs on the stack
+// meanwhile, so that the words below the frame stay as written.
+struct Below {
+  std::size_t words;
+  std::size_t gap;
+};
+__attribute__((noinline)) void WriteBelow(void* data) {
+  const auto* below = static_cast<const Below*>(data);
+  volatile std::uint32_t here = 1;
+  auto* at = const_cast<std::uint32_t*>(&here) - below->words;
+  *static_cast<volatile std::uint32_t*>(at) = 2;
+  if (below->gap != 0) *static_cast<volatile std::uint32_t*>(at - below->gap / 4) = 3;
+}
+
+std::size_t MeasuredBelow(Below below) {
+  if (!call_stack::Run(&WriteBelow, &below)) return 0;
+  return call_stack::Used();
+}
+
+// The measure is the lowest word written, whatever its place in a page and
+// in the 16 bytes read at once: a sweep over every word of two pages. Below
+// it, a word past a gap of less than two whole pages is found, one past two
+// whole clean pages is not.
+TEST_F(CallStackTest, TheLowestWordWrittenIsFoundToTheWordAndAcrossLessThanTwoCleanPages) {
+  const std::size_t base = MeasuredBelow({64, 0});
+  for (std::size_t words = 64; words < 64 + 2 * 1024; ++words) {
+    ASSERT_EQ(MeasuredBelow({words, 0}), base + 4 * (words - 64)) << words << " words below";
+  }
+  struct Case {
+    std::size_t gap;
+    bool found;
+  };
+  for (Case c : {Case{4, true}, Case{4096 + 4, true}, Case{8192 - 4, true}, Case{12288, false},
+                 Case{64 * 1024, false}}) {
+    for (std::size_t words : {64, 300, 777, 1023}) {
+      std::size_t deepest = base + 4 * (words - 64) + (c.found ? c.gap : 0);
+      EXPECT_EQ(MeasuredBelow({words, c.gap}), deepest)
+          << "a word " << c.gap << " bytes below one " << words << " words down";
+      // A word not found stays written; a call that writes all the way down
+      // to it is measured to it, and the stack is filled again over it.
+      if (!c.found) {
+        EXPECT_GE(Measured(4 * words + c.gap + 1024), 4 * words + c.gap);
+      }
+    }
   }
 }
 
