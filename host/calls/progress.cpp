@@ -27,9 +27,10 @@ Record* mapped = nullptr;
 }  // namespace
 
 void CopyText(char* field, std::size_t size, const char* text) {
-  std::size_t i = 0;
-  for (; text != nullptr && text[i] != '\0' && i + 1 < size; ++i) field[i] = text[i];
-  field[i] = '\0';
+  // The C library's, a word or more at a time (both safe in a signal handler).
+  std::size_t length = text != nullptr && size > 1 ? strnlen(text, size - 1) : 0;
+  if (length != 0) std::memcpy(field, text, length);
+  field[length] = '\0';
 }
 
 void UseRecord(Record* record) {

@@ -100,6 +100,13 @@ struct Heap {
   std::size_t reserved = 0;
   std::map<std::uintptr_t, std::size_t> freeRuns;
   std::vector<std::string> findings;
+  // Whether slacked, and findings, hold any: set under the lock where they
+  // change, read without it after every call, which mostly finds neither.
+  std::atomic<bool> anySlacked{false};
+  std::atomic<bool> anyFindings{false};
+
+  void NoteSlacked() { anySlacked.store(!slacked.empty(), std::memory_order_release); }
+  void NoteFindings() { anyFindings.store(!findings.empty(), std::memory_order_release); }
 };
 
 // Never destroyed: an entry left replaced may free while the process ends.
@@ -223,6 +230,7 @@ std::string Sentence(const char* kind, const Block* block, const std::string& mi
 
 void Find(Heap& h, std::string finding) {
   if (h.findings.size() < kFindingsKept) h.findings.push_back(std::move(finding));
+  h.NoteFindings();
 }
 
 // How far past its end the block was written, by the last byte after it
@@ -262,6 +270,7 @@ void Quarantine(Heap& h, Block& block, const Place& freed) {
   block.live = false;
   block.freed = freed;
   h.slacked.erase(&block);
+  h.NoteSlacked();
   if (block.dataBytes() != 0)
     pages::Close(reinterpret_cast<void*>(block.region), block.dataBytes());
   h.liveBytes -= block.bytes;
@@ -326,6 +335,7 @@ void Begin(bool on) {
   h.on = on;
   h.call.Set(nullptr, -1);
   h.findings.clear();
+  h.NoteFindings();
 }
 
 void End(bool giveBack) {
@@ -345,6 +355,7 @@ void End(bool giveBack) {
   }
   h.blocks.clear();
   h.slacked.clear();
+  h.NoteSlacked();
   h.quarantine.clear();
   h.quarantineBytes = 0;
   h.liveBytes = 0;
@@ -387,7 +398,10 @@ void* Allocate(Allocator through, ledger::Kind kind, std::size_t bytes, std::siz
   block.given = Here(h, through, caller);
   std::memset(reinterpret_cast<void*>(block.end()), kSlackByte, rounded - bytes);
   Block& placed = h.blocks.insert_or_assign(region, block).first->second;
-  if (rounded != bytes) h.slacked.insert(&placed);
+  if (rounded != bytes) {
+    h.slacked.insert(&placed);
+    h.NoteSlacked();
+  }
   h.liveBytes += bytes;
   h.openBytes += data;
   return reinterpret_cast<void*>(placed.start);
@@ -481,17 +495,24 @@ std::vector<LiveBlock> LiveBlocks() {
 
 void CheckSlack() {
   Heap& h = The();
+  if (!h.anySlacked.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> hold(h.lock);
-  if (h.slacked.empty()) return;
-  std::string when = Returned(h);
-  for (Block* block : h.slacked) CheckOne(h, *block, when);
+  // When the call returned, told only in a finding.
+  std::string when;
+  for (Block* block : h.slacked) {
+    if (block->slackReported || Overrun(*block) == 0) continue;
+    if (when.empty()) when = Returned(h);
+    CheckOne(h, *block, when);
+  }
 }
 
 std::vector<std::string> TakeFindings() {
   Heap& h = The();
-  std::lock_guard<std::mutex> hold(h.lock);
   std::vector<std::string> findings;
+  if (!h.anyFindings.load(std::memory_order_acquire)) return findings;
+  std::lock_guard<std::mutex> hold(h.lock);
   findings.swap(h.findings);
+  h.NoteFindings();
   return findings;
 }
 
