@@ -48,12 +48,8 @@ int HostObject::FirstWordWrittenSinceRelease() const {
   return -1;
 }
 
-void HostObject::NoteCall(int slot, std::int64_t frame) {
-  // Dropped in blocks, so that each call costs the same on average.
-  if (history.size() >= 2 * kHistoryKept) {
-    history.erase(history.begin(), history.end() - std::ptrdiff_t(kHistoryKept));
-  }
-  history.push_back({slot, frame});
+void HostObject::DropOldCalls() {
+  history.erase(history.begin(), history.end() - std::ptrdiff_t(kHistoryKept));
 }
 
 std::vector<int> HostObject::SlotsInFrame(std::int64_t frame) const {
@@ -138,19 +134,15 @@ HostObject* ObjectRegistry::FindByAddress(const void* address) {
   return nullptr;
 }
 
-HostObject* ObjectRegistry::FindByHandle(const void* handle) {
-  if (lastFound_ != nullptr && lastFound_->handle() == handle) return lastFound_;
+HostObject* ObjectRegistry::FindByHandleInAll(const void* handle) {
   for (auto& object : objects_) {
     if (object->handle() == handle) return lastFound_ = object.get();
   }
   return nullptr;
 }
 
-Arg ObjectRegistry::Describe(const void* pointer) const {
+Arg ObjectRegistry::DescribeFromAll(const void* pointer) const {
   if (pointer == nullptr) return Arg::Null();
-  if (lastFound_ != nullptr && lastFound_->handle() == pointer) {
-    return Arg::Object(lastFound_->id, true);
-  }
   for (const auto& object : objects_) {
     if (object->address() == pointer) return Arg::Object(object->id, false);
     if (object->handle() == pointer) {

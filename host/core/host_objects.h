@@ -52,7 +52,11 @@ struct HostObject {
   // The latest state and release calls, at least kHistoryKept of them.
   std::vector<Call> history;
   static constexpr std::size_t kHistoryKept = 256;
-  void NoteCall(int slot, std::int64_t frame);
+  void NoteCall(int slot, std::int64_t frame) {
+    // Dropped in blocks, so that each call costs the same on average.
+    if (history.size() >= 2 * kHistoryKept) DropOldCalls();
+    history.push_back({slot, frame});
+  }
 
   // "object#1", ObjectName's text, made once at the creation: for the
   // verdicts of its life, which are rarely violations.
@@ -84,6 +88,7 @@ struct HostObject {
 
  private:
   friend class ObjectRegistry;
+  void DropOldCalls();  // all but the latest kHistoryKept
   ObjectLifecycle lifecycle_;
   char label_[20] = {};
   std::size_t labelSize_ = 0;
@@ -142,11 +147,19 @@ class ObjectRegistry {
   // taken back.
   HostObject* FindById(int id) const;
   HostObject* FindByAddress(const void* address);
-  HostObject* FindByHandle(const void* handle);
+  HostObject* FindByHandle(const void* handle) {
+    if (lastFound_ != nullptr && lastFound_->handle() == handle) return lastFound_;
+    return FindByHandleInAll(handle);
+  }
 
   // The argument record for a pointer: the object's id when the pointer is an
   // object's address or handle, null, or foreign.
-  Arg Describe(const void* pointer) const;
+  Arg Describe(const void* pointer) const {
+    if (pointer != nullptr && lastFound_ != nullptr && lastFound_->handle() == pointer) {
+      return Arg::Object(lastFound_->id, true);
+    }
+    return DescribeFromAll(pointer);
+  }
 
   const std::vector<std::unique_ptr<HostObject>>& all() const { return objects_; }
   int LiveCount(HostObject::Kind kind) const;
@@ -163,6 +176,9 @@ class ObjectRegistry {
 
  private:
   void TellListeners(const HostObject& object);
+  // FindByHandle and Describe, each object looked at.
+  HostObject* FindByHandleInAll(const void* handle);
+  Arg DescribeFromAll(const void* pointer) const;
 
   std::vector<std::unique_ptr<HostObject>> objects_;
   // The object Describe or FindByHandle found last: a state call's handle

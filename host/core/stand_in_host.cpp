@@ -596,11 +596,6 @@ std::int32_t StandInHost::SetUpMenus() {
 
 // --- Record -----------------------------------------------------------------------
 
-HostEvent& StandInHost::NextEvent() {
-  if (eventCount_ == events_.size()) events_.emplace_back();
-  return events_[eventCount_++];
-}
-
 std::size_t StandInHost::BeginEvent(HostEvent event) {
   if (event.kind != HostEvent::Kind::kSlot) {
     callInProgress_.kind = event.kind;
@@ -616,19 +611,6 @@ std::size_t StandInHost::BeginEvent(HostEvent event) {
   next.args.clear();
   for (Arg& arg : event.args) next.args.push_back(std::move(arg));
   next.result = std::move(event.result);
-  return eventCount_ - 1;
-}
-
-std::size_t StandInHost::BeginSlotEvent(int slot, std::string_view name) {
-  HostEvent& next = NextEvent();
-  next.kind = HostEvent::Kind::kSlot;
-  next.number = slot;
-  next.name = name;
-  next.args.clear();
-  // A new event's room at once (few slots take more than four arguments),
-  // rather than growing with each argument.
-  if (next.args.capacity() == 0) next.args.reserve(4);
-  next.result.reset();
   return eventCount_ - 1;
 }
 
@@ -748,12 +730,6 @@ std::string StandInHost::UnansweredText() const {
   }
   return (unansweredSlots_.size() == 1 ? "slot " + numbers + " is" : "slots " + numbers + " are") +
          " not answered by this stand-in host: not judged";
-}
-
-Arg StandInHost::DescribeUserRef(const vantorel::ObjectRef* ref) {
-  if (ref == nullptr) return Arg::Null();
-  if (std::memcmp(ref, &world_.userAircraftRef, sizeof *ref) == 0) return Arg::UserAircraft();
-  return Arg::Foreign();
 }
 
 }  // namespace standin

@@ -18,6 +18,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -221,7 +222,19 @@ class StandInHost {
   // Used by the generated slot entries and traps.
   std::size_t BeginEvent(HostEvent event);
   // A slot's call, its arguments to come; `name` lives as long as the program.
-  std::size_t BeginSlotEvent(int slot, std::string_view name);
+  // Inline, as the other steps of a slot's record: every slot call takes them.
+  std::size_t BeginSlotEvent(int slot, std::string_view name) {
+    HostEvent& next = NextEvent();
+    next.kind = HostEvent::Kind::kSlot;
+    next.number = slot;
+    next.name = name;
+    next.args.clear();
+    // A new event's room at once (few slots take more than four arguments),
+    // rather than growing with each argument.
+    if (next.args.capacity() == 0) next.args.reserve(4);
+    next.result.reset();
+    return eventCount_ - 1;
+  }
   // Adds an argument to an event begun: a slot's arguments are recorded one
   // by one as they are decoded, so that a crash while decoding one (a bad
   // pointer of the plug-in's) leaves the call with those before it.
@@ -248,7 +261,11 @@ class StandInHost {
                 std::optional<Arg> result);
   void UnexpectedSlot(int slot);
   // Describes a pointer argument by what it points at.
-  Arg DescribeUserRef(const vantorel::ObjectRef* ref);
+  Arg DescribeUserRef(const vantorel::ObjectRef* ref) const {
+    if (ref == nullptr) return Arg::Null();
+    if (std::memcmp(ref, &world_.userAircraftRef, sizeof *ref) == 0) return Arg::UserAircraft();
+    return Arg::Foreign();
+  }
 
  private:
   struct Records;
@@ -311,7 +328,10 @@ class StandInHost {
   std::vector<HostEvent> events_;  // the first eventCount_ are the record's; the rest for reuse
   std::size_t eventCount_ = 0;
   // The next event's place, reused when there is one.
-  HostEvent& NextEvent();
+  HostEvent& NextEvent() {
+    if (eventCount_ == events_.size()) events_.emplace_back();
+    return events_[eventCount_++];
+  }
   HostEvent callInProgress_;
   bool hasCallInProgress_ = false;
   PluginCall* innermostCall_ = nullptr;
