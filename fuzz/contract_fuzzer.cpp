@@ -54,12 +54,17 @@ bool Tracing() {
   return trace != nullptr && *trace != '\0' && *trace != '0';
 }
 
+// The last calls of the input running, or of the one before while its
+// plug-in unloads. One for the whole run, so that the room its calls take is
+// reused from input to input.
+vantorel::fuzz::RecentCalls recentCalls;
+
 // The project's own plug-in is held to the host's contract and to its own
 // rules.
 struct Session {
   StandInHost host;
   runner::VantorelRules rules{host};
-  vantorel::fuzz::RecentCalls recent;
+  vantorel::fuzz::RecentCalls& recent = recentCalls;
 };
 
 std::unique_ptr<Session> previous;
@@ -137,6 +142,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   UnloadPrevious();
+  recentCalls.Clear();
   auto session = std::make_unique<Session>();
   static const std::string plugin = PluginPath();
   session->host.Boot(plugin);

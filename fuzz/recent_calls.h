@@ -20,6 +20,8 @@ class RecentCalls {
   // Keeps the host's record, the last kKept calls of it, and clears it.
   // REQUIRES: no call into the plug-in in progress.
   void Keep(standin::StandInHost& host);
+  // Forgets the calls kept (for the next load); their room stays for reuse.
+  void Clear() { recorded_ = 0; }
   // "--- the last 40 of 1234 recorded calls ---" and the calls, a line each.
   void Print(std::FILE* out) const;
 

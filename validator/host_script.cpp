@@ -125,8 +125,8 @@ ScriptRunner::ScriptRunner(StandInHost& host) : host_(host) {
   };
 }
 
-void ScriptRunner::Trace(const std::string& text) {
-  if (trace) std::fprintf(stdout, "step: %s\n", text.c_str());
+void ScriptRunner::Print(const std::string& text) {
+  std::fprintf(stdout, "step: %s\n", text.c_str());
 }
 
 void ScriptRunner::Run(ByteReader& input, const std::function<void()>& afterStep) {
@@ -145,13 +145,15 @@ struct ScriptRunner::Scene {
 
 void ScriptRunner::TakeFrames(ByteReader& in, Scene&) {
   int count = 1 + in.U8() % 8;
-  Trace(std::to_string(count) + " frames");
+  Trace([&] { return std::to_string(count) + " frames"; });
   for (int i = 0; i < count; ++i) host_.TimeSlice();
 }
 
 void ScriptRunner::TakeMenuSelection(ByteReader& in, Scene&) {
   Tag windowTag = ReadTag(in), control = ReadTag(in), item = ReadTag(in);
-  Trace("menu selection " + TagText(windowTag) + " " + TagText(control) + " " + TagText(item));
+  Trace([&] {
+    return "menu selection " + TagText(windowTag) + " " + TagText(control) + " " + TagText(item);
+  });
   host_.UiEvent(windowTag, control, kSelectEvent, item);
 }
 
@@ -161,8 +163,10 @@ void ScriptRunner::TakeUiEvent(ByteReader& in, Scene& scene) {
   bool ok = windowTag == standin::kOptionsWindow && control == standin::kOkButton &&
             event != kSelectEvent;
   if (ok && !scene.shown) return;  // no button of a hidden window can be pressed
-  Trace("ui event " + std::to_string(first) + " " + TagText(windowTag) + " " + TagText(control) +
-        " " + TagText(event) + " " + TagText(item));
+  Trace([&] {
+    return "ui event " + std::to_string(first) + " " + TagText(windowTag) + " " + TagText(control) +
+           " " + TagText(event) + " " + TagText(item);
+  });
   host_.UiEvent(windowTag, control, event, item, first);
 }
 
@@ -171,7 +175,7 @@ void ScriptRunner::TakePressOk(ByteReader& in, Scene& scene) {
   Tag event = ReadTag(in), item = ReadTag(in);
   if (event == kSelectEvent) event = kButtonEvent;
   if (!scene.shown) return;
-  Trace("OK with " + TagText(event) + " " + TagText(item));
+  Trace([&] { return "OK with " + TagText(event) + " " + TagText(item); });
   host_.UiEvent(standin::kOptionsWindow, standin::kOkButton, event, item, first);
 }
 
@@ -180,7 +184,7 @@ void ScriptRunner::TakeChoosePopupItem(ByteReader& in, Scene& scene) {
   std::size_t index = in.U8();
   if (popup == nullptr) return;
   popup->chosen = int(index % (popup->items.size() + 1)) - 1;
-  Trace("choose pop-up item " + std::to_string(popup->chosen));
+  Trace([&] { return "choose pop-up item " + std::to_string(popup->chosen); });
 }
 
 void ScriptRunner::TakeChoosePopupText(ByteReader& in, Scene& scene) {
@@ -188,20 +192,20 @@ void ScriptRunner::TakeChoosePopupText(ByteReader& in, Scene& scene) {
   Tag item = ReadTag(in);
   std::string text = in.Text(std::size_t(vantorel::kMaxPopupTextLength));
   if (popup == nullptr) return;
-  Trace("choose the host's item \"" + text + "\"");
+  Trace([&] { return "choose the host's item \"" + text + "\""; });
   popup->items.push_back(standin::PopupItem{item, text});
   popup->chosen = int(popup->items.size()) - 1;
 }
 
 void ScriptRunner::TakeCloseWindow(ByteReader&, Scene& scene) {
   if (!scene.shown) return;
-  Trace("close the options window");
+  Trace([&] { return "close the options window"; });
   scene.window->visible = false;
 }
 
 void ScriptRunner::TakeChooseGliderCount(ByteReader& in, Scene&) {
   int count = in.U8() % 4;
-  Trace("choose " + std::to_string(count) + " gliders");
+  Trace([&] { return "choose " + std::to_string(count) + " gliders"; });
   host_.UiEvent(vantorel::kMenuBarTag, standin::kPluginsMenu, kSelectEvent, standin::kGlidersEntry);
   standin::Window* window = host_.ui().FindWindow(standin::kOptionsWindow);
   if (window == nullptr || !window->visible) return;
@@ -236,7 +240,9 @@ void ScriptRunner::TakeKeyPress(ByteReader& in, Scene&) {
     default:
       break;
   }
-  Trace("key (" + std::to_string(pressed.first) + ", " + std::to_string(pressed.second) + ")");
+  Trace([&] {
+    return "key (" + std::to_string(pressed.first) + ", " + std::to_string(pressed.second) + ")";
+  });
   host_.KeyEvent(pressed.first, pressed.second);
 }
 
@@ -253,24 +259,26 @@ void ScriptRunner::TakeRebind(ByteReader& in, Scene&) {
   if (mode == 1) binding = {14, 0};
   if (mode == 2) binding = {14, 1};
   if (mode == 3) binding = host_.ui().BindingOf(partner);
-  Trace("bind " + TagText(command) + " to (" + std::to_string(binding.first) + ", " +
-        std::to_string(binding.second) + ")");
+  Trace([&] {
+    return "bind " + TagText(command) + " to (" + std::to_string(binding.first) + ", " +
+           std::to_string(binding.second) + ")";
+  });
   host_.ui().BindKey(command, binding);
 }
 
 void ScriptRunner::TakeRegisterKeyCommands(ByteReader&, Scene&) {
-  Trace("RegisterKeyCommands");
+  Trace([&] { return "RegisterKeyCommands"; });
   host_.RegisterKeyCommands();
 }
 
 void ScriptRunner::TakeResetFleet(ByteReader&, Scene&) {
-  Trace("ResetFleet");
+  Trace([&] { return "ResetFleet"; });
   host_.ResetFleet();
 }
 
 void ScriptRunner::TakeCreateWindowObject(ByteReader& in, Scene&) {
   Tag kind = ReadTag(in), tag = ReadTag(in);
-  Trace("CreateWindowObject " + TagText(kind) + " " + TagText(tag));
+  Trace([&] { return "CreateWindowObject " + TagText(kind) + " " + TagText(tag); });
   static int untouched;
   void* out = &untouched;
   host_.CreateWindowObject(kind, tag, &out);
@@ -288,17 +296,17 @@ void ScriptRunner::TakeForwardObjectWord(ByteReader& in, Scene&) {
   void* object = nullptr;
   const auto& all = host_.objects().all();
   if (which > 0) object = which <= all.size() ? all[which - 1]->address() : foreign;
-  Trace("ForwardObjectWord " + host_.objects().Describe(object).ToString());
+  Trace([&] { return "ForwardObjectWord " + host_.objects().Describe(object).ToString(); });
   host_.ForwardObjectWord(object);
 }
 
 void ScriptRunner::TakeKill(ByteReader&, Scene&) {
-  Trace("DLLKill");
+  Trace([&] { return "DLLKill"; });
   host_.Kill();
 }
 
 void ScriptRunner::TakeExports(ByteReader&, Scene&) {
-  Trace("DLLGetSDKVersion and DLLGetReferenceNumber");
+  Trace([&] { return "DLLGetSDKVersion and DLLGetReferenceNumber"; });
   if (std::int32_t version = host_.GetSdkVersion(); version != kSdkVersion) {
     host_.Flag(standin::Violation::InEntry(vantorel::exports::kDLLGetSDKVersion,
                                            "DLLGetSDKVersion answered " + std::to_string(version)));
@@ -312,13 +320,13 @@ void ScriptRunner::TakeExports(ByteReader&, Scene&) {
 
 void ScriptRunner::TakeWindowObjectFailure(ByteReader& in, Scene&) {
   int count = 1 + in.U8() % 4;
-  Trace("the next " + std::to_string(count) + " window objects are null");
+  Trace([&] { return "the next " + std::to_string(count) + " window objects are null"; });
   host_.objects().FailNextWindowObjects(count);
 }
 
 void ScriptRunner::TakeModelObjectFailure(ByteReader& in, Scene&) {
   refusedModels_ = in.U8();
-  Trace("glider object requests refused by mask " + std::to_string(refusedModels_));
+  Trace([&] { return "glider object requests refused by mask " + std::to_string(refusedModels_); });
 }
 
 void ScriptRunner::TakeRunways(ByteReader& in, Scene&) {
@@ -340,7 +348,7 @@ void ScriptRunner::TakeRunways(ByteReader& in, Scene&) {
       text += " [" + std::to_string(r.first.headingDegrees) + Text(r.first.position) + " " +
               std::to_string(r.second.headingDegrees) + Text(r.second.position) + "]";
     }
-    Trace(text);
+    Trace([&] { return text; });
   }
   world.runwaysNear = [answer](const HostPosition&) { return answer; };
 }
@@ -348,19 +356,19 @@ void ScriptRunner::TakeRunways(ByteReader& in, Scene&) {
 void ScriptRunner::TakeReferenceDirection(ByteReader& in, Scene&) {
   standin::World& world = host_.world();
   world.referenceDirection = ReadInt(in);
-  Trace("reference direction " + std::to_string(world.referenceDirection));
+  Trace([&] { return "reference direction " + std::to_string(world.referenceDirection); });
 }
 
 void ScriptRunner::TakeGroundElevation(ByteReader& in, Scene&) {
   standin::World& world = host_.world();
   world.fieldElevation = ReadDouble(in);
-  Trace("ground elevation " + std::to_string(world.fieldElevation));
+  Trace([&] { return "ground elevation " + std::to_string(world.fieldElevation); });
 }
 
 void ScriptRunner::TakeUserPosition(ByteReader& in, Scene&) {
   standin::World& world = host_.world();
   world.userPosition = ReadPosition(in);
-  Trace("user position " + Text(world.userPosition));
+  Trace([&] { return "user position " + Text(world.userPosition); });
 }
 
 void ScriptRunner::TakeUserOrientation(ByteReader& in, Scene&) {
@@ -369,14 +377,16 @@ void ScriptRunner::TakeUserOrientation(ByteReader& in, Scene&) {
   orientation.first = ReadDouble(in);
   orientation.heading = ReadDouble(in);
   orientation.third = ReadDouble(in);
-  Trace("user orientation " +
-        Text(HostPosition{orientation.first, orientation.heading, orientation.third}));
+  Trace([&] {
+    return "user orientation " +
+           Text(HostPosition{orientation.first, orientation.heading, orientation.third});
+  });
 }
 
 void ScriptRunner::TakeTowDistanceScale(ByteReader& in, Scene&) {
   standin::World& world = host_.world();
   world.towDistanceScale = ReadFloat(in);
-  Trace("tow distance scale " + std::to_string(world.towDistanceScale));
+  Trace([&] { return "tow distance scale " + std::to_string(world.towDistanceScale); });
 }
 
 void ScriptRunner::TakeHeadingConversion(ByteReader& in, Scene&) {
@@ -389,7 +399,8 @@ void ScriptRunner::TakeHeadingConversion(ByteReader& in, Scene&) {
                                                : std::function<double(float)>(normalise);
   world.convertTowHeading = (mode & 2) != 0 ? std::function<double(float)>(constant)
                                             : std::function<double(float)>(normalise);
-  Trace("heading conversions " + std::to_string(mode) + " " + std::to_string(value));
+  Trace(
+      [&] { return "heading conversions " + std::to_string(mode) + " " + std::to_string(value); });
 }
 
 void ScriptRunner::RunStep(Step step, ByteReader& in) {

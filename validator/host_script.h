@@ -109,7 +109,13 @@ class ScriptRunner {
   void TakeUserOrientation(ByteReader& in, Scene& scene);
   void TakeTowDistanceScale(ByteReader& in, Scene& scene);
   void TakeHeadingConversion(ByteReader& in, Scene& scene);
-  void Trace(const std::string& text);
+  // Prints the step's text, made by makeText only when tracing: a step costs
+  // no text when nobody reads it.
+  template <typename MakeText>
+  void Trace(MakeText makeText) {
+    if (trace) Print(makeText());
+  }
+  void Print(const std::string& text);
 
   standin::StandInHost& host_;
   std::uint8_t refusedModels_ = 0;  // CreateModelObject request n is refused when bit n % 8 is set
