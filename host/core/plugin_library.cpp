@@ -14,11 +14,36 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
 #endif
 
 namespace standin {
 
 namespace {
+
+#if !defined(_WIN32)
+// Whether the loader's list holds a module loaded at `base` under `name`:
+// read in memory, where dlopen's RTLD_NOLOAD, given a path it no longer
+// holds, opens and reads the file again to compare it with every module.
+bool InTheLoadersList(ElfW(Addr) base, const std::string& name) {
+  struct Search {
+    ElfW(Addr) base;
+    const std::string* name;
+    bool found = false;
+  } search{base, &name};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* wanted = static_cast<Search*>(data);
+        if (info->dlpi_addr != wanted->base || info->dlpi_name == nullptr ||
+            *wanted->name != info->dlpi_name)
+          return 0;
+        wanted->found = true;
+        return 1;
+      },
+      &search);
+  return search.found;
+}
+#endif
 
 #if defined(_WIN32)
 std::string LastError() {
@@ -276,9 +301,14 @@ bool PluginLibrary::Unload(std::string* why) {
     return false;
   }
 #else
+  // Still loaded when the loader's list holds the module as it listed it
+  // before the unload, at its address and under its name.
+  link_map* map = nullptr;
+  if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0) map = nullptr;
+  ElfW(Addr) base = map != nullptr ? map->l_addr : 0;
+  std::string name = map != nullptr && map->l_name != nullptr ? map->l_name : "";
   dlclose(module);
-  if (void* still = dlopen(file_.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
-    dlclose(still);
+  if (map != nullptr && InTheLoadersList(base, name)) {
     *why = path_ + ": the plug-in stayed loaded after dlclose";
     return false;
   }

@@ -1,7 +1,12 @@
 // The stand-in host's own checks on a loaded plug-in, and its loader.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
+
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#endif
 
 #include "tests/host/slot_callers.h"
 #include "validator/checks/plugin_fixture.h"
@@ -123,6 +128,27 @@ TEST(PluginLibrary, AMissingFileIsAnErrorThatNamesIt) {
         << error.what();
   }
 }
+
+#if !defined(_WIN32)
+// The unload tells whether the plug-in left the process: here the test's own
+// reference keeps it loaded, and once that is given back the next load's
+// unload takes it out.
+TEST(PluginLibrary, OneStillLoadedAfterTheUnloadIsNamed) {
+  std::unique_ptr<PluginLibrary> library = PluginLibrary::Open(VANTOREL_PLUGIN_FILE);
+  void* held = dlopen(PluginLibrary::FileToLoad(VANTOREL_PLUGIN_FILE).c_str(), RTLD_NOW);
+  ASSERT_NE(held, nullptr) << dlerror();
+  std::string why;
+  EXPECT_FALSE(library->Unload(&why));
+  EXPECT_EQ(why, std::string(VANTOREL_PLUGIN_FILE) + ": the plug-in stayed loaded after dlclose");
+  dlclose(held);
+
+  std::unique_ptr<PluginLibrary> again = PluginLibrary::Open(VANTOREL_PLUGIN_FILE);
+  why.clear();
+  EXPECT_TRUE(again->Unload(&why)) << why;
+  EXPECT_EQ(dlopen(PluginLibrary::FileToLoad(VANTOREL_PLUGIN_FILE).c_str(), RTLD_NOW | RTLD_NOLOAD),
+            nullptr);
+}
+#endif
 
 }  // namespace
 }  // namespace standin::testing
