@@ -3,12 +3,12 @@
 // writes, byte for byte, made in a fraction of its time on 32-bit x86.
 //
 // std::to_chars finds the digits with 128-bit arithmetic, which 32-bit x86
-// has not, and costs some 1,300 instructions a value there. Here a fast path
-// finds them with 64-bit arithmetic and approximate powers of ten, and keeps
-// its digits only when it can prove that they are the shortest that read
-// back as the value and the nearest to it among those; for the few values
-// where it cannot (about one in two hundred), and for zero, infinities and
-// NaNs, std::to_chars makes the text.
+// has not, and costs some 1,300 instructions a value there. Here the digits
+// of every normal double come from one exact method in 32-bit words: the
+// value and the bounds of the texts that read back as it, scaled by a power
+// of ten kept to 126 bits, then at most two candidates to choose from (see
+// real_text.cpp). Subnormals, zeros, infinities and NaNs are left to
+// std::to_chars.
 #pragma once
 
 #include <cstddef>
@@ -20,14 +20,15 @@ namespace common {
 inline constexpr std::size_t kRealTextRoom = 24;
 
 // Writes the value's text at `out`, which has room for kRealTextRoom bytes
-// (no terminating zero), and returns the end of what it wrote.
+// (no terminating zero), and returns the end of the text. The bytes after
+// the end, up to the room's, may be written too.
 char* WriteReal(char* out, double value);
 
-// The fast path alone, for tests: the shortest decimal digits of a finite,
-// positive value (no leading or trailing zeros) into `digits` (room for 17),
+// The method alone, for tests: the shortest decimal digits of a positive,
+// normal value (no leading or trailing zeros) into `digits` (room for 17),
 // their count into `count` and the power of ten of the last one into
-// `exponent` (value = digits x 10^exponent), when they are proven; false
-// when they are not, and nothing is to be taken from the outputs.
+// `exponent` (value = digits x 10^exponent); false for any other value,
+// and nothing is to be taken from the outputs.
 bool ShortestDigits(double value, char* digits, int& count, int& exponent);
 
 }  // namespace common

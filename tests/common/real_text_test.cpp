@@ -1,5 +1,5 @@
 // A real's text made by common::WriteReal is std::to_chars's shortest text in
-// the style of "%g", byte for byte: over the values where the fast path is
+// the style of "%g", byte for byte: over the values where the method is
 // hardest to get right (the ends of the range, powers of two and ten and
 // their neighbours, the changes between plain and scientific texts, doubles
 // whose neighbours are two or four apart) and over a seeded sweep of values
@@ -115,15 +115,16 @@ TEST(RealText, SeededSweepIsToCharsText) {
     values.push_back(double(heading(random)));
   }
   ExpectAllSame(values);
-  // The comparison is of the fast path's digits: it answers for nearly all
-  // of them.
-  int proven = 0;
+  // The comparison is of the method's digits: every normal value's are its.
+  int normal = 0, made = 0;
   for (double value : values) {
+    if (!std::isnormal(value)) continue;
     char digits[17];
     int count, exponent;
-    proven += ShortestDigits(std::fabs(value), digits, count, exponent) ? 1 : 0;
+    ++normal;
+    made += ShortestDigits(std::fabs(value), digits, count, exponent) ? 1 : 0;
   }
-  EXPECT_GT(proven, int(values.size()) * 98 / 100) << "of " << values.size();
+  EXPECT_EQ(made, normal);
 }
 
 }  // namespace
