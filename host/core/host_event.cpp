@@ -299,31 +299,60 @@ void PutJsonQuoted(RawText& out, std::string_view text) {
   out.at = to;
 }
 
-// An event's name quoted: one of a few hundred names, written on every
-// line. The quoted texts of the names written last are kept with the names
-// they quote, by where the name is, and used again when the name there is
-// the same.
-void PutJsonName(RawText& out, std::string_view name) {
-  struct KeptName {
+// The members of an event's JSON before its arguments,
+// "kind":"slot","slot":119,"name":"SetObjectPosition","args":[ : one of a
+// few hundred, written on every line. The texts written last are kept with
+// the kind, number and name they are made of, by where the name is, and used
+// again when those are the same.
+void PutEventHead(RawText& out, const HostEvent& event) {
+  struct KeptHead {
     const char* at = nullptr;
     std::uint8_t size = 0;
-    std::uint8_t quotedSize = 0;
+    HostEvent::Kind kind = HostEvent::Kind::kSlot;
+    int number = 0;
+    std::uint16_t headSize = 0;
     char name[32];
-    char quoted[6 * sizeof name + 2];
+    char head[64 + 6 * sizeof name + 2 + 16];  // and room for the last copy's
   };
-  if (name.empty() || name.size() > sizeof KeptName::name) return PutJsonQuoted(out, name);
-  thread_local KeptName kept[32];
-  KeptName& entry = kept[(std::uintptr_t(name.data()) >> 2) % 32];
-  if (entry.at != name.data() || entry.size != name.size() ||
-      std::memcmp(entry.name, name.data(), name.size()) != 0) {
-    RawText quoted{entry.quoted};
-    PutJsonQuoted(quoted, name);
+  const std::string_view name = event.name;
+  auto make = [&](RawText& to) {
+    Put(to, "\"kind\":");
+    switch (event.kind) {
+      case HostEvent::Kind::kSlot:
+        Put(to, "\"slot\",\"slot\":");
+        PutInteger(to, event.number);
+        break;
+      case HostEvent::Kind::kCallback:
+        Put(to, "\"callback\",\"entry\":");
+        PutInteger(to, event.number);
+        break;
+      case HostEvent::Kind::kExport:
+        Put(to, "\"export\"");
+        break;
+    }
+    Put(to, ",\"name\":");
+    PutJsonQuoted(to, name);
+    Put(to, ",\"args\":[");
+  };
+  if (name.empty() || name.size() > sizeof KeptHead::name) return make(out);
+  thread_local KeptHead kept[32];
+  KeptHead& entry = kept[(std::uintptr_t(name.data()) >> 2) % 32];
+  if (entry.at != name.data() || entry.size != name.size() || entry.kind != event.kind ||
+      entry.number != event.number || std::memcmp(entry.name, name.data(), name.size()) != 0) {
+    RawText head{entry.head};
+    make(head);
     entry.at = name.data();
     entry.size = std::uint8_t(name.size());
-    entry.quotedSize = std::uint8_t(quoted.at - entry.quoted);
+    entry.kind = event.kind;
+    entry.number = event.number;
+    entry.headSize = std::uint16_t(head.at - entry.head);
     std::memcpy(entry.name, name.data(), name.size());
   }
-  Put(out, std::string_view(entry.quoted, entry.quotedSize));
+  // Copied 16 bytes at a time, copies of a size known here: the line's
+  // room has more than 15 bytes after the head.
+  for (std::size_t at = 0; at < entry.headSize; at += 16)
+    std::memcpy(out.at + at, entry.head + at, 16);
+  out.at += entry.headSize;
 }
 
 // The most bytes an argument's JSON takes: a text's bytes escaped, an
@@ -418,23 +447,7 @@ void PutArgJson(RawText& out, const Arg& arg) {
 // millions of lines. The comparer reads traces with nlohmann's parser, and
 // the tests read these lines back with it.
 void PutEventJson(RawText& out, const HostEvent& event) {
-  Put(out, "\"kind\":");
-  switch (event.kind) {
-    case HostEvent::Kind::kSlot:
-      Put(out, "\"slot\",\"slot\":");
-      PutInteger(out, event.number);
-      break;
-    case HostEvent::Kind::kCallback:
-      Put(out, "\"callback\",\"entry\":");
-      PutInteger(out, event.number);
-      break;
-    case HostEvent::Kind::kExport:
-      Put(out, "\"export\"");
-      break;
-  }
-  Put(out, ",\"name\":");
-  PutJsonName(out, event.name);
-  Put(out, ",\"args\":[");
+  PutEventHead(out, event);
   for (std::size_t i = 0; i < event.args.size(); ++i) {
     if (i > 0) Put(out, ',');
     PutArgJson(out, event.args[i]);
@@ -528,11 +541,26 @@ void HostEvent::AppendTraceLine(std::string& out, long frame) const {
 
 std::size_t HostEvent::TraceLineRoom() const { return JsonRoom(*this); }
 
+// A frame's lines begin alike: the text of the frame written last is kept,
+// and copied whole, a copy of a size known here being a few moves (the
+// line's room is more than its 32 bytes).
 char* HostEvent::WriteTraceLine(char* out, long frame) const {
-  RawText raw{out};
-  Put(raw, "{\"frame\":");
-  PutInteger(raw, frame);
-  Put(raw, ',');
+  struct KeptFrame {
+    long frame = -1;
+    std::uint8_t size = 0;
+    char text[32];  // {"frame":N,
+  };
+  thread_local KeptFrame kept;
+  if (kept.frame != frame || kept.size == 0) {
+    RawText text{kept.text};
+    Put(text, "{\"frame\":");
+    PutInteger(text, frame);
+    Put(text, ',');
+    kept.frame = frame;
+    kept.size = std::uint8_t(text.at - kept.text);
+  }
+  std::memcpy(out, kept.text, sizeof kept.text);
+  RawText raw{out + kept.size};
   PutEventJson(raw, *this);
   return raw.at;
 }
