@@ -100,6 +100,37 @@ TEST(TraceLine, ReadsBackAsTheRecordedCall) {
   EXPECT_EQ(event.ToJson(), "{" + line.substr(12)) << line;
 }
 
+// Lines in turn, each its own event's and frame's, whatever was written
+// before: the same name (the slot list's for any unknown slot) with another
+// number or kind, and the frames after.
+TEST(TraceLine, IsItsOwnEventsAfterOthers) {
+  struct Line {
+    HostEvent::Kind kind;
+    int number;
+    long frame;
+    const char* text;
+  };
+  const Line lines[] = {
+      {HostEvent::Kind::kSlot, 900, 1,
+       R"({"frame":1,"kind":"slot","slot":900,"name":"unexpected","args":[]})"},
+      {HostEvent::Kind::kSlot, 901, 1,
+       R"({"frame":1,"kind":"slot","slot":901,"name":"unexpected","args":[]})"},
+      {HostEvent::Kind::kCallback, 901, 1,
+       R"({"frame":1,"kind":"callback","entry":901,"name":"unexpected","args":[]})"},
+      {HostEvent::Kind::kSlot, 900, 2,
+       R"({"frame":2,"kind":"slot","slot":900,"name":"unexpected","args":[]})"},
+      {HostEvent::Kind::kSlot, 900, 2147483647,
+       R"({"frame":2147483647,"kind":"slot","slot":900,"name":"unexpected","args":[]})"},
+  };
+  for (const Line& line : lines) {
+    HostEvent event;
+    event.kind = line.kind;
+    event.number = line.number;
+    event.name = SlotName(line.number);
+    EXPECT_EQ(event.ToTraceLine(line.frame), line.text);
+  }
+}
+
 // The progress record keeps the slot being served as data; the text a crash
 // report shows of it is the record's text of the same call, cut to the
 // record's size, and the raw words before the arguments are decoded.
