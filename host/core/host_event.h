@@ -42,12 +42,7 @@ struct Arg {
   // then builds it where the record keeps it.
   static Arg Integer(std::int64_t value) { return Of(Kind::kInteger, value); }
   static Arg OfTag(vantorel::Tag tag) { return Of(Kind::kTag, std::int64_t(std::uint32_t(tag))); }
-  static Arg Real(double value) {
-    Arg a;
-    a.kind = Kind::kReal;
-    a.real = value;
-    return a;
-  }
+  static Arg Real(double value) { return Arg{Kind::kReal, 0, value, {}}; }
   static Arg Text(std::string value) { return Arg{Kind::kText, 0, 0, std::move(value)}; }
   static Arg Text(const char* value) { return Arg{Kind::kText, 0, 0, std::string(value)}; }
   static Arg Null() { return Arg{}; }
@@ -57,16 +52,10 @@ struct Arg {
   }
   static Arg Foreign() { return Of(Kind::kForeign, 0); }
   static Arg Position(const vantorel::HostPosition& value) {
-    Arg a;
-    a.kind = Kind::kPosition;
-    a.position = value;
-    return a;
+    return Arg{Kind::kPosition, 0, 0, {}, value};
   }
   static Arg Orientation(const vantorel::HostOrientation& value) {
-    Arg a;
-    a.kind = Kind::kOrientation;
-    a.orientation = value;
-    return a;
+    return Arg{Kind::kOrientation, 0, 0, {}, {}, value};
   }
   static Arg UserAircraft() { return Of(Kind::kUserAircraft, 0); }
 
@@ -75,12 +64,7 @@ struct Arg {
   friend bool operator==(const Arg&, const Arg&) = default;
 
  private:
-  static Arg Of(Kind kind, std::int64_t integer) {
-    Arg a;
-    a.kind = kind;
-    a.integer = integer;
-    return a;
-  }
+  static Arg Of(Kind kind, std::int64_t integer) { return Arg{kind, integer, 0, {}}; }
 };
 
 // A text of bounded size in a buffer of the caller's: what is added past

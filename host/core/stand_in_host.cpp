@@ -620,12 +620,6 @@ void StandInHost::EndEvent(std::size_t index, std::optional<Arg> result) {
   if (event.kind != HostEvent::Kind::kCallback) TellEventListeners(event);
 }
 
-void StandInHost::EndEvent(std::size_t index) {
-  HostEvent& event = events_[index];
-  event.result.reset();
-  if (event.kind != HostEvent::Kind::kCallback) TellEventListeners(event);
-}
-
 void StandInHost::EndEvent(std::size_t index, std::vector<std::optional<Arg>> outputs,
                            std::optional<Arg> result) {
   for (std::size_t i = 0; i < outputs.size(); ++i) SetOutput(index, i, std::move(outputs[i]));
@@ -691,12 +685,7 @@ void StandInHost::NoteSlotsHeard() {
 void StandInHost::TellEventListeners(const HostEvent& event) {
   // The monitor is not removed before the host goes.
   if (monitor_ != nullptr) monitor_->See(event);
-  if (event.kind == HostEvent::Kind::kSlot) {
-    const bool heard = std::size_t(event.number) < slotsHeard_.size()
-                           ? slotsHeard_[std::size_t(event.number)]
-                           : slotOutsideRangeHeard_;
-    if (!heard) return;
-  }
+  if (event.kind == HostEvent::Kind::kSlot && !SlotHeard(event.number)) return;
   for (const HeldListener& held : eventListeners_) {
     if (held.filter.Hears(event)) held.listener(event);
   }

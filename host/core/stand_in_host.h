@@ -256,7 +256,20 @@ class StandInHost {
     if (arg < events_[index].args.size()) events_[index].args[arg] = std::move(output);
   }
   void EndEvent(std::size_t index, std::optional<Arg> result);
-  void EndEvent(std::size_t index);  // without a result
+  // Without a result. Inline: a slot call that neither the monitor nor a
+  // listener is to hear, nearly every one, ends here.
+  void EndEvent(std::size_t index) {
+    HostEvent& event = events_[index];
+    event.result.reset();
+    if (event.kind == HostEvent::Kind::kSlot) {
+      // The monitor looks at a slot call only when it is made in an export
+      // (ContractMonitor::See).
+      const bool inExport = hasCallInProgress_ && callInProgress_.kind == HostEvent::Kind::kExport;
+      if (inExport || SlotHeard(event.number)) TellEventListeners(event);
+    } else if (event.kind != HostEvent::Kind::kCallback) {
+      TellEventListeners(event);
+    }
+  }
   void EndEvent(std::size_t index, std::vector<std::optional<Arg>> outputs,
                 std::optional<Arg> result);
   void UnexpectedSlot(int slot);
@@ -349,6 +362,10 @@ class StandInHost {
   std::bitset<vantorel::kHostSlotCount> slotsHeard_;
   bool slotOutsideRangeHeard_ = false;
   void NoteSlotsHeard();
+  bool SlotHeard(int slot) const {
+    return std::size_t(slot) < slotsHeard_.size() ? slotsHeard_[std::size_t(slot)]
+                                                  : slotOutsideRangeHeard_;
+  }
   // The contract monitor first, then the listeners that hear the event.
   void TellEventListeners(const HostEvent& event);
   std::set<int> unansweredSlots_;
