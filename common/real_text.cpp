@@ -7,6 +7,8 @@
 
 #include <x86intrin.h>
 
+#include "common/digit_pairs.h"
+
 namespace common {
 
 namespace {
@@ -197,24 +199,13 @@ inline std::uint64_t End(const Words& q, const Words& x, const ShiftedScale& g, 
   return RoundedToOdd(up ? Sum(q, e0, e1, e2, 0) : Difference(q, e0, e1, e2));
 }
 
-// "00" to "99".
-constexpr struct DigitPairs {
-  char text[200] = {};
-  constexpr DigitPairs() {
-    for (int i = 0; i < 100; ++i) {
-      text[2 * i] = char('0' + i / 10);
-      text[2 * i + 1] = char('0' + i % 10);
-    }
-  }
-} kPairs;
-
 // The eight digits of `value` (under 10^8), leading zeros included.
 inline void EightDigits(char* out, Word value) {
   const Word high = value / 10000, low = value % 10000;
-  std::memcpy(out, kPairs.text + 2 * (high / 100), 2);
-  std::memcpy(out + 2, kPairs.text + 2 * (high % 100), 2);
-  std::memcpy(out + 4, kPairs.text + 2 * (low / 100), 2);
-  std::memcpy(out + 6, kPairs.text + 2 * (low % 100), 2);
+  std::memcpy(out, kDigitPairs.text + 2 * (high / 100), 2);
+  std::memcpy(out + 2, kDigitPairs.text + 2 * (high % 100), 2);
+  std::memcpy(out + 4, kDigitPairs.text + 2 * (low / 100), 2);
+  std::memcpy(out + 6, kDigitPairs.text + 2 * (low % 100), 2);
 }
 
 // A decimal in 17 digits, leading and trailing zeros included, and the
@@ -307,7 +298,7 @@ char* WriteExponent(char* out, int exponent) {
     *out++ = char('0' + magnitude / 100);
     magnitude %= 100;
   }
-  std::memcpy(out, kPairs.text + 2 * magnitude, 2);
+  std::memcpy(out, kDigitPairs.text + 2 * magnitude, 2);
   return out + 2;
 }
 

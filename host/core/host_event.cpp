@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "common/digit_pairs.h"
 #include "common/real_text.h"
 
 namespace standin {
@@ -36,17 +37,6 @@ void Put(RawText& out, std::string_view text) {
 }
 void Put(RawText& out, char c) { *out.at++ = c; }
 
-// "00" to "99".
-constexpr struct DigitPairs {
-  char text[200] = {};
-  constexpr DigitPairs() {
-    for (int i = 0; i < 100; ++i) {
-      text[2 * i] = char('0' + i / 10);
-      text[2 * i + 1] = char('0' + i % 10);
-    }
-  }
-} kPairs;
-
 // The integer's decimal text at `out` (room for 20 bytes), two digits at a
 // time; its end. Most values fit in 32 bits, whose digits take no 64-bit
 // division.
@@ -62,7 +52,7 @@ char* WriteInteger(char* out, std::int64_t value) {
     return out + 1;
   }
   if (magnitude < 100) {
-    std::memcpy(out, kPairs.text + 2 * magnitude, 2);
+    std::memcpy(out, common::kDigitPairs.text + 2 * magnitude, 2);
     return out + 2;
   }
   int count = magnitude < 1000 ? 3 : magnitude < 10000 ? 4 : 5;
@@ -71,11 +61,11 @@ char* WriteInteger(char* out, std::int64_t value) {
   char* at = end;
   while (magnitude >= 100) {
     at -= 2;
-    std::memcpy(at, kPairs.text + 2 * (magnitude % 100), 2);
+    std::memcpy(at, common::kDigitPairs.text + 2 * (magnitude % 100), 2);
     magnitude /= 100;
   }
   if (magnitude >= 10) {
-    std::memcpy(at - 2, kPairs.text + 2 * magnitude, 2);
+    std::memcpy(at - 2, common::kDigitPairs.text + 2 * magnitude, 2);
   } else {
     at[-1] = char('0' + magnitude);
   }
